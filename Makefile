@@ -1,0 +1,15 @@
+# Thin wrapper over the CMake presets.
+.PHONY: demo test deps
+
+deps:
+	@scripts/install-deps
+
+demo: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	build/release/bin/sonabrix
+
+test: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug
+	ctest --preset debug

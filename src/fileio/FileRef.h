@@ -1,0 +1,68 @@
+// A file reference and the calls every reader and writer makes on it. A FileRef owns its
+// handle: it is open while the handle is not -1 and is closed when it goes out of scope.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/file/FileSystem.h"
+
+namespace sonabrix {
+
+using platform::CREATE_ALWAYS;
+using platform::FILE_SHARE_READ;
+using platform::FILE_SHARE_WRITE;
+using platform::GENERIC_READ;
+using platform::GENERIC_WRITE;
+using platform::OPEN_EXISTING;
+
+class FileRef {
+public:
+    FileRef() = default;
+    FileRef(FileRef&& other) noexcept;
+    FileRef& operator=(FileRef&& other) noexcept;
+    FileRef(const FileRef&) = delete;
+    FileRef& operator=(const FileRef&) = delete;
+    ~FileRef();
+
+    int32_t handle() const { return handle_; }
+    const std::string& name() const { return name_; }
+    bool IsOpen() const { return handle_ != platform::kInvalidFileHandle; }
+
+private:
+    friend FileRef OpenFileHandle(const std::string&, uint32_t, uint32_t, uint32_t);
+    friend void CloseFileHandle(FileRef&);
+    friend int32_t FileRead(FileRef&, std::span<uint8_t>);
+    friend int32_t FileWrite(FileRef&, std::span<const uint8_t>);
+    friend int32_t FileSeek(FileRef&, int32_t, uint32_t);
+
+    platform::FileHandle handle_ = platform::kInvalidFileHandle;
+    std::string name_;
+    platform::FileSystem* fs_ = nullptr; // the layer that opened the handle closes it
+};
+
+// True when the file can be opened for reading right now.
+bool FileExists(const std::string& name);
+
+// The reference holds the new handle, or -1 on failure; the name is kept in both cases.
+FileRef OpenFileHandle(const std::string& name, uint32_t desiredAccess, uint32_t shareMode,
+                       uint32_t creationDisposition);
+
+// Closes an open reference; the handle becomes -1 and the name empty.
+void CloseFileHandle(FileRef& file);
+
+// Bytes read (fewer at the end of the file); 0 on a closed reference; -1 on failure.
+int32_t FileRead(FileRef& file, std::span<uint8_t> destination);
+
+// Bytes written; 0 on a closed reference; -1 on failure.
+int32_t FileWrite(FileRef& file, std::span<const uint8_t> source);
+
+// Moves from the start (0), the current position (1) or the end (2); the new position from the
+// start, or -1 when the move failed or the reference is closed.
+int32_t FileSeek(FileRef& file, int32_t distance, uint32_t method);
+
+// The current position.
+int32_t FilePos(FileRef& file);
+
+} // namespace sonabrix

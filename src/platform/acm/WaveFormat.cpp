@@ -1,0 +1,43 @@
+#include "platform/acm/WaveFormat.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/Bytes.h"
+#include "platform/Numeric.h"
+
+namespace sonabrix {
+
+WAVEFORMATEX ReadWaveFormat(std::span<const uint8_t> record) {
+    std::array<uint8_t, kWaveFormatSize> b{};
+    std::copy_n(record.begin(), std::min(record.size(), b.size()), b.begin());
+    WAVEFORMATEX w;
+    w.wFormatTag = ReadLE16(b, 0);
+    w.nChannels = ReadLE16(b, 2);
+    w.nSamplesPerSec = ReadLE32(b, 4);
+    w.nAvgBytesPerSec = ReadLE32(b, 8);
+    w.nBlockAlign = ReadLE16(b, 12);
+    w.wBitsPerSample = ReadLE16(b, 14);
+    w.cbSize = ReadLE16(b, 16);
+    return w;
+}
+
+void WriteWaveFormat(const WAVEFORMATEX& w, std::span<uint8_t> out) {
+    WriteLE16(out, 0, w.wFormatTag);
+    WriteLE16(out, 2, w.nChannels);
+    WriteLE32(out, 4, w.nSamplesPerSec);
+    WriteLE32(out, 8, w.nAvgBytesPerSec);
+    WriteLE16(out, 12, w.nBlockAlign);
+    WriteLE16(out, 14, w.wBitsPerSample);
+    WriteLE16(out, 16, w.cbSize);
+}
+
+std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra) {
+    std::vector<uint8_t> record(kWaveFormatSize + extra.size());
+    wfx.cbSize = SaturateCast<uint16_t>(extra.size());
+    WriteWaveFormat(wfx, record);
+    std::copy(extra.begin(), extra.end(), record.begin() + kWaveFormatSize);
+    return record;
+}
+
+} // namespace sonabrix

@@ -1,0 +1,46 @@
+// The audio format record: 18 fixed little-endian bytes followed by cbSize format-specific
+// bytes. The struct mirrors the fixed part; records travel as byte vectors and are read and
+// written field by field.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sonabrix {
+
+inline constexpr uint16_t WAVE_FORMAT_PCM = 0x0001;
+inline constexpr uint16_t WAVE_FORMAT_ADPCM = 0x0002;
+inline constexpr uint16_t WAVE_FORMAT_IEEE_FLOAT = 0x0003;
+inline constexpr uint16_t WAVE_FORMAT_ALAW = 0x0006;
+inline constexpr uint16_t WAVE_FORMAT_MULAW = 0x0007;
+inline constexpr uint16_t WAVE_FORMAT_IMA_ADPCM = 0x0011;
+inline constexpr uint16_t WAVE_FORMAT_GSM610 = 0x0031;
+inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
+inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+
+inline constexpr std::size_t kWaveFormatSize = 18;
+
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+    uint16_t wFormatTag = 0;
+    uint16_t nChannels = 0;
+    uint32_t nSamplesPerSec = 0;
+    uint32_t nAvgBytesPerSec = 0;
+    uint16_t nBlockAlign = 0;
+    uint16_t wBitsPerSample = 0;
+    uint16_t cbSize = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == kWaveFormatSize);
+
+// The fixed part of a record; bytes past the end of a short record read as zero.
+WAVEFORMATEX ReadWaveFormat(std::span<const uint8_t> record);
+
+// Writes the fixed part into the first 18 bytes of out.
+void WriteWaveFormat(const WAVEFORMATEX& wfx, std::span<uint8_t> out);
+
+// A record of 18 + extra.size() bytes with cbSize set to extra.size().
+std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra = {});
+
+} // namespace sonabrix

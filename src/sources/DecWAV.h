@@ -1,0 +1,60 @@
+// The WAV file source: finds the "fmt " and "data" chunks of a RIFF WAVE file and hands out the
+// data bytes unchanged, whatever their format; decoding is the converter's job.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fileio/FileRef.h"
+#include "platform/acm/WaveFormat.h"
+#include "sources/StrmTags.h"
+#include "sources/cSoundInf.h"
+#include "sources/cSoundSTRM.h"
+
+namespace sonabrix {
+
+class DecWAV final : public cSoundSTRM, public cSoundInf {
+public:
+    DecWAV() = default;
+    ~DecWAV() override;
+    DecWAV(const DecWAV&) = delete;
+    DecWAV& operator=(const DecWAV&) = delete;
+
+    // cSoundSTRM
+    cSoundInf& info() override { return *this; }
+    std::vector<std::string> Extensions() const override { return {"wav"}; }
+    bool EndOfStream() override;
+    bool Seekable() const override { return true; }
+    std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }
+    int32_t OpenSource(const std::string& fileName) override;
+    int32_t CloseSource() override;
+    int32_t Read(std::span<uint8_t> destination, int32_t& delivered) override;
+    int32_t SeekTo(int32_t value, int32_t mode) override;
+
+    // cSoundInf
+    StrmTags& Tags() override { return tags_; }
+    bool Force16Bit() const override { return false; }
+    int32_t samplerate() const override;
+    int16_t channels() const override;
+    int16_t bitspersample() const override;
+    int32_t Bitrate() const override;
+    int32_t position() const override;
+    int32_t Duration() const override;
+
+private:
+    int32_t AlignToBlock(int64_t offset) const;
+    int64_t DataEnd() const { return static_cast<int64_t>(dataOffset_) + dataSize_; }
+    // Milliseconds of `bytes` of audio; 0 when the format gives no byte rate.
+    int32_t Milliseconds(int64_t bytes) const;
+
+    mutable FileRef file_;
+    int32_t dataOffset_ = 0;
+    int32_t dataSize_ = 0;
+    std::vector<uint8_t> formatBuffer_;
+    WAVEFORMATEX format_;
+    StrmTags tags_;
+};
+
+} // namespace sonabrix

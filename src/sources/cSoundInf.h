@@ -1,0 +1,25 @@
+// The facts of an audio source: rate, channels, bits, bit rate, position and duration.
+#pragma once
+
+#include <cstdint>
+
+namespace sonabrix {
+
+class StrmTags;
+
+class cSoundInf {
+public:
+    virtual ~cSoundInf() = default;
+
+    virtual StrmTags& Tags() = 0;
+    // PCM made from this source must be 16-bit.
+    virtual bool Force16Bit() const = 0;
+    virtual int32_t samplerate() const = 0;
+    virtual int16_t channels() const = 0;
+    virtual int16_t bitspersample() const = 0;
+    virtual int32_t Bitrate() const = 0;  // bits per second
+    virtual int32_t position() const = 0; // milliseconds of audio before the read position
+    virtual int32_t Duration() const = 0; // milliseconds of audio in the file
+};
+
+} // namespace sonabrix

@@ -1,0 +1,72 @@
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "sources/DecWAV.h"
+
+namespace sonabrix {
+namespace {
+
+// Reads the source to its end in pieces of `piece` bytes; the last status is returned.
+int32_t ReadAll(DecWAV& source, std::size_t piece, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> buf(piece);
+    for (int guard = 0; guard < 1000000; ++guard) {
+        int32_t got = 0;
+        const int32_t status = source.Read(buf, got);
+        if (got > 0) {
+            out.insert(out.end(), buf.begin(), buf.begin() + got);
+        }
+        if (status != 0) {
+            return status;
+        }
+    }
+    return -1;
+}
+
+TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
+    for (const auto& row : test::Manifest()) {
+        SCOPED_TRACE(row["file"]);
+        const auto path = test::Fixture(row["file"]);
+        DecWAV source;
+        if (row["expect"] == "reject") {
+            EXPECT_EQ(source.OpenSource(path), 1);
+            continue;
+        }
+        ASSERT_EQ(source.OpenSource(path), 0);
+        const auto& inf = source.info();
+        const auto avg = row.Int("avg_bytes_per_sec");
+        const auto dataSize = row.Int("data_size");
+        EXPECT_EQ(inf.samplerate(), row.Int("sample_rate"));
+        EXPECT_EQ(inf.channels(), row.Int("channels"));
+        const auto bits = row.Int("bits_per_sample");
+        EXPECT_EQ(inf.bitspersample(), bits == 0 ? 16 : bits);
+        EXPECT_EQ(inf.Bitrate(), avg * 8);
+        EXPECT_EQ(inf.Duration(),
+                  static_cast<int32_t>(std::nearbyint(static_cast<double>(dataSize) /
+                                                      static_cast<double>(avg) * 1000)));
+        EXPECT_EQ(inf.position(), 0);
+
+        // The record handed out is the fmt chunk as stored, at least 18 bytes long.
+        const auto bytes = test::ReadFile(path);
+        const auto fmtOffset = static_cast<std::size_t>(row.Int("fmt_offset"));
+        const auto fmtSize = static_cast<std::size_t>(row.Int("fmt_size"));
+        const auto record = source.WFXPointer();
+        ASSERT_EQ(record.size(), std::max<std::size_t>(fmtSize, 18));
+        EXPECT_TRUE(std::equal(record.begin(), record.begin() + static_cast<long>(fmtSize),
+                               bytes.begin() + static_cast<long>(fmtOffset)));
+
+        // Reading delivers the data bytes exactly (what the file holds when it is truncated).
+        const auto dataOffset = static_cast<std::size_t>(row.Int("data_offset"));
+        const auto available =
+            std::min<std::size_t>(static_cast<std::size_t>(dataSize), bytes.size() - dataOffset);
+        std::vector<uint8_t> data;
+        EXPECT_EQ(ReadAll(source, 4093, data), 5);
+        ASSERT_EQ(data.size(), available);
+        EXPECT_TRUE(
+            std::equal(data.begin(), data.end(), bytes.begin() + static_cast<long>(dataOffset)));
+        EXPECT_EQ(source.EndOfStream(), available == static_cast<std::size_t>(dataSize));
+    }
+}
+
+} // namespace
+} // namespace sonabrix

@@ -1,0 +1,303 @@
+#include "sources/DecWAV.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/Bytes.h"
+
+namespace sonabrix {
+namespace {
+
+using test::BuildRiff;
+using test::Chunk;
+using test::TempDir;
+
+struct Opened {
+    TempDir dir;
+    DecWAV source;
+    std::vector<uint8_t> data;
+};
+
+// Writes a WAV file of the given chunks and opens it.
+int32_t OpenChunks(TempDir& dir, DecWAV& source, const std::vector<Chunk>& chunks,
+                   const std::string& name = "in.wav") {
+    const auto path = dir.File(name);
+    test::WriteFile(path, BuildRiff(chunks));
+    return source.OpenSource(path);
+}
+
+Chunk DataChunk(std::vector<uint8_t> bytes) {
+    return Chunk{"data", std::move(bytes), std::nullopt, true};
+}
+
+// A fmt chunk of the fixed 18 bytes (cbSize 0) with the given fields.
+Chunk FmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t avg, uint16_t align,
+               uint16_t bits, std::vector<uint8_t> extra = {}) {
+    std::vector<uint8_t> d(18);
+    WriteLE16(d, 0, tag);
+    WriteLE16(d, 2, channels);
+    WriteLE32(d, 4, rate);
+    WriteLE32(d, 8, avg);
+    WriteLE16(d, 12, align);
+    WriteLE16(d, 14, bits);
+    WriteLE16(d, 16, static_cast<uint16_t>(extra.size()));
+    d.insert(d.end(), extra.begin(), extra.end());
+    return Chunk{"fmt ", d, std::nullopt, true};
+}
+
+int32_t ReadInto(DecWAV& source, std::size_t n, std::vector<uint8_t>& got, int32_t& delivered) {
+    got.assign(n, 0);
+    delivered = 0;
+    return source.Read(got, delivered);
+}
+
+TEST(DecWAV, NewSourceDefaults) {
+    DecWAV source;
+    EXPECT_EQ(source.samplerate(), 0);
+    EXPECT_EQ(source.channels(), 0);
+    EXPECT_EQ(source.Bitrate(), 0);
+    EXPECT_EQ(source.bitspersample(), 16);
+    EXPECT_EQ(source.Duration(), 0);
+    EXPECT_EQ(source.position(), 0);
+    EXPECT_EQ(source.Extensions(), std::vector<std::string>{"wav"});
+    EXPECT_TRUE(source.Seekable());
+    EXPECT_FALSE(source.Force16Bit());
+    EXPECT_EQ(source.Tags().TagCount(), 0);
+    EXPECT_EQ(&source.info(), static_cast<cSoundInf*>(&source));
+    int32_t delivered = 77;
+    std::vector<uint8_t> buf(4);
+    EXPECT_EQ(source.Read(buf, delivered), 1);
+    EXPECT_EQ(delivered, 77);
+    EXPECT_EQ(source.SeekTo(50, 0), 0);
+}
+
+TEST(DecWAV, TenSecondsOfCdAudio) {
+    TempDir dir;
+    DecWAV source;
+    const auto data = test::NoiseBytes(10 * 176400);
+    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(44100, 2, 16), DataChunk(data)}), 0);
+    EXPECT_EQ(source.samplerate(), 44100);
+    EXPECT_EQ(source.channels(), 2);
+    EXPECT_EQ(source.bitspersample(), 16);
+    EXPECT_EQ(source.Bitrate(), 8 * 176400);
+    EXPECT_EQ(source.Duration(), 10000);
+    EXPECT_EQ(source.position(), 0);
+    EXPECT_FALSE(source.EndOfStream());
+    ASSERT_EQ(source.WFXPointer().size(), 18u);
+    EXPECT_EQ(source.WFXPointer()[16], 0); // the cbSize a 16-byte chunk lacks reads as 0
+
+    std::vector<uint8_t> got;
+    int32_t delivered = 0;
+    EXPECT_EQ(ReadInto(source, 8, got, delivered), 0);
+    EXPECT_EQ(delivered, 8);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+
+    const struct {
+        int32_t value, mode, status, position;
+    } seeks[] = {
+        {5, 1, 0, 5000},   {50, 0, 0, 5000},   {11, 1, 3, 5000},
+        {101, 0, 3, 5000}, {-1, 0, 3, 5000},   {-1, 1, 3, 5000},
+        {0, 1, 0, 0},      {100, 0, 0, 10000}, {3, 7, 0, 0}, // other modes go to the start
+        {10, 1, 0, 10000},
+    };
+    for (const auto& s : seeks) {
+        EXPECT_EQ(source.SeekTo(s.value, s.mode), s.status) << s.value << "," << s.mode;
+        EXPECT_EQ(source.position(), s.position) << s.value << "," << s.mode;
+    }
+    EXPECT_TRUE(source.EndOfStream());
+    EXPECT_EQ(ReadInto(source, 8, got, delivered), 5);
+    EXPECT_EQ(delivered, 0);
+
+    ASSERT_EQ(source.SeekTo(5, 1), 0);
+    EXPECT_EQ(ReadInto(source, 4, got, delivered), 0);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 5 * 176400));
+}
+
+TEST(DecWAV, ReadsStopAtTheDataEnd) {
+    TempDir dir;
+    DecWAV source;
+    const auto data = test::NoiseBytes(1000);
+    const Chunk list{"LIST", std::vector<uint8_t>(40, 0xEE), std::nullopt, true};
+    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), DataChunk(data), list}), 0);
+    std::vector<uint8_t> got;
+    int32_t delivered = 0;
+
+    ASSERT_EQ(source.SeekTo(90, 0), 0);
+    EXPECT_EQ(ReadInto(source, 150, got, delivered), 5);
+    EXPECT_EQ(delivered, 100);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, data.begin() + 900));
+    EXPECT_EQ(got[100], 0); // nothing of the LIST chunk
+
+    ASSERT_EQ(source.SeekTo(90, 0), 0);
+    EXPECT_EQ(ReadInto(source, 100, got, delivered), 0);
+    EXPECT_EQ(delivered, 100);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+        EXPECT_EQ(delivered, 0);
+    }
+}
+
+TEST(DecWAV, SecondsAreAlignedToBlocks) {
+    TempDir dir;
+    DecWAV source;
+    // IMA ADPCM-like record: 512-byte blocks, 4055 bytes a second.
+    ASSERT_EQ(OpenChunks(dir, source,
+                         {FmtChunk(0x11, 1, 8000, 4055, 512, 4, {0xF9, 0x03}),
+                          DataChunk(std::vector<uint8_t>(40550))}),
+              0);
+    EXPECT_EQ(source.bitspersample(), 4);
+    ASSERT_EQ(source.SeekTo(3, 1), 0);
+    // 3 x 4055 = 12165, aligned down to 23 x 512 = 11776.
+    EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint(11776.0 / 4055 * 1000)));
+}
+
+TEST(DecWAV, ClosedSourceKeepsItsFacts) {
+    TempDir dir;
+    DecWAV source;
+    ASSERT_EQ(OpenChunks(dir, source,
+                         {test::PcmFmtChunk(8000, 1, 16), DataChunk(std::vector<uint8_t>(16000))}),
+              0);
+    EXPECT_EQ(source.CloseSource(), 0);
+    EXPECT_EQ(source.Duration(), 1000);
+    EXPECT_EQ(source.samplerate(), 8000);
+    std::vector<uint8_t> got;
+    int32_t delivered = 5;
+    EXPECT_EQ(source.Read(got, delivered), 1);
+    EXPECT_EQ(delivered, 5);
+    EXPECT_EQ(source.SeekTo(0, 0), 0);
+
+    // A second file replaces every location and the record.
+    ASSERT_EQ(OpenChunks(dir, source,
+                         {FmtChunk(3, 2, 22050, 176400, 8, 32), DataChunk(std::vector<uint8_t>(8))},
+                         "second.wav"),
+              0);
+    EXPECT_EQ(source.Duration(), 0);
+    EXPECT_EQ(source.samplerate(), 22050);
+    EXPECT_EQ(ReadLE16(source.WFXPointer(), 0), 3);
+}
+
+TEST(DecWAV, FormatChunkVariants) {
+    const auto data = DataChunk(std::vector<uint8_t>(100, 1));
+    auto fmtOfSize = [](std::size_t n) {
+        auto c = FmtChunk(1, 1, 8000, 16000, 2, 16);
+        c.data.resize(n, 0xAB);
+        return c;
+    };
+    auto cbSizePastChunk = FmtChunk(2, 1, 8000, 4096, 256, 4, {1, 2});
+    WriteLE16(cbSizePastChunk.data, 16, 3);
+    auto longerThanRecord = FmtChunk(1, 1, 8000, 16000, 2, 16);
+    longerThanRecord.data.resize(24, 0); // cbSize 0 and padding: fine
+
+    const struct {
+        const char* name;
+        Chunk fmt;
+        int32_t status;
+        std::size_t recordSize;
+    } cases[] = {
+        {"16 bytes", fmtOfSize(16), 0, 18},
+        {"17 bytes", fmtOfSize(17), 0, 18},
+        {"14 bytes", fmtOfSize(14), 1, 0},
+        {"cbSize past the chunk", cbSizePastChunk, 1, 0},
+        {"chunk longer than its record", longerThanRecord, 0, 24},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        DecWAV source;
+        EXPECT_EQ(OpenChunks(dir, source, {c.fmt, data}), c.status) << c.name;
+        if (c.status == 0) {
+            ASSERT_EQ(source.WFXPointer().size(), c.recordSize) << c.name;
+            const auto r = source.WFXPointer();
+            if (c.fmt.data.size() < 18) {
+                EXPECT_EQ(ReadLE16(r, 16), 0) << c.name; // zero-filled, not file bytes
+            }
+        }
+    }
+}
+
+TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
+    TempDir dir;
+    {
+        DecWAV source;
+        ASSERT_EQ(OpenChunks(dir, source,
+                             {FmtChunk(1, 1, 8000, 0, 0, 16), DataChunk(std::vector<uint8_t>(99))}),
+                  0);
+        EXPECT_EQ(source.Duration(), 0);
+        EXPECT_EQ(source.position(), 0);
+        EXPECT_EQ(source.SeekTo(1, 1), 3);
+        EXPECT_EQ(source.SeekTo(0, 1), 0);
+        EXPECT_EQ(source.SeekTo(33, 0), 0); // no block alignment
+        std::vector<uint8_t> got;
+        int32_t delivered = 0;
+        EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+        EXPECT_EQ(delivered, 99 - 33);
+    }
+    {
+        // Absurd rates and byte rates saturate instead of wrapping.
+        DecWAV source;
+        ASSERT_EQ(OpenChunks(dir, source,
+                             {FmtChunk(1, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF, 0xFFFF),
+                              DataChunk(std::vector<uint8_t>(10))}),
+                  0);
+        EXPECT_EQ(source.Bitrate(), 0x7FFFFFFF);
+        EXPECT_EQ(source.Duration(), 0);
+        EXPECT_EQ(source.SeekTo(0, 1), 0);
+    }
+    {
+        // A data chunk reaching 2 GiB cannot be addressed with 32-bit positions.
+        DecWAV source;
+        Chunk big{"data", std::vector<uint8_t>(8), 0x7FFFFFF0u, true};
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), 1);
+        Chunk below{"data", std::vector<uint8_t>(8), 0x7FFFFFFFu - 44, true};
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), below}), 0);
+        EXPECT_EQ(source.SeekTo(100, 0), 0);
+        EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint((0x7FFFFFFF - 44) / 8.0)));
+    }
+    {
+        // A fmt chunk claiming 4 GiB keeps only what a record can hold.
+        DecWAV source;
+        const auto path = dir.File("hugefmt.wav");
+        auto fmt = FmtChunk(1, 1, 8000, 16000, 2, 16);
+        fmt.declaredSize = 0xFFFFFF00u;
+        test::WriteFile(path, BuildRiff({DataChunk(std::vector<uint8_t>(10)), fmt}));
+        ASSERT_EQ(source.OpenSource(path), 0);
+        EXPECT_EQ(source.WFXPointer().size(), 18u + 0xFFFF);
+        EXPECT_EQ(source.samplerate(), 8000);
+    }
+}
+
+TEST(DecWAV, FailedFileReadEndsTheData) {
+    TempDir dir;
+    const auto path = dir.File("in.wav");
+    test::WriteFile(path, BuildRiff({test::PcmFmtChunk(8000, 1, 16),
+                                     DataChunk(std::vector<uint8_t>(4000, 3))}));
+    test::FaultyFileSystem fs;
+    platform::ScopedFileSystem scope(fs);
+    DecWAV source;
+    ASSERT_EQ(source.OpenSource(path), 0);
+    fs.failReadsAfter = 0;
+    std::vector<uint8_t> got;
+    int32_t delivered = 0;
+    EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+    EXPECT_EQ(delivered, -1);
+}
+
+TEST(DecWAV, FailedOpenKeepsNoFileOpen) {
+    TempDir dir;
+    test::FaultyFileSystem fs;
+    {
+        platform::ScopedFileSystem scope(fs);
+        DecWAV source;
+        EXPECT_EQ(source.OpenSource(dir.File("missing.wav")), 1);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_no_fmt.wav")), 1);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_fmt14.wav")), 1);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_not_riff.wav")), 1);
+        EXPECT_EQ(fs.opens, fs.closes);
+        ASSERT_EQ(source.OpenSource(test::Fixture("pcm_s16_mono_8000.wav")), 0);
+        EXPECT_EQ(fs.opens, fs.closes + 1);
+    }
+    EXPECT_EQ(fs.opens, fs.closes);
+}
+
+} // namespace
+} // namespace sonabrix

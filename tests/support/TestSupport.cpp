@@ -1,0 +1,211 @@
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "platform/Bytes.h"
+
+namespace sonabrix::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sonabrix-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> ChunkBytes(const Chunk& chunk) {
+    std::vector<uint8_t> out(8);
+    std::copy_n(chunk.id.begin(), std::min<std::size_t>(4, chunk.id.size()), out.begin());
+    WriteLE32(out, 4, chunk.declaredSize.value_or(static_cast<uint32_t>(chunk.data.size())));
+    out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+    if (chunk.pad && chunk.data.size() % 2 == 1) {
+        out.push_back(0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> BuildRiff(const std::vector<Chunk>& chunks, const std::string& form) {
+    std::vector<uint8_t> body(form.begin(), form.end());
+    for (const auto& c : chunks) {
+        const auto bytes = ChunkBytes(c);
+        body.insert(body.end(), bytes.begin(), bytes.end());
+    }
+    Chunk riff{"RIFF", body, std::nullopt, true};
+    return ChunkBytes(riff);
+}
+
+Chunk PcmFmtChunk(uint32_t rate, uint16_t channels, uint16_t bits) {
+    std::vector<uint8_t> d(16);
+    const auto align = static_cast<uint16_t>(channels * bits / 8);
+    WriteLE16(d, 0, 1);
+    WriteLE16(d, 2, channels);
+    WriteLE32(d, 4, rate);
+    WriteLE32(d, 8, rate * align);
+    WriteLE16(d, 12, align);
+    WriteLE16(d, 14, bits);
+    return Chunk{"fmt ", d, std::nullopt, true};
+}
+
+std::vector<uint8_t> Int16Bytes(std::span<const int16_t> samples) {
+    std::vector<uint8_t> out(samples.size() * 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        WriteLE16(out, i * 2, static_cast<uint16_t>(samples[i]));
+    }
+    return out;
+}
+
+std::vector<uint8_t> NoiseBytes(std::size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) {
+        b = static_cast<uint8_t>(rng());
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f == nullptr || std::fclose(f) != 0 || !ok) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::vector<uint8_t> out;
+    uint8_t block[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        out.insert(out.end(), block, block + n);
+    }
+    std::fclose(f);
+    return out;
+}
+
+std::filesystem::path FixturesDir() {
+    return std::filesystem::path(SONABRIX_SOURCE_DIR) / ".." / "shared" / "fixtures";
+}
+
+std::string Fixture(const std::string& name) {
+    return (FixturesDir() / name).string();
+}
+
+const std::string& ManifestRow::operator[](const std::string& column) const {
+    static const std::string empty;
+    const auto it = cells.find(column);
+    return it == cells.end() ? empty : it->second;
+}
+
+int64_t ManifestRow::Int(const std::string& column) const {
+    const auto& v = (*this)[column];
+    if (v.empty()) {
+        throw std::runtime_error("manifest cell " + column + " is empty");
+    }
+    return std::stoll(v);
+}
+
+std::vector<ManifestRow> Manifest() {
+    std::ifstream f(FixturesDir() / "manifest.tsv");
+    if (!f) {
+        throw std::runtime_error("manifest.tsv not found");
+    }
+    auto split = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::string cell;
+        std::istringstream in(line);
+        while (std::getline(in, cell, '\t')) {
+            out.push_back(cell);
+        }
+        if (!line.empty() && line.back() == '\t') {
+            out.emplace_back();
+        }
+        return out;
+    };
+    std::string line;
+    std::getline(f, line);
+    const auto header = split(line);
+    std::vector<ManifestRow> rows;
+    while (std::getline(f, line)) {
+        if (line.empty()) {
+            continue;
+        }
+        const auto cells = split(line);
+        ManifestRow row;
+        for (std::size_t i = 0; i < header.size() && i < cells.size(); ++i) {
+            row.cells[header[i]] = cells[i];
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+platform::FileHandle FaultyFileSystem::Open(const std::string& name, uint32_t access,
+                                            uint32_t share, uint32_t disposition) {
+    if (failOpen) {
+        return platform::kInvalidFileHandle;
+    }
+    const auto h = platform::PosixFileSystem().Open(name, access, share, disposition);
+    if (h != platform::kInvalidFileHandle) {
+        ++opens;
+    }
+    return h;
+}
+
+int32_t FaultyFileSystem::Read(platform::FileHandle h, std::span<uint8_t> buffer) {
+    if (failReadsAfter && read_ >= *failReadsAfter) {
+        return -1;
+    }
+    if (failReadsAfter) {
+        buffer = buffer.first(std::min<std::size_t>(
+            buffer.size(), static_cast<std::size_t>(*failReadsAfter - read_)));
+    }
+    const int32_t n = platform::PosixFileSystem().Read(h, buffer);
+    if (n > 0) {
+        read_ += n;
+    }
+    return n;
+}
+
+int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t> buffer) {
+    if (writeCapacity) {
+        if (written_ >= *writeCapacity) {
+            return -1;
+        }
+        buffer = buffer.first(std::min<std::size_t>(
+            buffer.size(), static_cast<std::size_t>(*writeCapacity - written_)));
+    }
+    const int32_t n = platform::PosixFileSystem().Write(h, buffer);
+    if (n > 0) {
+        written_ += n;
+    }
+    return n;
+}
+
+int32_t FaultyFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_t method) {
+    return platform::PosixFileSystem().Seek(h, distance, method);
+}
+
+void FaultyFileSystem::Close(platform::FileHandle h) {
+    ++closes;
+    platform::PosixFileSystem().Close(h);
+}
+
+} // namespace sonabrix::test

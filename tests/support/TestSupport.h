@@ -1,0 +1,89 @@
+// Helpers shared by the test suites: temporary folders, WAV files built chunk by chunk, the
+// fixtures' manifest, and a file system that fails on request.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file/FileSystem.h"
+
+namespace sonabrix::test {
+
+// A fresh folder, removed with its contents at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Chunk {
+    std::string id; // four characters
+    std::vector<uint8_t> data;
+    std::optional<uint32_t> declaredSize; // a size other than data.size(), for broken headers
+    bool pad = true;                      // write the pad byte after odd-sized data
+};
+
+// "RIFF", its size, the form type, then each chunk's header, data and pad byte.
+std::vector<uint8_t> BuildRiff(const std::vector<Chunk>& chunks, const std::string& form = "WAVE");
+// The bytes of a chunk: header, data and (when odd and asked for) the pad byte.
+std::vector<uint8_t> ChunkBytes(const Chunk& chunk);
+// A "fmt " chunk holding the 16 bytes of a PCM record.
+Chunk PcmFmtChunk(uint32_t rate, uint16_t channels, uint16_t bits);
+// Interleaved 16-bit samples as little-endian bytes.
+std::vector<uint8_t> Int16Bytes(std::span<const int16_t> samples);
+// Deterministic pseudo-random bytes.
+std::vector<uint8_t> NoiseBytes(std::size_t n, uint32_t seed = 1);
+
+void WriteFile(const std::string& path, std::span<const uint8_t> bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// ../shared/fixtures beside the checkout.
+std::filesystem::path FixturesDir();
+std::string Fixture(const std::string& name);
+
+// One row of manifest.tsv, by column name; empty cells read as "".
+struct ManifestRow {
+    std::map<std::string, std::string> cells;
+    const std::string& operator[](const std::string& column) const;
+    int64_t Int(const std::string& column) const; // the cell as a number; throws when empty
+    bool Has(const std::string& column) const { return !(*this)[column].empty(); }
+};
+std::vector<ManifestRow> Manifest();
+
+// Passes every call to the real file system except the ones told to fail.
+class FaultyFileSystem : public platform::FileSystem {
+public:
+    bool failOpen = false;
+    // Reads fail (-1) once this many bytes have been read through this layer.
+    std::optional<int64_t> failReadsAfter;
+    // Writes accept at most this many bytes in total, then return what fitted, then -1.
+    std::optional<int64_t> writeCapacity;
+
+    platform::FileHandle Open(const std::string& name, uint32_t access, uint32_t share,
+                              uint32_t disposition) override;
+    int32_t Read(platform::FileHandle h, std::span<uint8_t> buffer) override;
+    int32_t Write(platform::FileHandle h, std::span<const uint8_t> buffer) override;
+    int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override;
+    void Close(platform::FileHandle h) override;
+
+    int opens = 0;
+    int closes = 0;
+
+private:
+    int64_t read_ = 0;
+    int64_t written_ = 0;
+};
+
+} // namespace sonabrix::test
