@@ -50,41 +50,11 @@ public:
     }
 
     int32_t Read(FileHandle h, std::span<uint8_t> buffer) override {
-        std::size_t done = 0;
-        const std::size_t want = Clamp(buffer.size());
-        while (done < want) {
-            const ssize_t n = ::read(h, buffer.data() + done, want - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return done > 0 ? static_cast<int32_t>(done) : -1;
-            }
-            if (n == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<int32_t>(done);
+        return Transfer(buffer, [h](uint8_t* p, std::size_t n) { return ::read(h, p, n); });
     }
 
     int32_t Write(FileHandle h, std::span<const uint8_t> buffer) override {
-        std::size_t done = 0;
-        const std::size_t want = Clamp(buffer.size());
-        while (done < want) {
-            const ssize_t n = ::write(h, buffer.data() + done, want - done);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return done > 0 ? static_cast<int32_t>(done) : -1;
-            }
-            if (n == 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<int32_t>(done);
+        return Transfer(buffer, [h](const uint8_t* p, std::size_t n) { return ::write(h, p, n); });
     }
 
     int32_t Seek(FileHandle h, int32_t distance, uint32_t method) override {
@@ -109,6 +79,27 @@ public:
     void Close(FileHandle h) override { ::close(h); }
 
 private:
+    // Repeats the system call until everything is moved, the file ends or the device refuses:
+    // a short count then means exactly that, never an interrupted call.
+    template <typename Byte, typename Call>
+    static int32_t Transfer(std::span<Byte> buffer, Call call) {
+        std::size_t done = 0;
+        const std::size_t want = Clamp(buffer.size());
+        while (done < want) {
+            const ssize_t n = call(buffer.data() + done, want - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                return done > 0 ? static_cast<int32_t>(done) : -1;
+            }
+            if (n == 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<int32_t>(done);
+    }
     static std::size_t Clamp(std::size_t n) {
         return n > static_cast<std::size_t>(kMaxPosition) ? static_cast<std::size_t>(kMaxPosition)
                                                           : n;
