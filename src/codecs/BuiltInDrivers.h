@@ -1,0 +1,13 @@
+// The drivers that come with the library, in their enumeration order.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/acm/AcmDriver.h"
+
+namespace sonabrix {
+
+std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers();
+
+} // namespace sonabrix

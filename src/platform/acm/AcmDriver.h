@@ -1,0 +1,86 @@
+// What a driver installed in the codec service provides: its texts, its format tags and their
+// standard formats, suggestions, and conversions between two format records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/acm/Acm.h"
+
+namespace sonabrix {
+
+struct DriverTexts {
+    std::string shortName;
+    std::string longName;
+    std::string copyright;
+    std::string licensing;
+    std::string features;
+    uint32_t support = ACMDRIVERDETAILS_SUPPORTF_CODEC;
+};
+
+struct FormatTagInfo {
+    uint16_t tag = 0;
+    std::string name;
+    uint32_t formatSize = 0; // the largest record of the tag
+    uint32_t standardFormats = 0;
+};
+
+struct FormatInfo {
+    std::vector<uint8_t> record; // 18 + cbSize bytes
+    std::string name;
+};
+
+// Bytes taken from the source and written to the destination by one conversion call.
+struct Transfer {
+    std::size_t consumed = 0;
+    std::size_t produced = 0;
+};
+
+// One conversion between two format records, made by a driver. The stream that owns it applies
+// the calling rules (whole blocks, the end of the stream, the caller's buffer sizes).
+class AcmConversion {
+public:
+    virtual ~AcmConversion() = default;
+
+    // Bytes of one source block: the unit in which source is taken.
+    virtual uint32_t SourceBlockBytes() const = 0;
+    // An upper bound of the destination bytes that srcBytes of source give, the end of the
+    // stream included.
+    virtual uint64_t DestinationBound(uint64_t srcBytes) const = 0;
+    // The largest whole number of source blocks whose output fits into dstBytes, and at least
+    // one block.
+    virtual uint64_t SourceFor(uint64_t dstBytes) const = 0;
+    // Forgets every state, as at the start of a stream.
+    virtual void Reset() = 0;
+    // Converts from src into dst, never writing more than dst.size(). Without `end` src holds
+    // whole blocks and a conversion may leave some unconsumed; with `end` src is the last of
+    // the stream (it may end inside a block) and what the conversion holds back is handed out
+    // as room allows. A call with end that consumes and produces nothing means it is drained.
+    virtual Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) = 0;
+};
+
+class AcmDriver {
+public:
+    virtual ~AcmDriver() = default;
+
+    virtual MMRESULT Details(DriverTexts& out) const = 0;
+    virtual MMRESULT Open() const { return MMSYSERR_NOERROR; }
+    virtual MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const = 0;
+    // The standard formats of one tag, in enumeration order.
+    virtual MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const = 0;
+    // The destination formats this driver suggests for a source record.
+    virtual std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const = 0;
+    // Whether OpenConversion would succeed; drivers answer without building the conversion.
+    virtual bool CanConvert(std::span<const uint8_t> source,
+                            std::span<const uint8_t> destination) const = 0;
+    // nullptr when this driver cannot convert between the two records.
+    virtual std::unique_ptr<AcmConversion>
+    OpenConversion(std::span<const uint8_t> source, std::span<const uint8_t> destination) const = 0;
+    // The size of the largest record of any of the driver's tags.
+    virtual uint32_t MaxFormatSize() const = 0;
+};
+
+} // namespace sonabrix
