@@ -66,6 +66,9 @@ class AcmDriver {
 public:
     virtual ~AcmDriver() = default;
 
+    // Non-zero makes the driver enumeration stop with this result when it reaches the driver:
+    // how tests reproduce a failing enumeration.
+    virtual MMRESULT EnumStatus() const { return MMSYSERR_NOERROR; }
     virtual MMRESULT Details(DriverTexts& out) const = 0;
     virtual MMRESULT Open() const { return MMSYSERR_NOERROR; }
     virtual MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const = 0;

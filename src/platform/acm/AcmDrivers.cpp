@@ -1,0 +1,166 @@
+// Driver enumeration, details, opening and closing, format tags and metrics.
+#include <algorithm>
+
+#include "platform/acm/Acm.h"
+#include "platform/acm/HandleTable.h"
+#include "platform/acm/OpenDrivers.h"
+
+namespace sonabrix {
+namespace {
+
+HandleTable<const RegisteredDriver>& OpenTable() {
+    static HandleTable<const RegisteredDriver> table;
+    return table;
+}
+
+constexpr uint32_t FourCCAudc = 'a' | ('u' << 8) | ('d' << 16) | ('c' << 24);
+
+} // namespace
+
+std::shared_ptr<const RegisteredDriver> FindOpenDriver(HACMDRIVER had) {
+    return OpenTable().Find(had);
+}
+
+HACMDRIVER AddOpenDriver(RegisteredDriver driver) {
+    return OpenTable().Insert(std::make_shared<const RegisteredDriver>(std::move(driver)));
+}
+
+bool RemoveOpenDriver(HACMDRIVER had) {
+    return OpenTable().Erase(had);
+}
+
+MMRESULT acmDriverEnum(const ACMDRIVERENUMCB& fnCallback, uintptr_t dwInstance, uint32_t fdwEnum) {
+    if (!fnCallback) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (fdwEnum != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    for (const auto& d : InstalledDrivers()) {
+        if (const MMRESULT status = d.driver->EnumStatus(); status != MMSYSERR_NOERROR) {
+            return status;
+        }
+        DriverTexts texts;
+        d.driver->Details(texts);
+        if (!fnCallback(d.id, dwInstance, texts.support)) {
+            break;
+        }
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA& padd, uint32_t fdwDetails) {
+    if (fdwDetails != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if (padd.cbStruct < sizeof(ACMDRIVERDETAILSA)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    const auto driver = FindDriver(hadid);
+    if (!driver) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    DriverTexts texts;
+    if (const MMRESULT status = driver->Details(texts); status != MMSYSERR_NOERROR) {
+        return status;
+    }
+    std::vector<FormatTagInfo> tags;
+    driver->FormatTags(tags);
+    ACMDRIVERDETAILSA d;
+    d.fccType = FourCCAudc;
+    d.fdwSupport = texts.support;
+    d.cFormatTags = static_cast<uint32_t>(tags.size());
+    SetText(d.szShortName, texts.shortName);
+    SetText(d.szLongName, texts.longName);
+    SetText(d.szCopyright, texts.copyright);
+    SetText(d.szLicensing, texts.licensing);
+    SetText(d.szFeatures, texts.features);
+    padd = d;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmDriverOpen(HACMDRIVER& phad, HACMDRIVERID hadid, uint32_t fdwOpen) {
+    if (fdwOpen != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    const auto driver = FindDriver(hadid);
+    if (!driver) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (const MMRESULT status = driver->Open(); status != MMSYSERR_NOERROR) {
+        return status;
+    }
+    phad = AddOpenDriver({hadid, driver});
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmDriverClose(HACMDRIVER had, uint32_t fdwClose) {
+    if (fdwClose != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    return RemoveOpenDriver(had) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT acmFormatTagEnumA(HACMDRIVER had, ACMFORMATTAGDETAILSA& paftd,
+                           const ACMFORMATTAGENUMCBA& fnCallback, uintptr_t dwInstance,
+                           uint32_t fdwEnum) {
+    if (!fnCallback || paftd.cbStruct < sizeof(ACMFORMATTAGDETAILSA)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (fdwEnum != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    std::vector<RegisteredDriver> drivers;
+    if (had != 0) {
+        const auto open = FindOpenDriver(had);
+        if (!open) {
+            return MMSYSERR_INVALHANDLE;
+        }
+        drivers.push_back(*open);
+    } else {
+        drivers = InstalledDrivers();
+    }
+    for (const auto& d : drivers) {
+        DriverTexts texts;
+        d.driver->Details(texts);
+        std::vector<FormatTagInfo> tags;
+        const MMRESULT status = d.driver->FormatTags(tags);
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            paftd.dwFormatTagIndex = static_cast<uint32_t>(i);
+            paftd.dwFormatTag = tags[i].tag;
+            paftd.cbFormatSize = tags[i].formatSize;
+            paftd.fdwSupport = texts.support;
+            paftd.cStandardFormats = tags[i].standardFormats;
+            SetText(paftd.szFormatTag, tags[i].name);
+            if (!fnCallback(d.id, paftd, dwInstance, texts.support)) {
+                return MMSYSERR_NOERROR;
+            }
+        }
+        if (status != MMSYSERR_NOERROR) {
+            return status;
+        }
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmMetrics(HACMDRIVER hao, uint32_t uMetric, uint32_t& value) {
+    if (uMetric != ACM_METRIC_MAX_SIZE_FORMAT) {
+        return MMSYSERR_NOTSUPPORTED;
+    }
+    if (hao != 0) {
+        const auto open = FindOpenDriver(hao);
+        if (!open) {
+            return MMSYSERR_INVALHANDLE;
+        }
+        value = open->driver->MaxFormatSize();
+        return MMSYSERR_NOERROR;
+    }
+    uint32_t largest = 0;
+    for (const auto& d : InstalledDrivers()) {
+        largest = std::max(largest, d.driver->MaxFormatSize());
+    }
+    value = largest;
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace sonabrix

@@ -1,0 +1,138 @@
+// Opening, sizing and closing conversion streams, and converting through them.
+#include "platform/acm/Acm.h"
+#include "platform/acm/AcmStream.h"
+#include "platform/acm/HandleTable.h"
+#include "platform/acm/OpenDrivers.h"
+#include "platform/acm/WaveFormat.h"
+
+namespace sonabrix {
+namespace {
+
+HandleTable<AcmStream>& Streams() {
+    static HandleTable<AcmStream> table;
+    return table;
+}
+
+// A record holds its 18 fixed bytes and the extra bytes it announces (PCM records may omit
+// cbSize's meaning, but their 18 bytes are always there).
+bool ValidRecord(std::span<const uint8_t> record) {
+    if (record.size() < kWaveFormatSize) {
+        return false;
+    }
+    const WAVEFORMATEX w = ReadWaveFormat(record);
+    return w.wFormatTag == WAVE_FORMAT_PCM || record.size() >= kWaveFormatSize + w.cbSize;
+}
+
+// The marker a prepared header carries: the stream it was prepared for.
+constexpr std::size_t kPreparedFor = 0;
+
+bool PreparedFor(const ACMSTREAMHEADER& h, HACMSTREAM has) {
+    return (h.fdwStatus & ACMSTREAMHEADER_STATUSF_PREPARED) != 0 &&
+           h.dwReservedDriver[kPreparedFor] == has;
+}
+
+} // namespace
+
+MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t> pwfxSrc,
+                       std::span<const uint8_t> pwfxDst, const void* pwfltr, uintptr_t dwCallback,
+                       uintptr_t /*dwInstance*/, uint32_t fdwOpen) {
+    const bool query = (fdwOpen & ACM_STREAMOPENF_QUERY) != 0;
+    if ((fdwOpen & ~ACM_STREAMOPENF_QUERY) != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if ((phas == nullptr && !query) || pwfltr != nullptr || dwCallback != 0 ||
+        !ValidRecord(pwfxSrc) || !ValidRecord(pwfxDst)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (phas != nullptr) {
+        *phas = 0;
+    }
+    std::vector<RegisteredDriver> candidates;
+    if (had != 0) {
+        const auto open = FindOpenDriver(had);
+        if (!open) {
+            return MMSYSERR_INVALHANDLE;
+        }
+        candidates.push_back(*open);
+    } else {
+        candidates = InstalledDrivers();
+    }
+    for (const auto& d : candidates) {
+        if (!d.driver->CanConvert(pwfxSrc, pwfxDst)) {
+            continue;
+        }
+        if (query) {
+            return MMSYSERR_NOERROR;
+        }
+        auto conversion = d.driver->OpenConversion(pwfxSrc, pwfxDst);
+        if (!conversion) {
+            continue;
+        }
+        *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(conversion)));
+        return MMSYSERR_NOERROR;
+    }
+    return ACMERR_NOTPOSSIBLE;
+}
+
+MMRESULT acmStreamSize(HACMSTREAM has, uint32_t cbInput, uint32_t& pdwOutputBytes,
+                       uint32_t fdwSize) {
+    const auto stream = Streams().Find(has);
+    if (!stream) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    return stream->Size(cbInput, pdwOutputBytes, fdwSize);
+}
+
+MMRESULT acmStreamPrepareHeader(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t fdwPrepare) {
+    if (!Streams().Find(has)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (fdwPrepare != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if (pash.cbStruct < sizeof(ACMSTREAMHEADER) || (pash.cbSrcLength > 0 && !pash.pbSrc) ||
+        (pash.cbDstLength > 0 && !pash.pbDst)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    pash.fdwStatus |= ACMSTREAMHEADER_STATUSF_PREPARED;
+    pash.dwReservedDriver[kPreparedFor] = has;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamUnprepareHeader(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t fdwUnprepare) {
+    if (!Streams().Find(has)) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (fdwUnprepare != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if (!PreparedFor(pash, has)) {
+        return ACMERR_UNPREPARED;
+    }
+    pash.fdwStatus &= ~ACMSTREAMHEADER_STATUSF_PREPARED;
+    pash.dwReservedDriver[kPreparedFor] = 0;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT acmStreamConvert(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t fdwConvert) {
+    const auto stream = Streams().Find(has);
+    if (!stream) {
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (pash.cbStruct < sizeof(ACMSTREAMHEADER)) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if (!PreparedFor(pash, has)) {
+        return ACMERR_UNPREPARED;
+    }
+    return stream->Convert(pash, fdwConvert);
+}
+
+MMRESULT acmStreamClose(HACMSTREAM has, uint32_t fdwClose) {
+    if (fdwClose != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    return Streams().Erase(has) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+} // namespace sonabrix

@@ -1,0 +1,15 @@
+// The drivers opened through acmDriverOpen, by handle.
+#pragma once
+
+#include <memory>
+
+#include "platform/acm/DriverRegistry.h"
+
+namespace sonabrix {
+
+// The driver behind an open handle; nullptr for an invalid one.
+std::shared_ptr<const RegisteredDriver> FindOpenDriver(HACMDRIVER had);
+HACMDRIVER AddOpenDriver(RegisteredDriver driver);
+bool RemoveOpenDriver(HACMDRIVER had);
+
+} // namespace sonabrix
