@@ -100,6 +100,17 @@ TEST(AcmFormats, RecordsLargerThanTheCallersBufferAreNotReported) {
     EXPECT_EQ(Enumerate(Pcm(8000, 1, 16), 0).names, std::vector<std::string>{"small"});
 }
 
+TEST(AcmFormats, AFailingTagDoesNotHideTheTagsAfterIt) {
+    const auto a = test::FakeRecord(0x70);
+    const auto b = test::FakeRecord(0x71);
+    test::FakeTag failing{0x70, "A", {{a, "a1"}, {a, "a2"}}, test::EnumFailure{MMSYSERR_NOMEM, 1}};
+    ScopedDriverSet set(
+        {test::MakeFakeDriver("F", {failing, test::FakeTag{0x71, "B", {{b, "b1"}}, {}}})});
+    const auto e = Enumerate(Pcm(8000, 1, 16), 0);
+    EXPECT_EQ(e.names, (std::vector<std::string>{"a1", "b1"}));
+    EXPECT_EQ(e.result, MMSYSERR_NOMEM);
+}
+
 struct ScriptedChooser {
     std::optional<std::size_t> answer;
     std::vector<FormatChoice> seen;

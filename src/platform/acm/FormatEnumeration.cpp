@@ -55,9 +55,9 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
                 return result;
             }
         }
-        if (status != MMSYSERR_NOERROR) {
+        // A tag whose formats fail to enumerate does not hide the tags after it.
+        if (status != MMSYSERR_NOERROR && result.status == MMSYSERR_NOERROR) {
             result.status = status;
-            return result;
         }
     }
     return result;

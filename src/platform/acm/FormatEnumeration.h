@@ -19,8 +19,8 @@ inline constexpr uint32_t kFormatEnumFlags =
 using FormatVisitor = std::function<bool(const FormatTagInfo&, uint32_t index, const FormatInfo&)>;
 
 // Visits the kept formats of one driver, tag by tag. `query` is the record the flags refer to.
-// Returns the first failure a driver reported (after visiting what it did deliver) and
-// whether the visitor stopped the enumeration.
+// Returns the first failure the driver reported (every tag is still visited, with what the
+// driver did deliver) and whether the visitor stopped the enumeration.
 struct EnumerationResult {
     MMRESULT status = MMSYSERR_NOERROR;
     bool stopped = false;
