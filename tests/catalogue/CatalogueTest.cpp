@@ -1,0 +1,339 @@
+#include "catalogue/Catalogue.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "FakeDrivers.h"
+#include "fileio/TrimAtNul.h"
+#include "platform/acm/DriverRegistry.h"
+
+namespace sonabrix {
+namespace {
+
+using test::EnumFailure;
+using test::FakeRecord;
+using test::MakeFakeDriver;
+using Drivers = std::vector<std::shared_ptr<const AcmDriver>>;
+
+constexpr const char* kSystemPcm = "Microsoft PCM Converter";
+
+// A name area's text: the name followed by NULs up to the area's size.
+std::string Area(const std::string& name, std::size_t size) {
+    return name + std::string(size - name.size(), '\0');
+}
+
+// Each driver as "<id|-> <open|-> [tag:formats ...]"; a driver without an id must have all-zero
+// details.
+std::vector<std::string> Describe() {
+    std::vector<std::string> out;
+    for (int i = 0; i < DriverCount(); ++i) {
+        const DriverEntry& d = DriverList()[static_cast<std::size_t>(i)];
+        if (d.DriverId == 0) {
+            EXPECT_EQ(d.DriverDetails.cbStruct, 0u);
+            EXPECT_EQ(d.DriverDetails.fdwSupport, 0u);
+            EXPECT_EQ(d.DriverDetails.cFormatTags, 0u);
+            EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("", 128));
+        }
+        std::string s =
+            std::string(d.DriverId ? "id" : "-") + (d.DriverHandle ? " open [" : " - [");
+        for (const TagEntry& t : d.TagList) {
+            s += (s.back() == '[' ? "" : " ") + TrimAtNul(AreaText(t.TagDetails.szFormatTag)) +
+                 ":" + std::to_string(t.FormatCount);
+        }
+        out.push_back(s + "]");
+    }
+    return out;
+}
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FormatQuery() = {};
+        SelectedFormat() = {};
+        FindFormatByName("", "");
+    }
+};
+
+TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
+    const std::vector<uint8_t> extra{0xF9, 0x01};
+    const auto stereo = FakeRecord(0x11, 2, 22050, 4, extra);
+    const auto mono = FakeRecord(0x11, 1, 8000, 4);
+    const auto driver = MakeFakeDriver("Fake ADPCM codec", {{0x11,
+                                                             "IMA ADPCM",
+                                                             {{stereo, "22.050 kHz, 4 Bit, Stereo"},
+                                                              {mono, "8.000 kHz, 4 Bit, Mono"}}}});
+    driver->texts.features = "Compresses speech";
+    ScopedDriverSet set(Drivers{driver});
+    ASSERT_TRUE(RefreshCatalogue());
+
+    ASSERT_EQ(DriverCount(), 1);
+    ASSERT_EQ(DriverList().size(), 1u);
+    const DriverEntry& d = DriverList()[0];
+    EXPECT_EQ(d.DriverId, InstalledDrivers()[0].id);
+    EXPECT_NE(d.DriverHandle, 0u);
+    // The driver is open only while its tags are enumerated.
+    EXPECT_EQ(acmDriverClose(d.DriverHandle, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(d.DriverDetails.cbStruct, sizeof(ACMDRIVERDETAILSA));
+    EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("Fake ADPCM codec", 128));
+    EXPECT_EQ(AreaText(d.DriverDetails.szFeatures), Area("Compresses speech", 512));
+
+    ASSERT_EQ(d.TagList.size(), 1u);
+    const TagEntry& t = d.TagList[0];
+    EXPECT_EQ(t.TagDetails.dwFormatTagIndex, 0u);
+    EXPECT_EQ(t.TagDetails.dwFormatTag, 0x11u);
+    EXPECT_EQ(t.TagDetails.cbFormatSize, 20u);
+    EXPECT_EQ(t.TagDetails.cStandardFormats, 2u);
+    EXPECT_EQ(AreaText(t.TagDetails.szFormatTag), Area("IMA ADPCM", kTagNameChars));
+
+    ASSERT_EQ(t.FormatCount, 2);
+    ASSERT_EQ(t.FormatList.size(), 2u);
+    const std::vector<std::pair<const std::vector<uint8_t>*, std::string>> expected{
+        {&stereo, "22.050 kHz, 4 Bit, Stereo"}, {&mono, "8.000 kHz, 4 Bit, Mono"}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const FormatEntry& f = t.FormatList[i];
+        const auto& record = *expected[i].first;
+        EXPECT_EQ(f.FormatDetails.dwFormatIndex, i);
+        EXPECT_EQ(f.FormatDetails.dwFormatTag, 0x11u);
+        EXPECT_EQ(f.FormatDetails.cbwfx, record.size());
+        EXPECT_EQ(f.FormatDetails.pwfx, nullptr);
+        EXPECT_EQ(AreaText(f.FormatDetails.szFormat), Area(expected[i].second, 128));
+        const WAVEFORMATEX w = ReadWaveFormat(record);
+        EXPECT_EQ(f.FormatHeader.wFormatTag, w.wFormatTag);
+        EXPECT_EQ(f.FormatHeader.nChannels, w.nChannels);
+        EXPECT_EQ(f.FormatHeader.nSamplesPerSec, w.nSamplesPerSec);
+        EXPECT_EQ(f.FormatHeader.nAvgBytesPerSec, w.nAvgBytesPerSec);
+        EXPECT_EQ(f.FormatHeader.nBlockAlign, w.nBlockAlign);
+        EXPECT_EQ(f.FormatHeader.wBitsPerSample, w.wBitsPerSample);
+        EXPECT_EQ(f.FormatHeader.cbSize, w.cbSize);
+    }
+}
+
+TEST_F(CatalogueTest, FailingDriversStayListedWithWhatCouldBeGathered) {
+    const auto rec = [](uint16_t tag, uint32_t rate = 8000) { return FakeRecord(tag, 1, rate); };
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<test::FakeDriver>> drivers;
+        bool enumerated;
+        std::vector<std::string> described;
+    };
+    std::vector<Case> cases;
+    {
+        auto d = MakeFakeDriver(
+            kSystemPcm, {{1, "PCM", {{rec(1), "a"}}}, {0x31, "GSM 6.10", {{rec(0x31), "b"}}}});
+        d->detailsResult = MMSYSERR_ERROR;
+        cases.push_back({"details fail: no id, no long name, so no PCM tag",
+                         {d},
+                         true,
+                         {"- open [GSM 6.10:1]"}});
+    }
+    {
+        auto d = MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{rec(0x31), "b"}}}});
+        d->openResult = MMSYSERR_NOMEM;
+        cases.push_back(
+            {"open fails: no tags",
+             {d, MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{rec(0x31), "b"}}}})},
+             true,
+             {"id - []", "id open [GSM 6.10:1]"}});
+    }
+    {
+        auto d = MakeFakeDriver(
+            "Fake codec",
+            {{2, "A", {{rec(2), "a"}}}, {3, "B", {{rec(3), "b"}}}, {4, "C", {{rec(4), "c"}}}});
+        d->tagFailure = EnumFailure{MMSYSERR_ERROR, 1};
+        cases.push_back({"tag enumeration fails after one tag", {d}, true, {"id open [A:1]"}});
+    }
+    {
+        test::FakeTag failing{
+            2, "A", {{rec(2, 8000), "a1"}, {rec(2, 11025), "a2"}, {rec(2, 22050), "a3"}}};
+        failing.formatFailure = EnumFailure{MMSYSERR_NOMEM, 1};
+        auto d = MakeFakeDriver("Fake codec",
+                                {{3, "B", {{rec(3, 8000), "b1"}, {rec(3, 11025), "b2"}}}, failing});
+        cases.push_back(
+            {"format enumeration fails after one format", {d}, true, {"id open [B:2 A:1]"}});
+    }
+    cases.push_back({"a format whose record names another tag is skipped",
+                     {MakeFakeDriver("Fake codec",
+                                     {{0x50, "X", {{rec(0x50), "own"}, {rec(0x51), "foreign"}}}})},
+                     true,
+                     {"id open [X:1]"}});
+    {
+        auto failing = MakeFakeDriver("Fake codec", {{2, "B", {{rec(2), "b"}}}});
+        failing->enumStatus = MMSYSERR_ERROR;
+        cases.push_back({"driver enumeration fails: earlier drivers stay",
+                         {MakeFakeDriver("Fake codec", {{2, "A", {{rec(2), "a"}}}}), failing,
+                          MakeFakeDriver("Fake codec", {{2, "C", {{rec(2), "c"}}}})},
+                         false,
+                         {"id open [A:1]"}});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedDriverSet set(Drivers(c.drivers.begin(), c.drivers.end()));
+        EXPECT_EQ(RefreshCatalogue(), c.enumerated);
+        EXPECT_EQ(Describe(), c.described);
+    }
+}
+
+TEST_F(CatalogueTest, PcmNamedTagsAreKeptOnlyUnderTheSystemPcmDriver) {
+    const struct {
+        const char* longName;
+        const char* tagName;
+        bool kept;
+    } cases[] = {
+        {kSystemPcm, "PCM", true},
+        {"Fake codec", "PCM", false},
+        {"Fake codec", "PCM Extra", false},
+        {"A Microsoft PCM clone", "PCMX", true},
+        {"microsoft pcm converter", "PCM", false},
+        {"Fake codec", "pcm", true},
+        {"Fake codec", "Pcm", true},
+        {"Fake codec", "PC", true},
+        {"Fake codec", " PCM", true},
+        {"Fake codec", "IMA ADPCM", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.longName) + " / " + c.tagName);
+        ScopedDriverSet set(
+            Drivers{MakeFakeDriver(c.longName, {{1, c.tagName, {{FakeRecord(1), "f"}}}})});
+        ASSERT_TRUE(RefreshCatalogue());
+        ASSERT_EQ(DriverCount(), 1);
+        EXPECT_EQ(DriverList()[0].TagList.size(), c.kept ? 1u : 0u);
+    }
+}
+
+TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
+    const auto driver =
+        MakeFakeDriver(kSystemPcm, {{1,
+                                     "PCM",
+                                     {{FakeRecord(1, 1, 8000, 8), "8k mono 8"},
+                                      {FakeRecord(1, 2, 8000, 16), "8k stereo 16"},
+                                      {FakeRecord(1, 2, 44100, 16), "44k stereo 16"},
+                                      {FakeRecord(1, 1, 44100, 16), "44k mono 16"}}}});
+    ScopedDriverSet set(Drivers{driver});
+    const struct {
+        FormatQueryRecord query;
+        std::vector<std::string> formats;
+    } cases[] = {
+        {{1, 44100, 2, 16, 0}, {"8k mono 8", "8k stereo 16", "44k stereo 16", "44k mono 16"}},
+        {{1, 44100, 2, 16, ACM_FORMATENUMF_NCHANNELS}, {"8k stereo 16", "44k stereo 16"}},
+        {{1, 44100, 2, 16, ACM_FORMATENUMF_NCHANNELS | ACM_FORMATENUMF_NSAMPLESPERSEC},
+         {"44k stereo 16"}},
+        {{1, 8000, 1, 0x10008, ACM_FORMATENUMF_WBITSPERSAMPLE}, {"8k mono 8"}},
+        {{0x10001, 0, 0, 0, ACM_FORMATENUMF_WFORMATTAG},
+         {"8k mono 8", "8k stereo 16", "44k stereo 16", "44k mono 16"}},
+        {{2, 44100, 2, 16, ACM_FORMATENUMF_WFORMATTAG}, {}},
+        {{1, 44100, 2, 16, ACM_FORMATENUMF_HARDWARE}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.QueryFlags);
+        FormatQuery() = c.query;
+        ASSERT_TRUE(RefreshCatalogue());
+        ASSERT_EQ(DriverList().at(0).TagList.size(), 1u);
+        const TagEntry& tag = DriverList()[0].TagList[0];
+        std::vector<std::string> names;
+        for (int i = 0; i < tag.FormatCount; ++i) {
+            names.push_back(TrimAtNul(
+                AreaText(tag.FormatList[static_cast<std::size_t>(i)].FormatDetails.szFormat)));
+        }
+        EXPECT_EQ(names, c.formats);
+        EXPECT_EQ(FormatQuery().QueryFlags, c.query.QueryFlags);
+    }
+}
+
+TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
+    const auto pcmStereo = FakeRecord(1, 2, 44100, 16);
+    const auto pcmMono = FakeRecord(1, 1, 44100, 16);
+    const std::vector<uint8_t> extra{0xF9, 0x01};
+    const auto imaStereo44 = FakeRecord(0x11, 2, 44100, 4, extra);
+    const auto imaStereo22 = FakeRecord(0x11, 2, 22050, 4, extra);
+    ScopedDriverSet set(
+        Drivers{MakeFakeDriver(kSystemPcm, {{1,
+                                             "PCM",
+                                             {{pcmStereo, "44.100 kHz, 16 Bit, Stereo"},
+                                              {pcmMono, "44.100 kHz, 16 Bit, Mono"}}}}),
+                MakeFakeDriver("Fake codec", {{0x11,
+                                               "IMA ADPCM",
+                                               {{imaStereo44, "44.100 kHz, 4 Bit, Stereo"},
+                                                {imaStereo22, "22.050 kHz, 4 Bit, Stereo"}}}})});
+    const std::vector<uint8_t> before{7, 7, 7};
+    const struct {
+        std::string tagName;
+        std::string formatName;
+        const std::vector<uint8_t>* selected; // nullptr: left as it was
+    } cases[] = {
+        {"PCM", "44.100 kHz, 16 Bit, Stereo", &pcmStereo},
+        {"PCM", "Mono", &pcmMono},
+        {"PCM", "Stereo", &imaStereo22}, // "IMA ADPCM" contains "PCM" too, and comes later
+        {"ADPCM", "44.100", &imaStereo44},
+        {"ADPCM" + std::string(119, '\0'), "Stereo", &imaStereo22}, // the name area is 128 wide
+        {"ADPCM" + std::string(120, '\0'), "Stereo", nullptr},
+        {"PCM", "Mono" + std::string(104, '\0'), &pcmMono},
+        {"PCM", "Mono" + std::string(105, '\0'), nullptr},
+        {"pcm", "Stereo", nullptr},
+        {"PCM", "stereo", nullptr},
+        {"", "Stereo", nullptr},
+        {"PCM", "", nullptr},
+        {"GSM", "Mono", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tagName + " / " + c.formatName);
+        SelectedFormat() = {before, 3};
+        EXPECT_TRUE(FindFormatByName(c.tagName, c.formatName));
+        EXPECT_EQ(SearchTagName(), c.tagName);
+        EXPECT_EQ(SearchFormatName(), c.formatName);
+        const auto& want = c.selected ? *c.selected : before;
+        EXPECT_EQ(SelectedFormat().SelectedBytes, want);
+        EXPECT_EQ(SelectedFormat().SelectedLength, static_cast<int32_t>(want.size()));
+        EXPECT_EQ(DriverCount(), 2);
+    }
+}
+
+TEST_F(CatalogueTest, EveryRebuildRepeatsTheNameMatchOnANewCatalogue) {
+    const auto first = FakeRecord(0x31, 1, 8000, 0);
+    const auto second = FakeRecord(0x31, 1, 22050, 0);
+    const auto gsm = [](const std::vector<uint8_t>& record) {
+        return Drivers{MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{record, "Mono"}}}})};
+    };
+    ScopedDriverSet outer(gsm(first));
+    ASSERT_TRUE(FindFormatByName("GSM", "Mono"));
+    EXPECT_EQ(SelectedFormat().SelectedBytes, first);
+    {
+        ScopedDriverSet inner(gsm(second));
+        ASSERT_TRUE(RefreshCatalogue());
+        EXPECT_EQ(SelectedFormat().SelectedBytes, second);
+    }
+    // A catalogue that no longer offers a match leaves the last pick, and none of the old
+    // catalogue survives the rebuild.
+    ScopedDriverSet other(
+        Drivers{MakeFakeDriver("Fake codec", {{6, "CCITT A-Law", {{FakeRecord(6), "Mono"}}}}),
+                MakeFakeDriver("Fake codec", {})});
+    ASSERT_TRUE(RefreshCatalogue());
+    EXPECT_EQ(SelectedFormat().SelectedBytes, second);
+    EXPECT_EQ(Describe(), (std::vector<std::string>{"id open [CCITT A-Law:1]", "id open []"}));
+}
+
+TEST_F(CatalogueTest, EachThreadHasItsOwnCatalogueAndQuery) {
+    const auto record = FakeRecord(0x31, 1, 8000, 0);
+    ScopedDriverSet set(
+        Drivers{MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{record, "Mono"}}}})});
+    FormatQuery() = {1, 44100, 2, 16, ACM_FORMATENUMF_HARDWARE};
+    ASSERT_TRUE(RefreshCatalogue());
+
+    std::thread other([&] {
+        EXPECT_EQ(DriverCount(), 0);
+        EXPECT_TRUE(DriverList().empty());
+        EXPECT_EQ(FormatQuery().QueryFlags, 0u);
+        EXPECT_EQ(FormatQuery().QuerySampleRate, 0);
+        EXPECT_TRUE(SearchTagName().empty());
+        EXPECT_TRUE(FindFormatByName("GSM", "Mono"));
+        EXPECT_EQ(SelectedFormat().SelectedBytes, record);
+    });
+    other.join();
+
+    EXPECT_EQ(DriverList().at(0).TagList.at(0).FormatCount, 0); // still this thread's query
+    EXPECT_TRUE(SelectedFormat().SelectedBytes.empty());
+    EXPECT_TRUE(SearchTagName().empty());
+}
+
+} // namespace
+} // namespace sonabrix

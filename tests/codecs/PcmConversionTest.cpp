@@ -1,0 +1,268 @@
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "PcmTestKit.h"
+#include "TestSupport.h"
+#include "codecs/pcm/PcmDriver.h"
+#include "sources/DecWAV.h"
+
+namespace sonabrix {
+namespace {
+
+using test::ConvertAll;
+using test::ExtensibleRecord;
+using test::PcmRecord;
+using test::Samples;
+
+struct ExactCase {
+    const char* what;
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> destination;
+    std::vector<uint8_t> in;
+    std::vector<uint8_t> out;
+};
+
+TEST(PcmConversion, BitsAndChannelsRoundHalvesUpAndClip) {
+    const ExactCase cases[] = {
+        {"u8 to s16", PcmRecord(8000, 1, 8), PcmRecord(8000, 1, 16), Samples(8, {0, 128, 255, 1}),
+         Samples(16, {-32768, 0, 32512, -32512})},
+        {"s16 to u8", PcmRecord(8000, 1, 16), PcmRecord(8000, 1, 8),
+         Samples(16, {128, -129, 32767, -32768, 127, -128, 0, 383, 384, -384}),
+         Samples(8, {129, 127, 255, 0, 128, 128, 128, 129, 130, 127})},
+        {"s24 to s16", PcmRecord(8000, 1, 24), PcmRecord(8000, 1, 16),
+         Samples(24, {128, -129, 127, -128, 8388607, -8388608, 384}),
+         Samples(16, {1, -1, 0, 0, 32767, -32768, 2})},
+        {"s32 to s16", PcmRecord(8000, 1, 32), PcmRecord(8000, 1, 16),
+         Samples(32, {32768, -32769, 2147483647, -2147483648LL, 98304, -98304}),
+         Samples(16, {1, -1, 32767, -32768, 2, -1})},
+        {"s24 to u8", PcmRecord(8000, 1, 24), PcmRecord(8000, 1, 8),
+         Samples(24, {32768, -32769, 8388607}), Samples(8, {129, 127, 255})},
+        {"stereo s16 to mono s16", PcmRecord(8000, 2, 16), PcmRecord(8000, 1, 16),
+         Samples(16, {1, 2, -1, -2, 32767, 32767, -32768, -32768, 32767, -32768}),
+         Samples(16, {2, -1, 32767, -32768, 0})},
+        {"stereo s24 to mono s16", PcmRecord(8000, 2, 24), PcmRecord(8000, 1, 16),
+         Samples(24, {256, 512, -256, -512}), Samples(16, {2, -1})},
+        {"stereo s16 to mono u8", PcmRecord(8000, 2, 16), PcmRecord(8000, 1, 8),
+         Samples(16, {256, 0, -256, -1}), Samples(8, {129, 127})},
+        {"three channels to mono", PcmRecord(8000, 3, 16), PcmRecord(8000, 1, 16),
+         Samples(16, {1, 2, 3, 0, 0, -2}), Samples(16, {2, -1})},
+        {"mono to stereo", PcmRecord(8000, 1, 16), PcmRecord(8000, 2, 16), Samples(16, {5, -7}),
+         Samples(16, {5, 5, -7, -7})},
+        {"mono u8 to stereo s16", PcmRecord(8000, 1, 8), PcmRecord(8000, 2, 16),
+         Samples(8, {128, 255}), Samples(16, {0, 0, 32512, 32512})},
+        {"identical formats", PcmRecord(8000, 2, 16), PcmRecord(8000, 2, 16),
+         Samples(16, {1, -2, 32767, -32768}), Samples(16, {1, -2, 32767, -32768})},
+        {"extensible s16 to plain", ExtensibleRecord(8000, 2, 16, 16, 0x3), PcmRecord(8000, 2, 16),
+         Samples(16, {7, -9}), Samples(16, {7, -9})},
+        {"extensible 20 valid bits in 24", ExtensibleRecord(8000, 1, 24, 20, 0x4),
+         PcmRecord(8000, 1, 16), Samples(24, {0x7FFFF0, 0x000080}), Samples(16, {32767, 1})},
+        // The last, partial frame is completed with silence: (10, 0) gives 5.
+        {"partial s16 frame", PcmRecord(8000, 2, 16), PcmRecord(8000, 1, 16),
+         Samples(16, {4, 6, 10}), Samples(16, {5, 5})},
+        // Unsigned silence is 0x80: (0xA0, 0x80) gives 0x90.
+        {"partial u8 frame", PcmRecord(8000, 2, 8), PcmRecord(8000, 1, 8),
+         Samples(8, {0x90, 0x90, 0xA0}), Samples(8, {0x90, 0x90})},
+    };
+    const PcmDriver driver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto conversion = driver.OpenConversion(c.source, c.destination);
+        ASSERT_NE(conversion, nullptr);
+        std::vector<uint8_t> dst(c.out.size() + 16);
+        const Transfer t = conversion->Convert(c.in, dst, true);
+        EXPECT_EQ(t.consumed, c.in.size());
+        ASSERT_EQ(t.produced, c.out.size());
+        dst.resize(t.produced);
+        EXPECT_EQ(dst, c.out);
+    }
+}
+
+TEST(PcmConversion, FiveOneDownmixUsesNormalisedItuCoefficients) {
+    // L = (FL + C/√2 + Ls/√2) / (1 + √2), R likewise; LFE dropped.
+    const auto source = ExtensibleRecord(48000, 6, 16, 16, 0x3F);
+    const auto in = Samples(16, {10000,  0,      0,      0,      0,      0,      //
+                                 0,      0,      10000,  0,      0,      0,      //
+                                 0,      0,      0,      30000,  0,      0,      //
+                                 0,      0,      0,      0,      10000,  0,      //
+                                 0,      0,      0,      0,      0,      -10000, //
+                                 20000,  -20000, 8000,   32767,  -4000,  4000,   //
+                                 32767,  32767,  32767,  32767,  32767,  32767,  //
+                                 -32768, -32768, -32768, -32768, -32768, -32768});
+    const auto expected = Samples(16, {4142, 0, 2929, 2929, 0, 0, 2929, 0, 0, -2929, 9456, -4770,
+                                       32767, 32767, -32768, -32768});
+    // A plain record of six channels takes the same layout by default.
+    for (const auto& record : {source, PcmRecord(48000, 6, 16)}) {
+        const auto conversion = PcmDriver().OpenConversion(record, PcmRecord(48000, 2, 16));
+        ASSERT_NE(conversion, nullptr);
+        EXPECT_EQ(ConvertAll(*conversion, in, 4096), expected);
+    }
+}
+
+TEST(PcmConversion, DownmixFollowsTheChannelMask) {
+    struct Case {
+        uint16_t channels;
+        uint32_t mask; // 0: plain record, the default layout of the count
+        std::vector<uint8_t> frame;
+        std::vector<uint8_t> stereo;
+    };
+    // Quad (FL FR BL BR): a back speaker weighs 1/√2 against the front's 1, so 10000 gives
+    // 10000 x 0.7071 / 1.7071 = 4142 on its side. 7.1 without a mask: SL is the seventh, and
+    // the left side weighs 1 + 3 x 0.7071.
+    const Case cases[] = {
+        {4, 0, Samples(16, {0, 0, 10000, 0}), Samples(16, {4142, 0})},
+        {4, 0x33, Samples(16, {0, 0, 0, 10000}), Samples(16, {0, 4142})},
+        {3, 0x7, Samples(16, {0, 0, 10000}), Samples(16, {4142, 4142})},
+        {8, 0, Samples(16, {0, 0, 0, 0, 0, 0, 10000, 0}), Samples(16, {2265, 0})},
+        // Speakers given in another order: FC, LFE, SR only.
+        {3, 0x40C, Samples(16, {10000, 20000, 0}), Samples(16, {10000, 5000})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, mask " << c.mask);
+        const auto record = c.mask == 0 ? PcmRecord(8000, c.channels, 16)
+                                        : ExtensibleRecord(8000, c.channels, 16, 16, c.mask);
+        const auto conversion = PcmDriver().OpenConversion(record, PcmRecord(8000, 2, 16));
+        ASSERT_NE(conversion, nullptr);
+        EXPECT_EQ(ConvertAll(*conversion, c.frame, 64), c.stereo);
+    }
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name, std::vector<uint8_t>& record) {
+    DecWAV source;
+    EXPECT_EQ(source.OpenSource(test::Fixture(name)), 0);
+    record.assign(source.WFXPointer().begin(), source.WFXPointer().end());
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> buffer(65536);
+    for (int32_t got = 0;; got = 0) {
+        const int32_t status = source.Read(buffer, got);
+        data.insert(data.end(), buffer.begin(), buffer.begin() + got);
+        if (status != 0 || got == 0) {
+            break;
+        }
+    }
+    return data;
+}
+
+TEST(PcmConversion, ExtensibleFixturesConvertSampleForSample) {
+    std::vector<uint8_t> record;
+    {
+        const auto data = ReadFixture("ext_s24_stereo_48000.wav", record);
+        ASSERT_EQ(data.size(), 288000u);
+        const auto conversion = PcmDriver().OpenConversion(record, PcmRecord(48000, 2, 16));
+        ASSERT_NE(conversion, nullptr);
+        const auto out = test::ToInt16(ConvertAll(*conversion, data, 65536));
+        ASSERT_EQ(out.size(), data.size() / 3);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            // The top 16 bits, plus one where the dropped byte is half a step or more.
+            const auto hi = static_cast<int16_t>(data[i * 3 + 1] | (data[i * 3 + 2] << 8));
+            const int expected = std::min(hi + (data[i * 3] >= 0x80 ? 1 : 0), 32767);
+            ASSERT_EQ(out[i], expected) << "sample " << i;
+        }
+    }
+    {
+        const auto data = ReadFixture("ext_s16_6ch_22050.wav", record);
+        ASSERT_EQ(data.size(), 264600u);
+        const auto in = test::ToInt16(data);
+        const auto mono = PcmDriver().OpenConversion(record, PcmRecord(22050, 1, 16));
+        const auto stereo = PcmDriver().OpenConversion(record, PcmRecord(22050, 2, 16));
+        ASSERT_NE(mono, nullptr);
+        ASSERT_NE(stereo, nullptr);
+        const auto m = test::ToInt16(ConvertAll(*mono, data, 4000));
+        const auto s = test::ToInt16(ConvertAll(*stereo, data, 4000));
+        ASSERT_EQ(m.size(), 22050u);
+        ASSERT_EQ(s.size(), 44100u);
+        const double c = std::sqrt(0.5);
+        for (std::size_t f = 0; f < m.size(); ++f) {
+            const auto* x = &in[f * 6];
+            const int sum = x[0] + x[1] + x[2] + x[3] + x[4] + x[5];
+            ASSERT_EQ(m[f], static_cast<int>(std::floor(sum / 6.0 + 0.5))) << "frame " << f;
+            const double l = (x[0] + c * x[2] + c * x[4]) / (1 + 2 * c);
+            const double r = (x[1] + c * x[2] + c * x[5]) / (1 + 2 * c);
+            ASSERT_EQ(s[f * 2], static_cast<int>(std::floor(l + 0.5))) << "frame " << f;
+            ASSERT_EQ(s[f * 2 + 1], static_cast<int>(std::floor(r + 0.5))) << "frame " << f;
+        }
+    }
+}
+
+TEST(PcmConversion, IntegerFastPathsMatchTheGeneralArithmetic) {
+    // The same noise as 16-bit samples (integer paths) and as 24-bit ones with a zero low byte
+    // (the general path): the values are equal, so the output must be too.
+    const auto s16 = test::NoiseBytes(4 * 20000);
+    std::vector<uint8_t> s24;
+    for (std::size_t i = 0; i < s16.size(); i += 2) {
+        s24.insert(s24.end(), {0, s16[i], s16[i + 1]});
+    }
+    for (const auto& destination : {PcmRecord(44100, 1, 16), PcmRecord(44100, 2, 8)}) {
+        const auto fast = PcmDriver().OpenConversion(PcmRecord(44100, 2, 16), destination);
+        const auto general = PcmDriver().OpenConversion(PcmRecord(44100, 2, 24), destination);
+        ASSERT_NE(fast, nullptr);
+        ASSERT_NE(general, nullptr);
+        EXPECT_EQ(ConvertAll(*fast, s16, 4096), ConvertAll(*general, s24, 4096));
+    }
+}
+
+TEST(PcmConversion, SmallDestinationsDeliverTheSameBytes) {
+    const auto noise = test::NoiseBytes(6 * 5000 + 4);
+    struct Case {
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> destination;
+    };
+    const Case cases[] = {
+        {PcmRecord(44100, 2, 16), PcmRecord(44100, 1, 16)},
+        {PcmRecord(44100, 3, 16), PcmRecord(44100, 2, 8)},
+        {PcmRecord(44100, 2, 24), PcmRecord(48000, 2, 16)},
+        {PcmRecord(48000, 1, 16), PcmRecord(11025, 2, 8)},
+    };
+    for (const auto& c : cases) {
+        const auto conversion = PcmDriver().OpenConversion(c.source, c.destination);
+        ASSERT_NE(conversion, nullptr);
+        const auto whole = ConvertAll(*conversion, noise, 1 << 20);
+        conversion->Reset();
+        const auto small = ConvertAll(*conversion, noise, 100, 1000);
+        EXPECT_EQ(small, whole);
+        EXPECT_LE(whole.size(), conversion->DestinationBound(noise.size()));
+        // Reset forgets a stream left in the middle.
+        std::vector<uint8_t> part(64);
+        conversion->Convert(std::span(noise).first(600), part, false);
+        conversion->Reset();
+        EXPECT_EQ(ConvertAll(*conversion, noise, 4096), whole);
+    }
+}
+
+TEST(PcmConversion, SizesBoundTheOutputAndNeverOverflow) {
+    struct Case {
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> destination;
+    };
+    const Case cases[] = {
+        {PcmRecord(44100, 2, 16), PcmRecord(44100, 2, 16)},
+        {PcmRecord(8000, 1, 8), PcmRecord(8000, 2, 16)},
+        {PcmRecord(44100, 2, 24), PcmRecord(48000, 1, 16)},
+        {PcmRecord(1000, 1, 8), PcmRecord(768000, 2, 16)},
+        {PcmRecord(768000, 2, 32), PcmRecord(1000, 1, 8)},
+    };
+    const uint64_t max = std::numeric_limits<uint64_t>::max();
+    for (const auto& c : cases) {
+        const auto conversion = PcmDriver().OpenConversion(c.source, c.destination);
+        ASSERT_NE(conversion, nullptr);
+        const uint32_t block = conversion->SourceBlockBytes();
+        EXPECT_EQ(block, ReadWaveFormat(c.source).nBlockAlign);
+        for (const uint64_t dst : {uint64_t{1}, uint64_t{4096}, uint64_t{1} << 40}) {
+            const uint64_t src = conversion->SourceFor(dst);
+            EXPECT_GE(src, block);
+            EXPECT_EQ(src % block, 0u);
+            if (src > block) {
+                EXPECT_LE(conversion->DestinationBound(src), dst);
+                EXPECT_GT(conversion->DestinationBound(src + block), 0u);
+            }
+        }
+        // A partial frame counts as a whole one.
+        EXPECT_EQ(conversion->DestinationBound(block + 1), conversion->DestinationBound(2 * block));
+        // Huge sizes saturate instead of wrapping around.
+        EXPECT_GE(conversion->DestinationBound(max), conversion->DestinationBound(max / 2));
+        EXPECT_GE(conversion->DestinationBound(max / 2), conversion->DestinationBound(1ULL << 40));
+        EXPECT_GE(conversion->SourceFor(max), conversion->SourceFor(max / 2));
+    }
+}
+
+} // namespace
+} // namespace sonabrix
