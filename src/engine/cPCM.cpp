@@ -1,0 +1,242 @@
+#include "engine/cPCM.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/Numeric.h"
+#include "sources/cSoundInf.h"
+
+namespace sonabrix {
+namespace {
+
+// No real format needs more than this for half a second; a header that asks for more is hostile
+// and would only exhaust memory.
+constexpr int32_t kMaxBlockBytes = 64 << 20;
+
+int16_t NormalisedDepth(uint16_t bits) {
+    return bits < 8 ? int16_t{8} : (bits > 8 ? int16_t{16} : int16_t{8});
+}
+
+} // namespace
+
+cPCM::~cPCM() {
+    if (StreamHandle != 0) {
+        acmStreamClose(StreamHandle, 0);
+    }
+}
+
+int32_t cPCM::OutputSamplerate() const {
+    return static_cast<int32_t>(ReadWaveFormat(OutputFormat).nSamplesPerSec);
+}
+
+int16_t cPCM::OutputChannels() const {
+    return static_cast<int16_t>(ReadWaveFormat(OutputFormat).nChannels);
+}
+
+int16_t cPCM::OutputBitsPerSample() const {
+    return static_cast<int16_t>(ReadWaveFormat(OutputFormat).wBitsPerSample);
+}
+
+std::span<uint8_t> cPCM::OutputBytesView() {
+    // The codec writes little-endian PCM bytes straight into the 16-bit samples the hook sees.
+    static_assert(std::endian::native == std::endian::little);
+    return {reinterpret_cast<uint8_t*>(OutputBuffer.data()), OutputBuffer.size() * 2};
+}
+
+bool cPCM::OpenStream(int16_t depth) {
+    OutputFormat = MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
+                                 static_cast<int16_t>(SourceFormat.nChannels), depth);
+    return acmStreamOpen(&StreamHandle, 0, SourceStream->WFXPointer(),
+                         std::span(OutputFormat).first(kWaveFormatSize), nullptr, 0, 0,
+                         0) == MMSYSERR_NOERROR;
+}
+
+bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCallback,
+                          bool Force16Bit) {
+    if (!stream) {
+        return false;
+    }
+    CloseConverter();
+    SourceStream = std::move(stream);
+    SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());
+    int16_t depth = NormalisedDepth(SourceFormat.wBitsPerSample);
+    if (SourceStream->info().Force16Bit() || Force16Bit) {
+        depth = 16;
+    }
+    SourceFormat.wBitsPerSample = static_cast<uint16_t>(depth);
+    if (!OpenStream(depth)) {
+        // Only the caller's demand for 16 bits rules out the other depth.
+        if (Force16Bit || !OpenStream(depth == 16 ? int16_t{8} : int16_t{16})) {
+            SourceStream.reset();
+            return false;
+        }
+    }
+    OutputBytes = RoundToInt32(ReadWaveFormat(OutputFormat).nAvgBytesPerSec * 500.0 / 1000.0);
+    uint32_t inputBytes = 0;
+    if (OutputBytes <= 0 || OutputBytes > kMaxBlockBytes ||
+        acmStreamSize(StreamHandle, static_cast<uint32_t>(OutputBytes), inputBytes,
+                      ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
+        inputBytes > static_cast<uint32_t>(kMaxBlockBytes)) {
+        acmStreamClose(StreamHandle, 0);
+        StreamHandle = 0;
+        OutputBytes = 0;
+        SourceStream.reset();
+        return false;
+    }
+    InputBytes = static_cast<int32_t>(inputBytes);
+    OutputBuffer.assign((static_cast<std::size_t>(OutputBytes) + 1) / 2, 0);
+    InputBuffer.assign(static_cast<std::size_t>(InputBytes), 0);
+    Callback = DSPCallback;
+    SourceEnded = false;
+    Drained = false;
+    FirstBlock = true;
+    LeftoverBytes = 0;
+    ReadPosition = 0;
+    ConvertedBytes = 0;
+    return true;
+}
+
+bool cPCM::GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned) {
+    if (!SourceStream) {
+        return false;
+    }
+    const int32_t cBytes = SaturateCast<int32_t>(pBuffer.size());
+    cBytesReturned = 0;
+    const auto out = OutputBytesView();
+    const auto copy = [&](int32_t n) {
+        std::copy_n(out.begin() + ReadPosition, n, pBuffer.begin() + cBytesReturned);
+        ReadPosition += n;
+        cBytesReturned += n;
+    };
+    while (cBytesReturned < cBytes) {
+        if (ConvertedBytes == 0) {
+            if (!RefillOutput()) {
+                break;
+            }
+            continue;
+        }
+        const int32_t need = cBytes - cBytesReturned;
+        const int32_t left = ConvertedBytes - ReadPosition;
+        if (left >= need) {
+            copy(need);
+        } else {
+            copy(left);
+            if (!RefillOutput()) {
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool cPCM::RefillOutput() {
+    if (SourceEnded) {
+        // What the codec still holds (a resampler's tail, an encoder's delay) comes out with
+        // further END calls; the first one that yields nothing means the stream is drained.
+        if (!Drained) {
+            int32_t used = 0;
+            int32_t produced = 0;
+            if (ConvertBlock(LeftoverBytes, OutputBytes, used, produced, true) &&
+                (used > 0 || produced > 0)) {
+                ReadPosition = 0;
+                ConvertedBytes = produced;
+                NotifyCallback();
+                return true;
+            }
+            Drained = true;
+        }
+        ConvertedBytes = 0;
+        ReadPosition = 0;
+        ZeroBuffers();
+        return false;
+    }
+    int32_t delivered = 0;
+    const auto room = std::span(InputBuffer).subspan(static_cast<std::size_t>(LeftoverBytes));
+    if (SourceStream->Read(room, delivered) != 0) {
+        SourceEnded = true;
+    }
+    delivered = std::clamp(delivered, 0, static_cast<int32_t>(room.size()));
+    int32_t used = 0;
+    int32_t produced = 0;
+    const bool ok =
+        ConvertBlock(LeftoverBytes + delivered, OutputBytes, used, produced, SourceEnded);
+    ReadPosition = 0;
+    ConvertedBytes = ok ? produced : 0;
+    // A full input buffer the codec takes nothing of would be offered again and again.
+    if (!SourceEnded && ConvertedBytes == 0 && LeftoverBytes >= InputBytes) {
+        LeftoverBytes = 0;
+    }
+    NotifyCallback();
+    return true;
+}
+
+bool cPCM::ConvertBlock(int32_t sourceLength, int32_t destinationLength, int32_t& sourceUsed,
+                        int32_t& destinationUsed, bool end) {
+    ACMSTREAMHEADER header;
+    header.pbSrc = InputBuffer.data();
+    header.cbSrcLength = static_cast<uint32_t>(sourceLength);
+    header.pbDst = OutputBytesView().data();
+    header.cbDstLength = static_cast<uint32_t>(destinationLength);
+    uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN;
+    if (FirstBlock) {
+        flags |= ACM_STREAMCONVERTF_START;
+    }
+    if (end) {
+        flags |= ACM_STREAMCONVERTF_END;
+    }
+    acmStreamPrepareHeader(StreamHandle, header, 0);
+    FirstBlock = false;
+    const bool ok = acmStreamConvert(StreamHandle, header, flags) == MMSYSERR_NOERROR;
+    if (ok) {
+        sourceUsed = static_cast<int32_t>(header.cbSrcLengthUsed);
+        destinationUsed = static_cast<int32_t>(header.cbDstLengthUsed);
+        LeftoverBytes = sourceLength - sourceUsed;
+        if (LeftoverBytes > 0) {
+            std::memmove(InputBuffer.data(), InputBuffer.data() + sourceUsed,
+                         static_cast<std::size_t>(LeftoverBytes));
+        }
+    }
+    acmStreamUnprepareHeader(StreamHandle, header, 0);
+    return ok;
+}
+
+void cPCM::NotifyCallback() {
+    if (ConvertedBytes == 0 || OutputBitsPerSample() < 16 || Callback == nullptr) {
+        return;
+    }
+    Callback->Samples(OutputBuffer, ConvertedBytes, OutputChannels());
+}
+
+bool cPCM::EndOfStream() {
+    if (!SourceStream || StreamHandle == 0) {
+        return false;
+    }
+    // Once the last block is handed out, one more END call tells whether the codec held
+    // anything back; the data it yields then comes with the next chunk.
+    if (SourceEnded && !Drained && ReadPosition >= ConvertedBytes) {
+        RefillOutput();
+    }
+    return SourceEnded && Drained && ReadPosition >= ConvertedBytes;
+}
+
+void cPCM::ZeroBuffers() {
+    std::fill(InputBuffer.begin(), InputBuffer.end(), uint8_t{0});
+    std::fill(OutputBuffer.begin(), OutputBuffer.end(), int16_t{0});
+}
+
+bool cPCM::CloseConverter() {
+    acmStreamClose(StreamHandle, 0);
+    StreamHandle = 0;
+    ZeroBuffers();
+    SourceEnded = false;
+    Drained = false;
+    ConvertedBytes = 0;
+    ReadPosition = 0;
+    InputBytes = 0;
+    OutputBytes = 0;
+    LeftoverBytes = 0;
+    return true;
+}
+
+} // namespace sonabrix

@@ -1,0 +1,65 @@
+// Turns the raw data of an open source into PCM of the source's rate and channels at 8 or 16
+// bits through one conversion stream, half a second at a time, and hands it out in chunks of
+// any size. What the codec holds back at the end of the data is drained before EndOfStream.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/cCallback.h"
+#include "fileio/PcmFormat.h"
+#include "platform/acm/Acm.h"
+#include "platform/acm/WaveFormat.h"
+#include "sources/cSoundSTRM.h"
+
+namespace sonabrix {
+
+class cPCM {
+public:
+    cPCM() = default;
+    ~cPCM();
+    cPCM(const cPCM&) = delete;
+    cPCM& operator=(const cPCM&) = delete;
+
+    // True once the source has ended, the stream is drained and every PCM byte handed out.
+    bool EndOfStream();
+    int32_t OutputSamplerate() const;
+    int16_t OutputChannels() const;
+    int16_t OutputBitsPerSample() const;
+    // Fills pBuffer unless the source has no more data; false when never initialised.
+    bool GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned);
+    bool CloseConverter();
+    bool InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCallback,
+                        bool Force16Bit);
+
+private:
+    bool ConvertBlock(int32_t sourceLength, int32_t destinationLength, int32_t& sourceUsed,
+                      int32_t& destinationUsed, bool end);
+    bool RefillOutput();
+    void NotifyCallback();
+    bool OpenStream(int16_t depth);
+    // The output buffer as the bytes the codec writes (samples are little-endian).
+    std::span<uint8_t> OutputBytesView();
+    void ZeroBuffers();
+
+    WAVEFORMATEX SourceFormat;
+    PcmFormatBytes OutputFormat{};
+    HACMSTREAM StreamHandle = 0;
+    std::vector<uint8_t> InputBuffer;
+    std::vector<int16_t> OutputBuffer;
+    int32_t InputBytes = 0;
+    int32_t OutputBytes = 0;
+    int32_t ReadPosition = 0;
+    int32_t ConvertedBytes = 0;
+    bool SourceEnded = false;
+    // The stream has been asked with END until it produced nothing.
+    bool Drained = false;
+    bool FirstBlock = true;
+    std::shared_ptr<cSoundSTRM> SourceStream;
+    cCallback* Callback = nullptr;
+    int32_t LeftoverBytes = 0;
+};
+
+} // namespace sonabrix

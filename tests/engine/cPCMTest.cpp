@@ -1,0 +1,246 @@
+#include "engine/cPCM.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "FakeBlockCodec.h"
+#include "FakeDrivers.h"
+#include "MemorySource.h"
+#include "TestSupport.h"
+#include "fileio/PcmFormat.h"
+#include "platform/Bytes.h"
+#include "platform/acm/DriverRegistry.h"
+#include "sources/DecWAV.h"
+
+namespace sonabrix {
+namespace {
+
+using test::MemorySource;
+
+constexpr std::size_t kChunk = 8000;
+
+std::vector<uint8_t> PcmRecord(int32_t rate, int16_t channels, int16_t bits) {
+    const auto r = MakePCMFormat(rate, channels, bits);
+    return {r.begin(), r.begin() + 18};
+}
+
+struct Pulled {
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> sizes;
+    std::vector<bool> ends;
+};
+
+// Pulls chunks the way a run does: GetSamples, then EndOfStream, until it turns true.
+Pulled Pull(cPCM& pcm, std::size_t chunk = kChunk) {
+    Pulled p;
+    std::vector<uint8_t> buf(chunk);
+    for (int guard = 0; guard < 100000; ++guard) {
+        int32_t got = -1;
+        EXPECT_TRUE(pcm.GetSamples(buf, got));
+        p.bytes.insert(p.bytes.end(), buf.begin(), buf.begin() + got);
+        p.sizes.push_back(got);
+        p.ends.push_back(pcm.EndOfStream());
+        if (p.ends.back()) {
+            return p;
+        }
+    }
+    ADD_FAILURE() << "EndOfStream never turned true";
+    return p;
+}
+
+std::shared_ptr<DecWAV> WavSource(test::TempDir& dir, const std::vector<uint8_t>& data) {
+    const auto path = dir.File("in.wav");
+    test::WriteFile(path, test::BuildRiff({test::PcmFmtChunk(44100, 2, 16),
+                                           test::Chunk{"data", data, std::nullopt, true}}));
+    auto source = std::make_shared<DecWAV>();
+    EXPECT_EQ(source->OpenSource(path), 0);
+    return source;
+}
+
+TEST(cPCM, TwelveAndAHalfChunksFromAWavFile) {
+    test::TempDir dir;
+    const auto data = test::NoiseBytes(12 * kChunk + kChunk / 2);
+    cPCM pcm;
+    ASSERT_TRUE(pcm.InitConversion(WavSource(dir, data), nullptr, false));
+    EXPECT_EQ(pcm.OutputSamplerate(), 44100);
+    EXPECT_EQ(pcm.OutputChannels(), 2);
+    EXPECT_EQ(pcm.OutputBitsPerSample(), 16);
+    const auto p = Pull(pcm);
+    ASSERT_EQ(p.sizes.size(), 13u);
+    EXPECT_EQ(p.sizes[11], static_cast<int32_t>(kChunk));
+    EXPECT_EQ(p.sizes[12], static_cast<int32_t>(kChunk / 2));
+    EXPECT_FALSE(p.ends[11]);
+    EXPECT_EQ(p.bytes, data);
+}
+
+TEST(cPCM, ChunkEndingExactlyAtTheEnd) {
+    const auto data = test::NoiseBytes(12 * kChunk);
+    {
+        // The WAV source reports the end together with its last data.
+        test::TempDir dir;
+        cPCM pcm;
+        ASSERT_TRUE(pcm.InitConversion(WavSource(dir, data), nullptr, false));
+        const auto p = Pull(pcm);
+        ASSERT_EQ(p.sizes.size(), 12u);
+        EXPECT_EQ(p.sizes.back(), static_cast<int32_t>(kChunk));
+        EXPECT_EQ(p.bytes, data);
+    }
+    {
+        // A source whose last data comes with status 0: one more, empty chunk ends it.
+        auto source = std::make_shared<MemorySource>(PcmRecord(44100, 2, 16), data);
+        source->endWithLastData = false;
+        source->maxPerRead = data.size() / 2;
+        cPCM pcm;
+        ASSERT_TRUE(pcm.InitConversion(source, nullptr, false));
+        const auto p = Pull(pcm);
+        ASSERT_EQ(p.sizes.size(), 13u);
+        EXPECT_FALSE(p.ends[11]);
+        EXPECT_EQ(p.sizes.back(), 0);
+        EXPECT_EQ(p.bytes, data);
+    }
+}
+
+TEST(cPCM, EmptyRequestsAndAConverterNeverInitialised) {
+    cPCM idle;
+    std::vector<uint8_t> buf(10);
+    int32_t got = 77;
+    EXPECT_FALSE(idle.GetSamples(buf, got));
+    EXPECT_EQ(got, 77);
+    EXPECT_FALSE(idle.EndOfStream());
+    EXPECT_EQ(idle.OutputSamplerate(), 0);
+
+    auto source = std::make_shared<MemorySource>(PcmRecord(8000, 1, 16), test::NoiseBytes(100));
+    cPCM pcm;
+    ASSERT_TRUE(pcm.InitConversion(source, nullptr, false));
+    EXPECT_TRUE(pcm.GetSamples({}, got));
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(source->reads, 0);
+    EXPECT_TRUE(pcm.CloseConverter());
+    EXPECT_FALSE(pcm.EndOfStream());
+}
+
+// A driver taking tag 0x50 to PCM with FakeBlockCodec(6 -> 4 bytes, a tail longer than half a
+// second at 800 Hz, so it takes several END calls to drain), recording the
+// destination depths it was asked for and refusing the ones in `refused`.
+constexpr uint32_t kTail = 2000;
+
+struct DepthDriver {
+    std::vector<int> asked; // each depth once per attempt, however often the service asks
+    std::vector<int> refused;
+    std::shared_ptr<test::FakeDriver> driver = test::MakeFakeDriver("Depth", {});
+    DepthDriver() {
+        driver->conversion =
+            [this](std::span<const uint8_t> src,
+                   std::span<const uint8_t> dst) -> std::unique_ptr<AcmConversion> {
+            const int bits = ReadWaveFormat(dst).wBitsPerSample;
+            if (asked.empty() || asked.back() != bits) {
+                asked.push_back(bits);
+            }
+            if (ReadWaveFormat(src).wFormatTag != 0x50 ||
+                std::find(refused.begin(), refused.end(), bits) != refused.end()) {
+                return nullptr;
+            }
+            return std::make_unique<test::FakeBlockCodec>(6, 4, kTail);
+        };
+    }
+};
+
+std::vector<uint8_t> Record0x50(uint16_t bits, uint32_t rate = 8000) {
+    auto r = test::FakeRecord(0x50, 1, rate, 16);
+    WriteLE16(r, 12, 6); // block align of the fake codec
+    WriteLE16(r, 14, bits);
+    return r;
+}
+
+TEST(cPCM, OutputDepthFollowsTheSourceAndFallsBackOnce) {
+    const struct {
+        uint16_t bits;
+        int16_t depth;
+    } depths[] = {{0, 8}, {4, 8}, {8, 8}, {12, 16}, {16, 16}, {24, 16}, {32, 16}};
+    for (const auto& d : depths) {
+        DepthDriver fake;
+        ScopedDriverSet set({fake.driver});
+        cPCM pcm;
+        ASSERT_TRUE(pcm.InitConversion(
+            std::make_shared<MemorySource>(Record0x50(d.bits), std::vector<uint8_t>{}), nullptr,
+            false));
+        EXPECT_EQ(pcm.OutputBitsPerSample(), d.depth) << d.bits;
+    }
+    {
+        // 8 bits refused: the retry asks for 16 with a record rebuilt for 16 bits.
+        DepthDriver fake;
+        fake.refused = {8};
+        ScopedDriverSet set({fake.driver});
+        cPCM pcm;
+        ASSERT_TRUE(pcm.InitConversion(
+            std::make_shared<MemorySource>(Record0x50(0), std::vector<uint8_t>{}), nullptr, false));
+        EXPECT_EQ(fake.asked, (std::vector<int>{8, 16}));
+        EXPECT_EQ(pcm.OutputBitsPerSample(), 16);
+    }
+    {
+        // The caller's demand for 16 bits rules out the retry; the source's own does not.
+        DepthDriver fake;
+        fake.refused = {16};
+        ScopedDriverSet set({fake.driver});
+        cPCM forced;
+        EXPECT_FALSE(forced.InitConversion(
+            std::make_shared<MemorySource>(Record0x50(8), std::vector<uint8_t>{}), nullptr, true));
+        EXPECT_EQ(fake.asked, (std::vector<int>{16}));
+        auto source = std::make_shared<MemorySource>(Record0x50(8), std::vector<uint8_t>{});
+        source->force16 = true;
+        cPCM retried;
+        ASSERT_TRUE(retried.InitConversion(source, nullptr, false));
+        EXPECT_EQ(retried.OutputBitsPerSample(), 8);
+    }
+}
+
+TEST(cPCM, CarriedBytesAndTheHeldBackTailAllComeOut) {
+    DepthDriver fake;
+    ScopedDriverSet set({fake.driver});
+    const auto data = test::NoiseBytes(5000 + 4);
+    // A rate of 800 Hz makes half a second 800 bytes: many blocks, many reads.
+    auto source = std::make_shared<MemorySource>(Record0x50(16, 800), data);
+    source->maxPerRead = 1001; // reads that end inside codec blocks
+    cPCM pcm;
+    ASSERT_TRUE(pcm.InitConversion(source, nullptr, false));
+    const auto p = Pull(pcm, 300);
+    EXPECT_EQ(p.bytes, test::FakeBlockEncode(data, 6, 4, kTail));
+}
+
+struct Negate : cCallback {
+    int calls = 0;
+    void Samples(std::span<int16_t> samples, int32_t datalength, int16_t channels) override {
+        ++calls;
+        EXPECT_EQ(channels, 2);
+        for (int32_t i = 0; i < datalength / 2; ++i) {
+            samples[static_cast<std::size_t>(i)] =
+                static_cast<int16_t>(-samples[static_cast<std::size_t>(i)]);
+        }
+    }
+};
+
+TEST(cPCM, TheHookSeesSixteenBitBlocksAndMayChangeThem) {
+    const std::vector<int16_t> samples = {100, -200, 300, -400, 32767, -32767};
+    Negate hook;
+    {
+        auto source =
+            std::make_shared<MemorySource>(PcmRecord(8000, 2, 16), test::Int16Bytes(samples));
+        cPCM pcm;
+        ASSERT_TRUE(pcm.InitConversion(source, &hook, false));
+        const auto p = Pull(pcm);
+        std::vector<int16_t> negated;
+        for (auto s : samples) {
+            negated.push_back(static_cast<int16_t>(-s));
+        }
+        EXPECT_EQ(p.bytes, test::Int16Bytes(negated));
+        EXPECT_EQ(hook.calls, 1);
+    }
+    auto eightBit = std::make_shared<MemorySource>(PcmRecord(8000, 2, 8), test::NoiseBytes(4000));
+    cPCM pcm;
+    ASSERT_TRUE(pcm.InitConversion(eightBit, &hook, false));
+    EXPECT_EQ(Pull(pcm).bytes.size(), 4000u);
+    EXPECT_EQ(hook.calls, 1);
+}
+
+} // namespace
+} // namespace sonabrix

@@ -1,0 +1,50 @@
+// A source whose record and data live in memory, with the reading habits a test needs: short
+// reads, the end reported with the last data or by a later empty read, a 16-bit demand.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sources/StrmTags.h"
+#include "sources/cSoundInf.h"
+#include "sources/cSoundSTRM.h"
+
+namespace sonabrix::test {
+
+class MemorySource : public cSoundSTRM, public cSoundInf {
+public:
+    MemorySource(std::vector<uint8_t> record, std::vector<uint8_t> data)
+        : record_(std::move(record)), data_(std::move(data)) {}
+
+    std::size_t maxPerRead = SIZE_MAX;
+    bool endWithLastData = true; // status 5 with the last bytes, else 0 and then 5 with none
+    bool force16 = false;
+    int reads = 0;
+
+    cSoundInf& info() override { return *this; }
+    std::vector<std::string> Extensions() const override { return {"mem"}; }
+    bool EndOfStream() override { return at_ >= data_.size(); }
+    bool Seekable() const override { return false; }
+    std::span<const uint8_t> WFXPointer() const override { return record_; }
+    int32_t OpenSource(const std::string&) override { return 0; }
+    int32_t CloseSource() override { return 0; }
+    int32_t Read(std::span<uint8_t> destination, int32_t& delivered) override;
+    int32_t SeekTo(int32_t, int32_t) override { return 0; }
+
+    StrmTags& Tags() override { return tags_; }
+    bool Force16Bit() const override { return force16; }
+    int32_t samplerate() const override { return 0; }
+    int16_t channels() const override { return 0; }
+    int16_t bitspersample() const override { return 16; }
+    int32_t Bitrate() const override { return 0; }
+    int32_t position() const override { return 0; }
+    int32_t Duration() const override { return 0; }
+
+private:
+    std::vector<uint8_t> record_;
+    std::vector<uint8_t> data_;
+    std::size_t at_ = 0;
+    StrmTags tags_;
+};
+
+} // namespace sonabrix::test
