@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeDrivers.h"
+#include "ScriptedChooser.h"
 #include "codecs/BuiltInDrivers.h"
 #include "fileio/PcmFormat.h"
 #include "platform/acm/Acm.h"
@@ -111,21 +112,6 @@ TEST(AcmFormats, AFailingTagDoesNotHideTheTagsAfterIt) {
     EXPECT_EQ(e.result, MMSYSERR_NOMEM);
 }
 
-struct ScriptedChooser {
-    std::optional<std::size_t> answer;
-    std::vector<FormatChoice> seen;
-    std::string title;
-    FormatChooser previous;
-    explicit ScriptedChooser(std::optional<std::size_t> a) : answer(a) {
-        previous = SetFormatChooser([this](const std::string& t, std::span<const FormatChoice> c) {
-            title = t;
-            seen.assign(c.begin(), c.end());
-            return answer;
-        });
-    }
-    ~ScriptedChooser() { SetFormatChooser(previous); }
-};
-
 TEST(AcmFormats, ChooseHandsTheConvertListToTheChooser) {
     ScopedDriverSet set({PcmDriverOnly()});
     const auto from = Pcm(44100, 2, 16);
@@ -139,12 +125,12 @@ TEST(AcmFormats, ChooseHandsTheConvertListToTheChooser) {
 
     EXPECT_EQ(acmFormatChooseA(c), ACMERR_CANCELED); // no chooser installed
     {
-        ScriptedChooser cancel(std::nullopt);
+        test::ScriptedChooser cancel(std::nullopt);
         EXPECT_EQ(acmFormatChooseA(c), ACMERR_CANCELED);
         EXPECT_EQ(cancel.title, "Pick one");
         EXPECT_EQ(cancel.seen.size(), 32u);
     }
-    ScriptedChooser pick(31);
+    test::ScriptedChooser pick(31);
     ASSERT_EQ(acmFormatChooseA(c), MMSYSERR_NOERROR);
     EXPECT_EQ(pick.seen[31].formatName, "96.000 kHz, 16 Bit, Stereo");
     EXPECT_EQ(std::string(c.szFormat.data()), "96.000 kHz, 16 Bit, Stereo");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -192,7 +193,11 @@ int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
         buffer = buffer.first(std::min<std::size_t>(
             buffer.size(), static_cast<std::size_t>(*writeCapacity - written_)));
     }
-    const int32_t n = platform::PosixFileSystem().Write(h, buffer);
+    const int32_t n =
+        discardWrites
+            ? static_cast<int32_t>(std::min<std::size_t>(
+                  buffer.size(), static_cast<std::size_t>(std::numeric_limits<int32_t>::max())))
+            : platform::PosixFileSystem().Write(h, buffer);
     if (n > 0) {
         written_ += n;
     }

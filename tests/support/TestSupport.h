@@ -70,6 +70,8 @@ public:
     std::optional<int64_t> failReadsAfter;
     // Writes accept at most this many bytes in total, then return what fitted, then -1.
     std::optional<int64_t> writeCapacity;
+    // Writes report every byte accepted without storing any: files of any size cost nothing.
+    bool discardWrites = false;
 
     platform::FileHandle Open(const std::string& name, uint32_t access, uint32_t share,
                               uint32_t disposition) override;

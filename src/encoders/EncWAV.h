@@ -1,0 +1,137 @@
+// The WAV file writer: converts the PCM of a run through one conversion stream of the codec
+// service into the chosen output format (PCM or anything an installed codec produces) and writes
+// it to a file, with a RIFF/WAVE header in front unless told not to. Its own members choose the
+// output format, which survives runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "encoders/IEncoder.h"
+#include "encoders/OwnedStream.h"
+#include "fileio/FileRef.h"
+#include "platform/ZeroedBuffer.h"
+#include "platform/acm/Acm.h"
+
+namespace sonabrix {
+
+// The descriptive texts of the encoder contract; a WAV file has no place for them.
+struct EncoderTexts {
+    std::string Title, Album, Artist, SongYear, Genre, Comment, TrackNr, EncodedBy, LinkTo,
+        Copyright, Composer, OrigArtist;
+};
+
+class EncWAV final : public IEncoder {
+public:
+    EncWAV();
+    ~EncWAV() override;
+    EncWAV(const EncWAV&) = delete;
+    EncWAV& operator=(const EncWAV&) = delete;
+
+    void Title(const std::string& strTitle) override { Texts.Title = strTitle; }
+    std::string Title() const override { return Texts.Title; }
+    void Album(const std::string& strAlbum) override { Texts.Album = strAlbum; }
+    std::string Album() const override { return Texts.Album; }
+    void Artist(const std::string& strArtist) override { Texts.Artist = strArtist; }
+    std::string Artist() const override { return Texts.Artist; }
+    void SongYear(const std::string& strSongYear) override { Texts.SongYear = strSongYear; }
+    std::string SongYear() const override { return Texts.SongYear; }
+    void Genre(const std::string& strGenre) override { Texts.Genre = strGenre; }
+    std::string Genre() const override { return Texts.Genre; }
+    void Comment(const std::string& strComment) override { Texts.Comment = strComment; }
+    std::string Comment() const override { return Texts.Comment; }
+    void TrackNr(const std::string& strTrackNr) override { Texts.TrackNr = strTrackNr; }
+    std::string TrackNr() const override { return Texts.TrackNr; }
+    void EncodedBy(const std::string& strEncodedBy) override { Texts.EncodedBy = strEncodedBy; }
+    std::string EncodedBy() const override { return Texts.EncodedBy; }
+    void LinkTo(const std::string& strLinkTo) override { Texts.LinkTo = strLinkTo; }
+    std::string LinkTo() const override { return Texts.LinkTo; }
+    void Copyright(const std::string& strCopyright) override { Texts.Copyright = strCopyright; }
+    std::string Copyright() const override { return Texts.Copyright; }
+    void Composer(const std::string& strComposer) override { Texts.Composer = strComposer; }
+    std::string Composer() const override { return Texts.Composer; }
+    void OrigArtist(const std::string& text) override { Texts.OrigArtist = text; }
+    std::string OrigArtist() const override { return Texts.OrigArtist; }
+
+    double BytesProcessed() const override { return BytesProcessed_; }
+    std::string Extension() const override { return "wav"; }
+    // 0 always. Converts what the codec left and drains it into the file, completes the header
+    // and closes the file and the stream.
+    int32_t DeInit() override;
+    // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
+    // created. A failing write of the header's room shows in the first Encode (9). A run still
+    // open is ended first.
+    int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                 int16_t srcBitsPerSample, int32_t& cbPCMData) override;
+    // 0 converted and written; 6 the chunk does not fit the input block; 8 the codec refused it
+    // before using any source bytes (after it had used some, a refusal drops the chunk with 0);
+    // 9 a write failed or would take the file past 2 GiB - 1, and from then on every call.
+    int32_t Encode(std::span<const uint8_t> pcm) override;
+
+    bool WriteWAVHeader() const { return WriteWAVHeader_; }
+    void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
+
+    // The names stored with the output format.
+    std::string FormatTag() const { return FormatTag_; }
+    std::string FormatID() const { return FormatID_; }
+    // Takes the format the catalogue finds by tag and format name, stored under the names as
+    // passed; without a match the record an earlier search found. Throws AutomationError 5
+    // when no search has ever found one.
+    int32_t SetFormatACM(const std::string& sTag, const std::string& sFormat);
+    // Takes the record as given, with its two names.
+    void SetFormat(std::span<const uint8_t> record, const std::string& strFmtID,
+                   const std::string& strFmtTag);
+    // Lets the user choose among the formats the given PCM converts to (0 picks 44100 Hz,
+    // 2 channels, 16 bits); 7 when nothing was chosen.
+    int32_t SelectFormat(int32_t samplerate, int16_t channels, int16_t bitspersample,
+                         int32_t hwndOwner, const std::string& Title);
+
+    // The output record: the first FormatLength bytes of the format buffer.
+    std::span<const uint8_t> FormatRecord() const;
+    std::size_t FormatBufferSize() const { return FormatBuffer.size(); }
+
+    static constexpr uint32_t InputBlockSize = 8388608;
+
+private:
+    bool Running() const { return StreamHandle.get() != 0; }
+    // The status of a conversion the codec service refused.
+    int32_t RefusedStatus() const { return StreamHeader.cbSrcLengthUsed == 0 ? 8 : 0; }
+    // Converts the first sourceBytes of the input block and keeps what the codec left at its
+    // front; the bytes produced, nothing when the codec service refused the call.
+    std::optional<uint32_t> Convert(uint32_t sourceBytes, uint32_t flags);
+    bool WriteData(std::span<const uint8_t> bytes);
+    void Drain();
+    void FinishHeader();
+    void ReleaseRun();
+
+    EncoderTexts Texts;
+    std::vector<uint8_t> FormatBuffer;
+    int32_t FormatLength = 0;
+    std::string FormatID_;
+    std::string FormatTag_;
+    bool WriteWAVHeader_ = true;
+    double BytesProcessed_ = 0;
+
+    ZeroedBuffer InputBlock;
+    ZeroedBuffer OutputBlock;
+    uint32_t OutputBlockSize = 0;
+    // Kept between runs: a refusal's status depends on what the last conversion used.
+    ACMSTREAMHEADER StreamHeader;
+    OwnedStream StreamHandle;
+    FileRef OutputFile;
+
+    // Source bytes the codec left unconsumed, at the front of the input block.
+    uint32_t CarriedBytes = 0;
+    // The layout the run's file was started with; changing the format or WriteWAVHeader during
+    // a run does not move the data.
+    std::vector<uint8_t> RunRecord;
+    bool RunWritesHeader = false;
+    int64_t HeaderBytes = 0;
+    int64_t DataBytes = 0;
+    bool WriteFailed = false;
+};
+
+} // namespace sonabrix

@@ -1,0 +1,252 @@
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+
+#include "EncoderTestKit.h"
+#include "FakeBlockCodec.h"
+#include "TestSupport.h"
+#include "encoders/EncWAV.h"
+#include "fileio/FindRiffChunk.h"
+#include "platform/acm/DriverRegistry.h"
+
+namespace sonabrix {
+namespace {
+
+using namespace test;
+
+std::vector<uint8_t> BlockRecord() {
+    return FakeRecord(kBlockTag, 2, 44100, 16);
+}
+
+// The bytes of the file's data chunk.
+std::vector<uint8_t> DataOf(const std::string& path) {
+    const auto file = ReadFile(path);
+    const ChunkLocation data = FindRiffChunk(path, "data");
+    EXPECT_NE(data.offset, 0);
+    const auto begin = file.begin() + data.offset;
+    return {begin, begin + data.size};
+}
+
+std::vector<uint8_t> Concat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    std::vector<uint8_t> out(a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+TEST(EncWAVRun, EveryInputByteReachesTheFileAndTheTailIsDrained) {
+    // 8000-byte chunks never end on a 12-byte block: each call leaves 8 bytes for the next.
+    ScopedDriverSet set(BuiltInsAnd(BlockCodecDriver(12, 5, 7)));
+    const auto pcm = NoiseBytes(8000 * 5 + 1234);
+    const auto data = FakeBlockEncode(pcm, 12, 5, 7);
+    for (const bool header : {true, false}) {
+        SCOPED_TRACE(header);
+        TempDir dir;
+        EncWAV writer;
+        writer.SetFormat(BlockRecord(), "block", "Block");
+        writer.WriteWAVHeader(header);
+        EXPECT_EQ(RunWriter(writer, dir.File("out.wav"), pcm, 44100, 2, 16),
+                  std::vector<int32_t>(6, 0));
+        EXPECT_EQ(ReadFile(dir.File("out.wav")),
+                  header ? BuildRiff({{"fmt ", BlockRecord(), std::nullopt, true},
+                                      {"data", data, std::nullopt, true}})
+                         : data);
+        EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(data.size()));
+    }
+}
+
+TEST(EncWAVRun, ChunksMustFitTheInputBlockBesideTheCarriedBytes) {
+    ScopedDriverSet set(BuiltInsAnd(BlockCodecDriver(1000, 3, 0)));
+    const struct {
+        std::size_t carried; // a first chunk shorter than one block, left for the next call
+        std::size_t chunk;
+        int32_t status;
+    } cases[] = {
+        {0, 8388609, 6},
+        {0, 8388608, 0},
+        {8, 8388601, 6},
+        {8, 8388600, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.carried << " + " << c.chunk);
+        TempDir dir;
+        EncWAV writer;
+        writer.SetFormat(BlockRecord(), "block", "Block");
+        int32_t chunkBytes = 0;
+        ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunkBytes), 0);
+        const auto first = NoiseBytes(c.carried, 1);
+        const auto second = NoiseBytes(c.chunk, 2);
+        if (!first.empty()) {
+            EXPECT_EQ(writer.Encode(first), 0);
+        }
+        EXPECT_EQ(writer.Encode(second), c.status);
+        writer.DeInit();
+        const auto accepted = c.status == 0 ? Concat(first, second) : first;
+        EXPECT_EQ(DataOf(dir.File("out.wav")), FakeBlockEncode(accepted, 1000, 3, 0));
+    }
+}
+
+TEST(EncWAVRun, FailedInitLeavesNoStreamAndNoFileOpen) {
+    const auto live = std::make_shared<int>(0);
+    ScopedDriverSet set(BuiltInsAnd(BlockCodecDriver(4, 4, 0, live)));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> record;
+        const char* file;
+        int32_t status;
+    } cases[] = {
+        {"created", BlockRecord(), "out.wav", 0},
+        {"missing folder", BlockRecord(), "missing/out.wav", 1},
+        {"no codec for the format", FakeRecord(0x5555), "out.wav", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        FaultyFileSystem fs;
+        platform::ScopedFileSystem scope(fs);
+        EncWAV writer;
+        writer.SetFormat(c.record, "format", "tag");
+        int32_t chunk = 0;
+        EXPECT_EQ(writer.Init(dir.File(c.file), 44100, 2, 16, chunk), c.status);
+        EXPECT_EQ(*live, c.status == 0 ? 1 : 0);
+        EXPECT_EQ(fs.opens - fs.closes, c.status == 0 ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), c.status == 0);
+        writer.DeInit();
+        EXPECT_EQ(*live, 0);
+        EXPECT_EQ(fs.opens, fs.closes);
+    }
+}
+
+// Stream handles are handed out in increasing order: the next stream opened gets the number
+// after this probe's.
+HACMSTREAM NextStreamHandle() {
+    const auto pcm = Pcm(8000, 1, 16);
+    HACMSTREAM probe = 0;
+    EXPECT_EQ(acmStreamOpen(&probe, 0, pcm, pcm, nullptr, 0, 0, 0), MMSYSERR_NOERROR);
+    acmStreamClose(probe, 0);
+    return probe + 1;
+}
+
+TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
+    ScopedDriverSet set(BuiltInsAnd(BlockCodecDriver(12, 5, 0)));
+    const struct {
+        const char* name;
+        std::optional<std::size_t> before; // bytes encoded before the codec refuses; none: idle
+        int32_t status;
+    } cases[] = {
+        {"idle writer", std::nullopt, 8},
+        {"no source used yet", 8, 8},
+        {"source used before", 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        EncWAV writer;
+        writer.SetFormat(BlockRecord(), "block", "Block");
+        const auto first = NoiseBytes(c.before.value_or(0), 1);
+        if (c.before) {
+            const HACMSTREAM handle = NextStreamHandle();
+            int32_t chunk = 0;
+            ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunk), 0);
+            EXPECT_EQ(writer.Encode(first), 0);
+            // Closing the writer's stream behind its back makes every conversion refused.
+            ASSERT_EQ(acmStreamClose(handle, 0), MMSYSERR_NOERROR);
+        }
+        const double before = writer.BytesProcessed();
+        EXPECT_EQ(writer.Encode(NoiseBytes(8000, 2)), c.status);
+        EXPECT_EQ(writer.BytesProcessed(), before);
+        EXPECT_EQ(writer.DeInit(), 0);
+        if (c.before) {
+            const std::span<const uint8_t> whole(first.data(), first.size() - first.size() % 12);
+            EXPECT_EQ(DataOf(dir.File("out.wav")), FakeBlockEncode(whole, 12, 5, 0));
+        }
+    }
+}
+
+TEST(EncWAVRun, FailedWritesReturnNineFromThenOn) {
+    const auto pcm = NoiseBytes(24000);
+    const struct {
+        const char* name;
+        std::optional<std::string> destination; // none: a file in a temporary folder
+        bool header;
+        std::optional<int64_t> capacity;
+        std::vector<int32_t> statuses;
+        double written;
+    } cases[] = {
+        {"full device with header", "/dev/full", true, std::nullopt, {9, 9, 9}, 0},
+        {"full device without header", "/dev/full", false, std::nullopt, {9, 9, 9}, 0},
+        {"disk full in the data", std::nullopt, true, 46 + 10000, {0, 9, 9}, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = c.destination.value_or(dir.File("out.wav"));
+        FaultyFileSystem fs;
+        fs.writeCapacity = c.capacity;
+        platform::ScopedFileSystem scope(fs);
+        EncWAV writer;
+        writer.WriteWAVHeader(c.header);
+        EXPECT_EQ(RunWriter(writer, path, pcm, 44100, 2, 16), c.statuses);
+        EXPECT_EQ(writer.BytesProcessed(), c.written);
+        EXPECT_EQ(fs.opens, fs.closes);
+        if (!c.destination) {
+            const auto file = ReadFile(path);
+            ASSERT_EQ(file.size(), 46 + 10000u);
+            EXPECT_TRUE(std::equal(file.begin() + 46, file.end(), pcm.begin()));
+        }
+    }
+}
+
+// Every source byte becomes `ratio` output bytes that are left as they are in the zero-filled
+// output block: gigabytes of output in a few calls, at no cost.
+class Expander final : public AcmConversion {
+public:
+    explicit Expander(uint32_t ratio) : ratio_(ratio) {}
+    uint32_t SourceBlockBytes() const override { return 1; }
+    uint64_t DestinationBound(uint64_t srcBytes) const override { return srcBytes * ratio_; }
+    uint64_t SourceFor(uint64_t dstBytes) const override {
+        return std::max<uint64_t>(1, dstBytes / ratio_);
+    }
+    void Reset() override {}
+    Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool) override {
+        const std::size_t n = std::min<std::size_t>(src.size(), dst.size() / ratio_);
+        return {n, n * ratio_};
+    }
+
+private:
+    uint32_t ratio_;
+};
+
+TEST(EncWAVRun, NoFileGrowsPastTwoGibibytes) {
+    auto driver = MakeFakeDriver("Expander", {{kBlockTag, "Block", {}, {}}});
+    driver->conversion = [](std::span<const uint8_t>, std::span<const uint8_t>) {
+        return std::make_unique<Expander>(16);
+    };
+    ScopedDriverSet set(BuiltInsAnd(driver));
+    TempDir dir;
+    FaultyFileSystem fs;
+    fs.discardWrites = true;
+    platform::ScopedFileSystem scope(fs);
+    EncWAV writer;
+    writer.SetFormat(BlockRecord(), "block", "Block");
+    int32_t chunk = 0;
+    ASSERT_EQ(writer.Init(dir.File("big.wav"), 44100, 2, 16, chunk), 0);
+
+    // 16 x (2^27 - 3) data bytes after the 46-byte header: a file of 2^31 - 2 bytes.
+    const std::vector<uint8_t> block(EncWAV::InputBlockSize);
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(writer.Encode(block), 0) << i;
+    }
+    EXPECT_EQ(writer.Encode(std::span(block).first(block.size() - 3)), 0);
+    const double limit = std::numeric_limits<int32_t>::max();
+    EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
+    // 16 bytes more would pass 2^31 - 1.
+    EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
+    EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
+    EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
+    EXPECT_EQ(writer.DeInit(), 0);
+}
+
+} // namespace
+} // namespace sonabrix

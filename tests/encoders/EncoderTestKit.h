@@ -1,0 +1,37 @@
+// Drivers and runs shared by the WAV writer's tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "FakeDrivers.h"
+#include "encoders/EncWAV.h"
+
+namespace sonabrix::test {
+
+using Drivers = std::vector<std::shared_ptr<const AcmDriver>>;
+
+// The tag of the fake block codec's output.
+inline constexpr uint16_t kBlockTag = 0x7A7A;
+
+// The 18-byte record of PCM.
+std::vector<uint8_t> Pcm(int32_t rate, int16_t channels, int16_t bits);
+
+// A driver converting PCM into kBlockTag records through FakeBlockCodec(srcBlock, dstBlock,
+// tail). When `live` is given it counts the driver's conversions that exist.
+std::shared_ptr<FakeDriver> BlockCodecDriver(uint32_t srcBlock, uint32_t dstBlock, uint32_t tail,
+                                             std::shared_ptr<int> live = nullptr);
+
+// The built-in drivers followed by `extra`.
+Drivers BuiltInsAnd(std::shared_ptr<const AcmDriver> extra);
+
+// Inits the writer for PCM of the given format into `path`, hands `pcm` over in chunks of
+// cbPCMData bytes, the last one shorter, and ends the run; the status of every Encode.
+std::vector<int32_t> RunWriter(EncWAV& writer, const std::string& path,
+                               std::span<const uint8_t> pcm, int32_t rate, int16_t channels,
+                               int16_t bits);
+
+} // namespace sonabrix::test
