@@ -15,22 +15,6 @@ namespace {
 
 using namespace test;
 
-// What a shell command prints on its standard output.
-std::string Output(const std::string& command) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run " << command;
-        return {};
-    }
-    std::string out;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) {
-        out.append(buffer, n);
-    }
-    return out;
-}
-
 TEST(EncWAVInterop, FfprobeReadsAFileResampledThroughThePcmConverter) {
     ScopedDriverSet set(MakeBuiltInDrivers());
     EncWAV writer;
@@ -46,10 +30,11 @@ TEST(EncWAVInterop, FfprobeReadsAFileResampledThroughThePcmConverter) {
     const std::string path = dir.File("tone.wav");
     const auto statuses = RunWriter(writer, path, Int16Bytes(samples), 44100, 2, 16);
     EXPECT_EQ(statuses, std::vector<int32_t>(statuses.size(), 0));
-    EXPECT_EQ(Output("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts "
-                     "-of default=nw=1 '" +
-                     path + "'"),
-              "sample_rate=22050\nchannels=1\nduration_ts=22050\n");
+    EXPECT_EQ(
+        CommandOutput("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts "
+                      "-of default=nw=1 '" +
+                      path + "'"),
+        "sample_rate=22050\nchannels=1\nduration_ts=22050\n");
 }
 
 } // namespace

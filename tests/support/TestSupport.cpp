@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Bytes.h"
@@ -99,6 +100,30 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     }
     std::fclose(f);
     return out;
+}
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string CommandOutput(const std::string& command) {
+    const CommandResult r = RunCommand(command);
+    if (r.status != 0) {
+        throw std::runtime_error("command failed: " + command);
+    }
+    return r.out;
 }
 
 std::filesystem::path FixturesDir() {

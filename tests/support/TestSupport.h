@@ -49,6 +49,15 @@ std::vector<uint8_t> NoiseBytes(std::size_t n, uint32_t seed = 1);
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
+// What a shell command prints on its standard output, and its exit status.
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+CommandResult RunCommand(const std::string& command);
+// The standard output alone; a command that cannot run or fails is a test failure.
+std::string CommandOutput(const std::string& command);
+
 // ../shared/fixtures beside the checkout.
 std::filesystem::path FixturesDir();
 std::string Fixture(const std::string& name);
