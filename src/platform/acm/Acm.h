@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/FormatChooser.h>
+
 namespace sonabrix {
 
 using MMRESULT = uint32_t;
@@ -175,21 +177,5 @@ MMRESULT acmStreamPrepareHeader(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t 
 MMRESULT acmStreamUnprepareHeader(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t fdwUnprepare);
 MMRESULT acmStreamConvert(HACMSTREAM has, ACMSTREAMHEADER& pash, uint32_t fdwConvert);
 MMRESULT acmStreamClose(HACMSTREAM has, uint32_t fdwClose);
-
-// One entry of the format-choice dialog.
-struct FormatChoice {
-    std::string tagName;
-    std::string formatName;
-    std::vector<uint8_t> record;
-};
-
-// Shows the choices and returns the index of the one taken, or nothing when cancelled. The
-// command-line host installs a terminal chooser, tests a scripted one.
-using FormatChooser = std::function<std::optional<std::size_t>(const std::string& title,
-                                                               std::span<const FormatChoice>)>;
-
-// Installs the chooser for the whole process and returns the previous one; an empty function
-// removes it, after which acmFormatChooseA returns ACMERR_CANCELED.
-FormatChooser SetFormatChooser(FormatChooser chooser);
 
 } // namespace sonabrix

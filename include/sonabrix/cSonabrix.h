@@ -1,0 +1,114 @@
+// Sonabrix: converts WAV files between the formats of the installed codecs. A host creates a
+// cSonabrix on its user-interface thread, calls Init, chooses the output format (SetFormat or
+// SetFormatDialog), sets SourceFile and Destination, and starts a run with ConvertX or Convert;
+// the run reports through the event sinks attached with Advise. Runs yield to the thread's
+// message loop once per block, so the host stays responsive and can Cancel.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <sonabrix/AutomationError.h>
+#include <sonabrix/FormatChooser.h>
+
+namespace sonabrix {
+
+enum eConvertTo : int32_t {
+    CONVERT_TO_WAV = 1,
+};
+
+// Format enumeration modes of GetTags; they combine as flags.
+enum eTagsMode : int32_t {
+    ACM_ALL = 0,
+    ACM_WFORMATTAG = 0x10000,
+    ACM_NCHANNELS = 0x20000,
+    ACM_NSAMPLESPERSEC = 0x40000,
+    ACM_WBITSPERSAMPLE = 0x80000,
+    ACM_CONVERT = 0x100000,
+    ACM_SUGGEST = 0x200000,
+    ACM_HARDWARE = 0x400000,
+    ACM_INPUT = 0x800000,
+    ACM_OUTPUT = 0x1000000,
+};
+
+// The events' dispatch numbers.
+enum class EventNumber : int32_t {
+    Progress = 1,
+    Done = 2,
+    Aborted = 3,
+    Error = 4,
+    TagCodecs = 5,
+    TagFormats = 6,
+};
+
+// Receives the control's events, synchronously on the control's thread. Every event does
+// nothing unless overridden.
+class cSonabrixEvents {
+public:
+    virtual ~cSonabrixEvents() = default;
+    virtual void Progress(int32_t /*lPercent*/) {}
+    virtual void Done() {}
+    virtual void Aborted() {}
+    virtual void Error(int32_t /*lErrNum*/, const std::string& /*sErrDescription*/) {}
+    // Name texts are whole 128-character areas: the name followed by NULs.
+    virtual void TagCodecs(const std::string& /*sTagName*/) {}
+    virtual void TagFormats(const std::string& /*sTagFormat*/) {}
+};
+
+class cSonabrix {
+public:
+    cSonabrix();
+    ~cSonabrix();
+    cSonabrix(const cSonabrix&) = delete;
+    cSonabrix& operator=(const cSonabrix&) = delete;
+
+    // The members in interface order. Members that fail back to the caller throw
+    // AutomationError: 91 without the object they need, 10 during a run of this control.
+    void SourceFile(const std::string& value);
+    void Destination(const std::string& value);
+    int32_t Info_Bitrate() const;
+    int32_t Info_BitsPerSample() const;
+    int16_t Info_Channels() const;
+    int32_t Info_Duration() const;
+    int32_t Info_Samplerate() const;
+    int32_t Info_TagNumber() const;
+    std::string Info_NameTag() const;
+    void Cancel();
+    int32_t ConvertX();
+    void CloseFile();
+    void SetFormatDialog(std::string& sRetTag, std::string& sRetFormat, int32_t lSampleRate,
+                         int16_t lChannels, int16_t lBitsPerSample, int32_t lhwndOwner,
+                         const std::string& sTitle);
+    void SetFormat(const std::string& sTag, const std::string& sFormat);
+    void ConvertStartFromSec(int32_t seconds);
+    void ConvertLengthSec(int32_t seconds);
+    int32_t Init();
+    int32_t DeInit();
+    int32_t OpenFile(const std::string& strFile);
+    void Convert();
+    std::string SecondsAsTimeString(int32_t lSeconds) const;
+    int32_t GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                    int32_t lBitsPerSample, eTagsMode eTagMode);
+    std::string GetTagInfo(const std::string& sTagName);
+    int32_t GetFormatsByTag(const std::string& sTagsName);
+
+    // Attaches a sink; every event reaches the attached sinks in the order they were attached.
+    // The sink must outlive its attachment. Returns the cookie that Unadvise takes.
+    uint32_t Advise(cSonabrixEvents& sink);
+    void Unadvise(uint32_t cookie);
+
+    // The control's form: whatever size it is given, it keeps 512 x 512 twips.
+    void Resize(int32_t width, int32_t height);
+    int32_t Width() const;
+    int32_t Height() const;
+    // The picture on the control's face, PNG bytes.
+    static std::span<const uint8_t> Picture();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace sonabrix
