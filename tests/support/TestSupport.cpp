@@ -126,8 +126,12 @@ std::string CommandOutput(const std::string& command) {
     return r.out;
 }
 
+std::filesystem::path SourceDir() {
+    return SONABRIX_SOURCE_DIR;
+}
+
 std::filesystem::path FixturesDir() {
-    return std::filesystem::path(SONABRIX_SOURCE_DIR) / ".." / "shared" / "fixtures";
+    return SourceDir() / ".." / "shared" / "fixtures";
 }
 
 std::string Fixture(const std::string& name) {

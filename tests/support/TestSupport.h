@@ -58,6 +58,8 @@ CommandResult RunCommand(const std::string& command);
 // The standard output alone; a command that cannot run or fails is a test failure.
 std::string CommandOutput(const std::string& command);
 
+// The checkout's top folder.
+std::filesystem::path SourceDir();
 // ../shared/fixtures beside the checkout.
 std::filesystem::path FixturesDir();
 std::string Fixture(const std::string& name);

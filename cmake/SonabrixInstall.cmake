@@ -1,0 +1,43 @@
+# What `cmake --install` puts under the prefix: the static library, the public headers, the
+# CMake package (find_package(Sonabrix) -> Sonabrix::sonabrix) and the pkg-config file. Both
+# packages are relocatable: they find the prefix from where they are installed.
+include(CMakePackageConfigHelpers)
+
+set(SONABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Sonabrix)
+
+install(TARGETS sonabrix EXPORT SonabrixTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/sonabrix
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+
+install(EXPORT SonabrixTargets NAMESPACE Sonabrix:: DESTINATION ${SONABRIX_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/SonabrixConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/SonabrixConfig.cmake INSTALL_DESTINATION ${SONABRIX_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/SonabrixConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+install(FILES
+        ${PROJECT_BINARY_DIR}/SonabrixConfig.cmake
+        ${PROJECT_BINARY_DIR}/SonabrixConfigVersion.cmake
+        ${CMAKE_CURRENT_LIST_DIR}/SonabrixDependencies.cmake
+    DESTINATION ${SONABRIX_CMAKE_DIR})
+
+# The pkg-config file. The library is static, so its hosts always link its dependencies and
+# the C++ runtime it was compiled against: the modules go in Requires, not Requires.private,
+# and the runtime in Libs, so a plain `pkg-config --libs` is enough even for a C host.
+set(SONABRIX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH SONABRIX_PC_PREFIX /prefix/${SONABRIX_PC_DIR} /prefix)
+string(REGEX REPLACE "/$" "" SONABRIX_PC_PREFIX ${SONABRIX_PC_PREFIX})
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
+        set(SONABRIX_PC_${dir} ${CMAKE_INSTALL_${dir}})
+    else()
+        set(SONABRIX_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
+list(JOIN SONABRIX_PKG_MODULES ", " SONABRIX_PC_REQUIRES)
+set(cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
+list(FILTER cxx_runtime INCLUDE REGEX "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|m)$")
+list(REMOVE_DUPLICATES cxx_runtime)
+list(TRANSFORM cxx_runtime PREPEND "-l")
+list(JOIN cxx_runtime " " SONABRIX_PC_CXX_LIBS)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/sonabrix.pc.in ${PROJECT_BINARY_DIR}/sonabrix.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/sonabrix.pc DESTINATION ${SONABRIX_PC_DIR})

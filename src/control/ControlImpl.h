@@ -1,0 +1,85 @@
+// The state of one control and its members' work: lifecycle and source opening, the
+// conversion run, the catalogue queries and the output format members. The control is also the
+// sample hook of its converter, with a handler that changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sonabrix/cSonabrix.h>
+
+#include "control/EventSinks.h"
+#include "encoders/EncWAV.h"
+#include "engine/cCallback.h"
+#include "platform/host/MessageLoop.h"
+#include "sources/cSoundSTRM.h"
+
+namespace sonabrix {
+
+class cPCM;
+
+struct cSonabrix::Impl final : cCallback {
+    Impl();
+    ~Impl() override;
+
+    // Lifecycle and source opening.
+    int32_t Init();
+    int32_t DeInit();
+    int32_t OpenFile(const std::string& strFile);
+    int32_t OpenSourceFile(const std::string& strFile); // OpenFile's work, for the run too
+    void CloseFile();
+    std::shared_ptr<cSoundSTRM> FindSource(const std::string& fileName) const;
+    void AddSource(std::shared_ptr<cSoundSTRM> source);
+    cSoundInf& CurrentInfo() const; // AutomationError 91 without a current source
+
+    // The run.
+    int32_t ConvertX();
+    void Convert();
+    void Cancel() { CancelRequested = true; }
+    void Tick();
+
+    // Catalogue queries.
+    int32_t GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                    int32_t lBitsPerSample, eTagsMode eTagMode);
+    int32_t TagFormatCount(const std::string& text) const;
+    std::string GetTagInfo(const std::string& sTagName) const;
+    int32_t GetFormatsByTag(const std::string& sTagsName);
+
+    // Output format members.
+    void SetFormat(const std::string& sTag, const std::string& sFormat);
+    void SetFormatDialog(std::string& sRetTag, std::string& sRetFormat, int32_t lSampleRate,
+                         int16_t lChannels, int16_t lBitsPerSample, int32_t lhwndOwner,
+                         const std::string& sTitle);
+
+    // The converter's hook: nothing to change.
+    void Samples(std::span<int16_t>, int32_t, int16_t) override {}
+
+    // AutomationError 10 while a run of this control holds its objects.
+    void RefuseDuringRun() const;
+    EncWAV& TheEncoder() const; // AutomationError 91 without an encoder
+
+    std::shared_ptr<EncWAV> Encoder;
+    std::vector<std::shared_ptr<cSoundSTRM>> Sources;
+    std::shared_ptr<cSoundSTRM> CurrentSource;
+    int32_t SourceCount = 0;
+    bool CancelRequested = false;
+    std::string SourceFile;
+    std::string Destination;
+    int32_t ConvertStartFromSec = 0;
+    int32_t ConvertLengthSec = 0;
+
+    EventSinks Events;
+    platform::MessageLoop& Loop; // the loop of the thread that created the control
+    uint32_t Timer1 = 0;         // 0 when not armed
+    bool Running = false;
+
+private:
+    struct Run;
+    void RunBlocks(Run& run);
+    void EndRun(Run& run);
+    int32_t Progress(const cSoundInf& info) const;
+};
+
+} // namespace sonabrix

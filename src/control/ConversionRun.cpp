@@ -1,0 +1,173 @@
+// The conversion run: source, converter and encoder joined for one file, block by block, with
+// one yield to the message loop, the window and cancel tests and one Progress per block.
+#include <chrono>
+#include <new>
+
+#include "control/ControlImpl.h"
+#include "engine/cPCM.h"
+#include "platform/Numeric.h"
+#include "sources/cSoundInf.h"
+
+namespace sonabrix {
+namespace {
+
+// Marks the control as running until released; a failure that unwinds releases it too.
+class RunGuard {
+public:
+    explicit RunGuard(bool& running) : running_(running) { running_ = true; }
+    ~RunGuard() { running_ = false; }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+    void Release() { running_ = false; }
+
+private:
+    bool& running_;
+};
+
+} // namespace
+
+struct cSonabrix::Impl::Run {
+    std::shared_ptr<cSoundSTRM> source;
+    std::unique_ptr<cPCM> converter;
+    std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
+    std::vector<uint8_t> buffer;
+    bool aborted = false;
+    int32_t writeStatus = 0;
+};
+
+int32_t cSonabrix::Impl::ConvertX() {
+    RefuseDuringRun();
+    RunGuard guard(Running);
+    CancelRequested = false;
+    if (SourceFile.empty()) {
+        guard.Release();
+        Events.Error(1, "Empty source file");
+        return 1;
+    }
+    if (OpenSourceFile(SourceFile) != 0) {
+        guard.Release();
+        Events.Error(1, "Can't open source file");
+        return 2;
+    }
+    Run run;
+    run.source = CurrentSource;
+    try {
+        run.converter = std::make_unique<cPCM>();
+        if (!run.converter->InitConversion(run.source, this, false)) {
+            guard.Release();
+            Events.Error(5, "Can't init conversion");
+            return 5;
+        }
+        EncWAV& encoder = TheEncoder();
+        int32_t blockSize = 0;
+        if (static_cast<IEncoder&>(encoder).Init(
+                Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),
+                run.converter->OutputBitsPerSample(), blockSize) != 0 ||
+            blockSize <= 0) {
+            guard.Release();
+            Events.Error(6, "Can't init formats conversion");
+            return 6;
+        }
+        run.encoder = Encoder;
+        run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
+        if (ConvertStartFromSec > 0 &&
+            run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
+            run.source->SeekTo(ConvertStartFromSec, 1);
+        }
+        RunBlocks(run);
+    } catch (const AutomationError& e) {
+        EndRun(run);
+        guard.Release();
+        Events.Error(e.number(), e.description());
+        return 0;
+    } catch (const std::bad_alloc&) {
+        EndRun(run);
+        guard.Release();
+        Events.Error(7, "Out of memory");
+        return 0;
+    }
+    EndRun(run);
+    guard.Release();
+    if (run.writeStatus != 0) {
+        Events.Error(run.writeStatus, "Can't write destination file");
+    } else if (run.aborted) {
+        Events.Aborted();
+    } else {
+        Events.Progress(100);
+        Events.Done();
+    }
+    return 0;
+}
+
+void cSonabrix::Impl::RunBlocks(Run& run) {
+    IEncoder& encoder = *run.encoder;
+    for (;;) {
+        Loop.DoEvents();
+        int32_t got = 0;
+        run.converter->GetSamples(run.buffer, got);
+        const auto block = std::span(run.buffer).first(static_cast<std::size_t>(std::max(got, 0)));
+        if (run.converter->EndOfStream()) {
+            if (got > 0) {
+                run.writeStatus = encoder.Encode(block);
+            }
+            return;
+        }
+        if ((run.writeStatus = encoder.Encode(block)) != 0) {
+            return;
+        }
+        if (ConvertLengthSec > 0 && static_cast<double>(ConvertStartFromSec) + ConvertLengthSec <
+                                        run.source->info().position() / 1000.0) {
+            Events.Progress(100);
+            return;
+        }
+        if (CancelRequested) {
+            CancelRequested = false;
+            run.aborted = true;
+            return;
+        }
+        Events.Progress(std::min(Progress(run.source->info()), 100));
+    }
+}
+
+int32_t cSonabrix::Impl::Progress(const cSoundInf& info) const {
+    const double position = info.position();
+    if (ConvertLengthSec > 0) {
+        return RoundToInt32((position / 1000.0 - ConvertStartFromSec) / ConvertLengthSec * 100.0);
+    }
+    return RoundToInt32(position / info.Duration() * 100.0);
+}
+
+void cSonabrix::Impl::EndRun(Run& run) {
+    if (run.source) {
+        run.source->CloseSource();
+    }
+    if (run.converter) {
+        run.converter->CloseConverter();
+    }
+    if (run.encoder) {
+        static_cast<IEncoder&>(*run.encoder).DeInit();
+    }
+    run.encoder.reset();
+    run.converter.reset();
+    if (run.source) {
+        run.source->SeekTo(0, 0);
+    }
+}
+
+void cSonabrix::Impl::Convert() {
+    if (Timer1 == 0) {
+        Timer1 = Loop.SetTimer(std::chrono::milliseconds(1), [this] { Tick(); });
+    }
+}
+
+void cSonabrix::Impl::Tick() {
+    // A tick during a run waits: the timer stays armed until the run has ended.
+    if (Running) {
+        return;
+    }
+    Loop.KillTimer(Timer1);
+    Timer1 = 0;
+    ConvertX();
+}
+
+} // namespace sonabrix

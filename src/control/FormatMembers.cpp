@@ -1,0 +1,26 @@
+// Choosing the encoder's output format by names or through the format-choice dialog.
+#include "control/ControlImpl.h"
+
+namespace sonabrix {
+
+void cSonabrix::Impl::SetFormat(const std::string& sTag, const std::string& sFormat) {
+    RefuseDuringRun();
+    TheEncoder().SetFormatACM(sTag.empty() ? "PCM" : sTag,
+                              sFormat.empty() ? "44.100 kHz, 16 Bit, Stereo" : sFormat);
+}
+
+void cSonabrix::Impl::SetFormatDialog(std::string& sRetTag, std::string& sRetFormat,
+                                      int32_t lSampleRate, int16_t lChannels,
+                                      int16_t lBitsPerSample, int32_t lhwndOwner,
+                                      const std::string& sTitle) {
+    RefuseDuringRun();
+    EncWAV& encoder = TheEncoder();
+    encoder.SelectFormat(lSampleRate == 0 ? 44100 : lSampleRate,
+                         lChannels == 0 ? int16_t{2} : lChannels,
+                         lBitsPerSample == 0 ? int16_t{16} : lBitsPerSample, lhwndOwner,
+                         sTitle.empty() ? "ACM WAV Format" : sTitle);
+    sRetTag = encoder.FormatTag();
+    sRetFormat = encoder.FormatID();
+}
+
+} // namespace sonabrix

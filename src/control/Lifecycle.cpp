@@ -1,0 +1,134 @@
+// Set-up and tear-down of a control, opening and closing its source, and the source's facts.
+#include <algorithm>
+#include <cctype>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/SourceFormat.h"
+#include "control/ControlImpl.h"
+#include "platform/host/Directory.h"
+#include "sources/DecWAV.h"
+
+namespace sonabrix {
+namespace {
+
+const char* const kMissingObject = "Object variable or With block variable not set";
+
+std::string Lower(std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {}
+
+cSonabrix::Impl::~Impl() {
+    if (Timer1 != 0) {
+        Loop.KillTimer(Timer1);
+    }
+}
+
+void cSonabrix::Impl::RefuseDuringRun() const {
+    if (Running) {
+        throw AutomationError(10, "Conversion in progress");
+    }
+}
+
+EncWAV& cSonabrix::Impl::TheEncoder() const {
+    if (!Encoder) {
+        throw AutomationError(91, kMissingObject);
+    }
+    return *Encoder;
+}
+
+cSoundInf& cSonabrix::Impl::CurrentInfo() const {
+    if (!CurrentSource) {
+        throw AutomationError(91, kMissingObject);
+    }
+    return CurrentSource->info();
+}
+
+int32_t cSonabrix::Impl::Init() {
+    RefuseDuringRun();
+    Encoder = std::make_shared<EncWAV>();
+    Encoder->WriteWAVHeader(true);
+    AddSource(std::make_shared<DecWAV>());
+    if (!RefreshCatalogue()) {
+        Events.Error(25, "Could not enum codecs.");
+    }
+    return 0;
+}
+
+int32_t cSonabrix::Impl::DeInit() {
+    RefuseDuringRun();
+    // The current source is only let go of: it stays registered, and open if it was.
+    Encoder.reset();
+    CurrentSource.reset();
+    return 0;
+}
+
+void cSonabrix::Impl::AddSource(std::shared_ptr<cSoundSTRM> source) {
+    Sources.push_back(std::move(source));
+    ++SourceCount;
+}
+
+std::shared_ptr<cSoundSTRM> cSonabrix::Impl::FindSource(const std::string& fileName) const {
+    // The key is the name's last three characters, found anywhere in the joined extensions.
+    const std::string key =
+        Lower(fileName.size() > 3 ? fileName.substr(fileName.size() - 3) : fileName);
+    for (const auto& source : Sources) {
+        std::string joined;
+        for (const auto& extension : source->Extensions()) {
+            joined += (joined.empty() ? "" : ";") + extension;
+        }
+        if (Lower(joined).find(key) != std::string::npos) {
+            return source;
+        }
+    }
+    return nullptr;
+}
+
+int32_t cSonabrix::Impl::OpenFile(const std::string& strFile) {
+    RefuseDuringRun();
+    return OpenSourceFile(strFile);
+}
+
+int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
+    if (!platform::IsOrdinaryFile(strFile)) {
+        Events.Error(1, "File doen't exist");
+        return 1;
+    }
+    FormatQueryRecord& query = FormatQuery();
+    query = FormatQueryRecord{1, 44100, 2, 16, 0};
+    if (!RefreshCatalogue()) {
+        // The current source stays as it was; a run must not go on with it.
+        Events.Error(25, "Could not enum codecs.");
+        return 4;
+    }
+    if (CurrentSource) {
+        CurrentSource->CloseSource();
+    }
+    CurrentSource = FindSource(strFile);
+    if (!CurrentSource) {
+        Events.Error(1, "Format not supported");
+        return 2;
+    }
+    if (CurrentSource->OpenSource(strFile) != 0) {
+        Events.Error(1, "Could not open file");
+        return 3;
+    }
+    SourceFile = strFile;
+    IdentifySourceFormat(strFile);
+    return 0;
+}
+
+void cSonabrix::Impl::CloseFile() {
+    RefuseDuringRun();
+    if (!CurrentSource) {
+        throw AutomationError(91, kMissingObject);
+    }
+    CurrentSource->CloseSource();
+}
+
+} // namespace sonabrix

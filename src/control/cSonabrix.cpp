@@ -1,0 +1,138 @@
+// The public face of the control: each member hands over to the control's state, and the
+// frame (form size, events, the time text) lives here.
+#include <sonabrix/cSonabrix.h>
+
+#include "catalogue/SourceFormat.h"
+#include "control/ControlImpl.h"
+#include "control/TimeString.h"
+#include "sources/cSoundInf.h"
+
+namespace sonabrix {
+namespace {
+constexpr int32_t kSideTwips = 512;
+}
+
+cSonabrix::cSonabrix() : impl_(std::make_unique<Impl>()) {}
+cSonabrix::~cSonabrix() = default;
+
+void cSonabrix::SourceFile(const std::string& value) {
+    impl_->SourceFile = value;
+}
+
+void cSonabrix::Destination(const std::string& value) {
+    impl_->Destination = value;
+}
+
+int32_t cSonabrix::Info_Bitrate() const {
+    return impl_->CurrentInfo().Bitrate();
+}
+
+int32_t cSonabrix::Info_BitsPerSample() const {
+    return impl_->CurrentInfo().bitspersample();
+}
+
+int16_t cSonabrix::Info_Channels() const {
+    return impl_->CurrentInfo().channels();
+}
+
+int32_t cSonabrix::Info_Duration() const {
+    return impl_->CurrentInfo().Duration();
+}
+
+int32_t cSonabrix::Info_Samplerate() const {
+    return impl_->CurrentInfo().samplerate();
+}
+
+int32_t cSonabrix::Info_TagNumber() const {
+    return SourceTagNumber();
+}
+
+std::string cSonabrix::Info_NameTag() const {
+    return SourceTagName();
+}
+
+void cSonabrix::Cancel() {
+    impl_->Cancel();
+}
+
+int32_t cSonabrix::ConvertX() {
+    return impl_->ConvertX();
+}
+
+void cSonabrix::CloseFile() {
+    impl_->CloseFile();
+}
+
+void cSonabrix::SetFormatDialog(std::string& sRetTag, std::string& sRetFormat, int32_t lSampleRate,
+                                int16_t lChannels, int16_t lBitsPerSample, int32_t lhwndOwner,
+                                const std::string& sTitle) {
+    impl_->SetFormatDialog(sRetTag, sRetFormat, lSampleRate, lChannels, lBitsPerSample, lhwndOwner,
+                           sTitle);
+}
+
+void cSonabrix::SetFormat(const std::string& sTag, const std::string& sFormat) {
+    impl_->SetFormat(sTag, sFormat);
+}
+
+void cSonabrix::ConvertStartFromSec(int32_t seconds) {
+    impl_->ConvertStartFromSec = seconds;
+}
+
+void cSonabrix::ConvertLengthSec(int32_t seconds) {
+    impl_->ConvertLengthSec = seconds;
+}
+
+int32_t cSonabrix::Init() {
+    return impl_->Init();
+}
+
+int32_t cSonabrix::DeInit() {
+    return impl_->DeInit();
+}
+
+int32_t cSonabrix::OpenFile(const std::string& strFile) {
+    return impl_->OpenFile(strFile);
+}
+
+void cSonabrix::Convert() {
+    impl_->Convert();
+}
+
+std::string cSonabrix::SecondsAsTimeString(int32_t lSeconds) const {
+    return sonabrix::SecondsAsTimeString(lSeconds);
+}
+
+int32_t cSonabrix::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                           int32_t lBitsPerSample, eTagsMode eTagMode) {
+    return impl_->GetTags(lFormatTag, lSamplesPerSec, lChannels, lBitsPerSample, eTagMode);
+}
+
+std::string cSonabrix::GetTagInfo(const std::string& sTagName) {
+    return impl_->GetTagInfo(sTagName);
+}
+
+int32_t cSonabrix::GetFormatsByTag(const std::string& sTagsName) {
+    return impl_->GetFormatsByTag(sTagsName);
+}
+
+uint32_t cSonabrix::Advise(cSonabrixEvents& sink) {
+    return impl_->Events.Advise(sink);
+}
+
+void cSonabrix::Unadvise(uint32_t cookie) {
+    impl_->Events.Unadvise(cookie);
+}
+
+void cSonabrix::Resize(int32_t, int32_t) {
+    // The control keeps one fixed, small square size whatever the host asks for.
+}
+
+int32_t cSonabrix::Width() const {
+    return kSideTwips;
+}
+
+int32_t cSonabrix::Height() const {
+    return kSideTwips;
+}
+
+} // namespace sonabrix

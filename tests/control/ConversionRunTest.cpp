@@ -1,0 +1,238 @@
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include <sonabrix/cSonabrix.h>
+
+#include "ControlTestKit.h"
+#include "TestSupport.h"
+#include "platform/Bytes.h"
+
+namespace sonabrix {
+namespace {
+
+using test::RecordingSink;
+using test::TempDir;
+
+enum class Left { NoFile, CompleteFile };
+
+struct Scene {
+    cSonabrix& control;
+    RecordingSink& sink;
+    TempDir& dir;
+    std::string source;      // a 1-second 44100 Hz stereo 16-bit file
+    std::string destination; // in dir
+};
+
+struct Ending {
+    const char* name;
+    std::function<void(Scene&)> arrange;
+    std::vector<std::string> endings; // the events other than Progress
+    int32_t result;
+    Left left;
+};
+
+std::vector<uint8_t> UnknownFormatWav() {
+    auto fmt = test::PcmFmtChunk(8000, 1, 16);
+    WriteLE16(fmt.data, 0, 0x2222);
+    return test::BuildRiff(
+        {fmt, test::Chunk{"data", std::vector<uint8_t>(800), std::nullopt, true}});
+}
+
+TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
+    const Ending endings[] = {
+        {"empty source",
+         [](Scene& s) { s.control.SourceFile(""); },
+         {"Error 1 Empty source file"},
+         1,
+         Left::NoFile},
+        {"missing source",
+         [](Scene& s) { s.control.SourceFile(s.dir.File("missing.wav")); },
+         {"Error 1 File doen't exist", "Error 1 Can't open source file"},
+         2,
+         Left::NoFile},
+        {"converter refused",
+         [](Scene& s) {
+             test::WriteFile(s.dir.File("odd.wav"), UnknownFormatWav());
+             s.control.SourceFile(s.dir.File("odd.wav"));
+         },
+         {"Error 5 Can't init conversion"},
+         5,
+         Left::NoFile},
+        {"encoder refused",
+         [](Scene& s) { s.control.Destination(s.dir.File("no/such/folder/out.wav")); },
+         {"Error 6 Can't init formats conversion"},
+         6,
+         Left::NoFile},
+        {"end of source", [](Scene&) {}, {"Done"}, 0, Left::CompleteFile},
+        {"window end",
+         [](Scene& s) {
+             test::WriteFile(s.dir.File("long.wav"), test::PcmWav(44100, 2, 16, 3));
+             s.control.SourceFile(s.dir.File("long.wav"));
+             s.control.ConvertLengthSec(1);
+         },
+         {"Done"},
+         0,
+         Left::CompleteFile},
+        {"cancel from a Progress handler",
+         [](Scene& s) { s.sink.onProgress = [&](int32_t) { s.control.Cancel(); }; },
+         {"Aborted"},
+         0,
+         Left::CompleteFile},
+        {"a failed write",
+         [](Scene& s) { s.control.Destination("/dev/full"); },
+         {"Error 9 Can't write destination file"},
+         0,
+         Left::NoFile},
+        {"a failure inside the run",
+         [](Scene& s) {
+             s.sink.onProgress = [](int32_t) { throw AutomationError(42, "Handler failed"); };
+         },
+         {"Error 42 Handler failed"},
+         0,
+         Left::CompleteFile},
+        {"no encoder",
+         [](Scene& s) { s.control.DeInit(); },
+         {"Error 91 Object variable or With block variable not set"},
+         0,
+         Left::NoFile},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        TempDir dir;
+        cSonabrix control;
+        RecordingSink sink;
+        control.Advise(sink);
+        ASSERT_EQ(control.Init(), 0);
+        Scene s{control, sink, dir, dir.File("in.wav"), dir.File("out.wav")};
+        test::WriteFile(s.source, test::PcmWav(44100, 2, 16, 1));
+        control.SourceFile(s.source);
+        control.Destination(s.destination);
+        e.arrange(s);
+        EXPECT_EQ(control.ConvertX(), e.result);
+        EXPECT_EQ(sink.Endings(), e.endings);
+        const bool exists = std::filesystem::exists(s.destination);
+        EXPECT_EQ(exists, e.left == Left::CompleteFile);
+        if (exists) {
+            EXPECT_TRUE(test::HeaderAgreesWithLength(s.destination));
+        }
+    }
+}
+
+TEST(ConversionRun, ProgressCountsBlocksAndAWholeRunCopiesTheData) {
+    TempDir dir;
+    const auto wav = test::PcmWav(44100, 2, 16, 1); // 176400 bytes: 22 full blocks and a short one
+    test::WriteFile(dir.File("in.wav"), wav);
+    cSonabrix control;
+    RecordingSink sink;
+    control.Advise(sink);
+    control.Init();
+    control.SetFormat("", "");
+    ASSERT_EQ(control.OpenFile(dir.File("in.wav")), 0);
+    control.Destination(dir.File("out.wav"));
+    ASSERT_EQ(control.ConvertX(), 0);
+    ASSERT_EQ(sink.ProgressCount(), 23);
+    EXPECT_EQ(sink.events[21], "Progress " + std::to_string(static_cast<int>(
+                                                 std::nearbyint(22 * 8000 * 100.0 / 176400))));
+    EXPECT_EQ(sink.events[22], "Progress 100");
+    EXPECT_EQ(sink.events[23], "Done");
+    EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(dir.File("in.wav")));
+    // The source is closed but still answers, and a second run converts it again.
+    EXPECT_EQ(control.Info_Duration(), 1000);
+    sink.events.clear();
+    EXPECT_EQ(control.ConvertX(), 0);
+    EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Done"});
+}
+
+TEST(ConversionRun, CancelStopsAfterOneMoreBlock) {
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
+    cSonabrix control;
+    RecordingSink sink;
+    control.Advise(sink);
+    control.Init();
+    control.Cancel(); // before the run: no effect
+    control.SourceFile(dir.File("in.wav"));
+    control.Destination(dir.File("out.wav"));
+    sink.onProgress = [&](int32_t) {
+        if (sink.ProgressCount() == 3) {
+            control.Cancel();
+        }
+    };
+    ASSERT_EQ(control.ConvertX(), 0);
+    EXPECT_EQ(sink.ProgressCount(), 3);
+    EXPECT_EQ(sink.events.back(), "Aborted");
+    EXPECT_EQ(test::DataOf(dir.File("out.wav")).size(), 4u * 8000);
+    EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File("out.wav")));
+}
+
+struct WindowCase {
+    const char* name;
+    double sourceSeconds;
+    int32_t start, length;
+    int expectedHundreds; // how many Progress 100 end the run
+    std::size_t minData, maxData;
+    bool negativeFirst;
+};
+
+TEST(ConversionRun, Windows) {
+    // 16000 Hz mono 8-bit: half a second is exactly one 8000-byte block. (The format is named
+    // by a text no other format name contains: "8.000 kHz" is also part of "48.000 kHz".)
+    const WindowCase cases[] = {
+        // Stops at the first block after which the source's position passes 10 s; the
+        // converter reads half a second ahead of what the writer has.
+        {"start 0, length 10 of 60 s", 60, 0, 10, 2, 10 * 16000, 21 * 8000, false},
+        {"window end past the end of the source", 5, 2, 10, 1, 3 * 16000, 3 * 16000, false},
+        {"start beyond the end: no seek", 5, 9, 2, 1, 5 * 16000, 5 * 16000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteFile(dir.File("in.wav"), test::PcmWav(16000, 1, 8, c.sourceSeconds));
+        cSonabrix control;
+        RecordingSink sink;
+        control.Advise(sink);
+        control.Init();
+        control.SetFormat("PCM", "16.000 kHz, 8 Bit, Mono");
+        control.SourceFile(dir.File("in.wav"));
+        control.Destination(dir.File("out.wav"));
+        control.ConvertStartFromSec(c.start);
+        control.ConvertLengthSec(c.length);
+        ASSERT_EQ(control.ConvertX(), 0);
+        ASSERT_GE(sink.events.size(), 2u);
+        EXPECT_EQ(sink.events.back(), "Done");
+        const auto hundreds = std::count(sink.events.end() - 3, sink.events.end(), "Progress 100");
+        EXPECT_EQ(hundreds, c.expectedHundreds);
+        const auto data = test::DataOf(dir.File("out.wav")).size();
+        EXPECT_GE(data, c.minData);
+        EXPECT_LE(data, c.maxData);
+        EXPECT_EQ(sink.events.front().starts_with("Progress -"), c.negativeFirst)
+            << sink.events.front();
+    }
+}
+
+} // namespace
+} // namespace sonabrix
+
+namespace sonabrix {
+namespace {
+
+TEST(ConversionRun, AFixtureEndToEnd) {
+    TempDir dir;
+    const auto fixture = test::Fixture("pcm_s16_stereo_44100.wav");
+    cSonabrix control;
+    RecordingSink sink;
+    control.Advise(sink);
+    ASSERT_EQ(control.Init(), 0);
+    control.SetFormat("", "");
+    ASSERT_EQ(control.OpenFile(fixture), 0);
+    control.Destination(dir.File("out.wav"));
+    ASSERT_EQ(control.ConvertX(), 0);
+    EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Done"});
+    EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(fixture));
+    EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File("out.wav")));
+}
+
+} // namespace
+} // namespace sonabrix
