@@ -7,7 +7,7 @@ deps:
 demo: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release
-	build/release/bin/sonabrix
+	build/release/bin/sonabrix demo
 
 test: deps
 	cmake --preset debug >/dev/null

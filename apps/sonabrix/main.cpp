@@ -1,81 +1,114 @@
-// Writes a short generated WAV file, opens it with the WAV source and prints its facts.
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <numbers>
-#include <string>
-#include <vector>
+// sonabrix: converts WAV files between the installed codecs' formats and shows what is
+// installed, through the Sonabrix control.
+#include <CLI/CLI.hpp>
+#include <map>
+#include <sstream>
 
-#include "fileio/FileRef.h"
-#include "fileio/FindRiffChunk.h"
-#include "fileio/PcmFormat.h"
-#include "platform/Bytes.h"
-#include "sources/DecWAV.h"
+#include "Commands.h"
 
 namespace {
 
-constexpr int32_t kRate = 44100;
-constexpr int16_t kChannels = 2;
+using namespace sonabrix::cli;
 
-// Two seconds of a 440 Hz tone on the left and 660 Hz on the right, 16-bit PCM.
-std::vector<uint8_t> MakeWav() {
-    const auto format = sonabrix::MakePCMFormat(kRate, kChannels, 16);
-    const uint32_t frames = 2 * kRate;
-    const uint32_t dataSize = frames * kChannels * 2;
-    std::vector<uint8_t> bytes(20 + 16 + 8 + dataSize);
-    std::span<uint8_t> b(bytes);
-    b[0] = 'R', b[1] = 'I', b[2] = 'F', b[3] = 'F';
-    sonabrix::WriteLE32(b, 4, static_cast<uint32_t>(bytes.size() - 8));
-    b[8] = 'W', b[9] = 'A', b[10] = 'V', b[11] = 'E';
-    b[12] = 'f', b[13] = 'm', b[14] = 't', b[15] = ' ';
-    sonabrix::WriteLE32(b, 16, 16);
-    std::copy_n(format.begin(), 16, b.begin() + 20);
-    b[36] = 'd', b[37] = 'a', b[38] = 't', b[39] = 'a';
-    sonabrix::WriteLE32(b, 40, dataSize);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        for (int c = 0; c < kChannels; ++c) {
-            const double f = c == 0 ? 440.0 : 660.0;
-            const auto s =
-                static_cast<int16_t>(std::lround(12000.0 * std::sin(2 * std::numbers::pi * f * t)));
-            sonabrix::WriteLE16(b, 44 + (i * kChannels + static_cast<uint32_t>(c)) * 2,
-                                static_cast<uint16_t>(s));
+// The enumeration mode from names like "convert,suggest".
+int32_t ParseModes(const std::string& text) {
+    static const std::map<std::string, int32_t> modes = {
+        {"all", 0},
+        {"wformattag", 0x10000},
+        {"nchannels", 0x20000},
+        {"nsamplespersec", 0x40000},
+        {"wbitspersample", 0x80000},
+        {"convert", 0x100000},
+        {"suggest", 0x200000},
+        {"hardware", 0x400000},
+        {"input", 0x800000},
+        {"output", 0x1000000},
+    };
+    int32_t mode = 0;
+    std::stringstream in(text);
+    for (std::string name; std::getline(in, name, ',');) {
+        const auto it = modes.find(name);
+        if (it == modes.end()) {
+            throw CLI::ValidationError("--mode", "unknown mode \"" + name + "\"");
         }
+        mode |= it->second;
     }
-    return bytes;
+    return mode;
 }
 
 } // namespace
 
-int main() {
-    const auto path = (std::filesystem::temp_directory_path() / "sonabrix-demo.wav").string();
-    const auto bytes = MakeWav();
-    {
-        auto out = sonabrix::OpenFileHandle(path, sonabrix::GENERIC_WRITE,
-                                            sonabrix::FILE_SHARE_READ | sonabrix::FILE_SHARE_WRITE,
-                                            sonabrix::CREATE_ALWAYS);
-        if (sonabrix::FileWrite(out, bytes) != static_cast<int32_t>(bytes.size())) {
-            std::fprintf(stderr, "error: cannot write %s\n", path.c_str());
-            return 1;
-        }
+int main(int argc, char** argv) {
+    CLI::App app{"Converts WAV files between the formats of the installed codecs."};
+    app.set_version_flag("--version", "sonabrix " SONABRIX_VERSION);
+    app.require_subcommand(1);
+
+    ConvertOptions convert;
+    auto* c = app.add_subcommand("convert", "Convert SRC into DST in the chosen format");
+    c->add_option("SRC", convert.source, "Source WAV file")->required();
+    c->add_option("DST", convert.destination, "Destination file")->required();
+    c->add_option("--tag", convert.tag, "Output format tag (part of its name)");
+    c->add_option("--format", convert.format, "Output format (part of its name)");
+    c->add_flag("--choose", convert.choose, "Choose the output format from a list");
+    c->add_option("--start", convert.start, "Start of the window, in seconds");
+    c->add_option("--length", convert.length, "Length of the window, in seconds");
+    c->add_flag("--raw", convert.raw, "Write the encoded data only, without a WAV header");
+    c->add_flag("--events", convert.events, "One JSON line per event on standard output");
+    c->add_flag("--quiet", convert.quiet, "No progress bar");
+
+    std::string infoFile;
+    bool infoJson = false;
+    auto* info = app.add_subcommand("info", "Show the facts of a WAV file");
+    info->add_option("FILE", infoFile, "WAV file")->required();
+    info->add_flag("--json", infoJson, "Output JSON");
+
+    TagsOptions tags;
+    std::string modeText = "all";
+    auto* t = app.add_subcommand("tags", "List the format tags for a PCM format and a mode");
+    t->add_option("--tag", tags.tag, "Format tag number (0: PCM)");
+    t->add_option("--rate", tags.rate, "Sample rate (0: 44100)");
+    t->add_option("--channels", tags.channels, "Channels (0: 2)");
+    t->add_option("--bits", tags.bits, "Bits per sample (0: 16)");
+    t->add_option("--mode", modeText,
+                  "Modes, comma-separated: all, wformattag, nchannels, "
+                  "nsamplespersec, wbitspersample, convert, suggest, "
+                  "hardware, input, output");
+    t->add_flag("--json", tags.json, "Output JSON");
+
+    std::string formatsTag;
+    bool formatsJson = false;
+    auto* f = app.add_subcommand("formats", "List the formats of a tag");
+    f->add_option("TAG", formatsTag, "Tag name (its beginning)")->required();
+    f->add_flag("--json", formatsJson, "Output JSON");
+
+    std::string driverTag;
+    auto* d = app.add_subcommand("driver", "Describe the driver of a tag");
+    d->add_option("TAG", driverTag, "Tag name (its beginning)")->required();
+
+    std::optional<std::string> demoDir;
+    auto* demo = app.add_subcommand("demo", "Convert a generated sample into every tag's format");
+    demo->add_option("DIR", demoDir, "Folder for the files (default: a new temporary folder)");
+
+    try {
+        app.parse(argc, argv);
+        tags.mode = ParseModes(modeText);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? kExitOk : kExitUsage;
     }
-    sonabrix::DecWAV source;
-    if (source.OpenSource(path) != 0) {
-        std::fprintf(stderr, "error: cannot open %s\n", path.c_str());
-        return 1;
+    if (c->parsed()) {
+        return Convert(convert);
     }
-    const auto fmt = sonabrix::FindRiffChunk(path, "fmt ");
-    const auto data = sonabrix::FindRiffChunk(path, "data");
-    auto& inf = source.info();
-    std::printf("file            %s\n", path.c_str());
-    std::printf("fmt  chunk      offset %d, %u bytes\n", fmt.offset, fmt.size);
-    std::printf("data chunk      offset %d, %u bytes\n", data.offset, data.size);
-    std::printf("sample rate     %d Hz\n", inf.samplerate());
-    std::printf("channels        %d\n", inf.channels());
-    std::printf("bits per sample %d\n", inf.bitspersample());
-    std::printf("bit rate        %d bit/s\n", inf.Bitrate());
-    std::printf("duration        %d ms\n", inf.Duration());
-    return 0;
+    if (info->parsed()) {
+        return Info(infoFile, infoJson);
+    }
+    if (t->parsed()) {
+        return Tags(tags);
+    }
+    if (f->parsed()) {
+        return Formats(formatsTag, formatsJson);
+    }
+    if (d->parsed()) {
+        return Driver(driverTag);
+    }
+    return Demo(demoDir);
 }

@@ -12,6 +12,7 @@
 
 #include <sonabrix/AutomationError.h>
 #include <sonabrix/FormatChooser.h>
+#include <sonabrix/MessageLoop.h>
 
 namespace sonabrix {
 

@@ -1,0 +1,63 @@
+#include "CommandSink.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace sonabrix::cli {
+
+std::string Trimmed(const std::string& name) {
+    return name.substr(0, name.find('\0'));
+}
+
+void PrintError(int32_t number, const std::string& text) {
+    std::fprintf(stderr, "error %d: %s\n", number, text.c_str());
+}
+
+namespace {
+void Line(const nlohmann::json& event) {
+    std::printf("%s\n", event.dump().c_str());
+    std::fflush(stdout);
+}
+} // namespace
+
+void CommandSink::Progress(int32_t percent) {
+    if (jsonEvents) {
+        Line({{"event", "Progress"}, {"percent", percent}});
+    }
+    if (onProgress) {
+        onProgress(percent);
+    }
+}
+
+void CommandSink::Done() {
+    done = true;
+    if (jsonEvents) {
+        Line({{"event", "Done"}});
+    }
+    if (onEnd) {
+        onEnd();
+    }
+}
+
+void CommandSink::Aborted() {
+    aborted = true;
+    if (jsonEvents) {
+        Line({{"event", "Aborted"}});
+    }
+    if (onEnd) {
+        onEnd();
+    }
+}
+
+void CommandSink::Error(int32_t number, const std::string& description) {
+    failed = true;
+    if (jsonEvents) {
+        Line({{"event", "Error"}, {"number", number}, {"description", description}});
+    }
+    PrintError(number, description);
+    if (onEnd) {
+        onEnd();
+    }
+}
+
+} // namespace sonabrix::cli

@@ -1,0 +1,37 @@
+// The program's sink for the control's events: errors go to standard error as they come, names
+// are collected trimmed, and --events writes every run event as one JSON line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sonabrix/cSonabrix.h>
+
+namespace sonabrix::cli {
+
+// The name text before its first NUL.
+std::string Trimmed(const std::string& name);
+
+struct CommandSink : cSonabrixEvents {
+    bool jsonEvents = false;
+    bool done = false;
+    bool aborted = false;
+    bool failed = false;
+    std::vector<std::string> tags;
+    std::vector<std::string> formats;
+    std::function<void(int32_t)> onProgress;
+    std::function<void()> onEnd; // after Done, Aborted or Error
+
+    void Progress(int32_t percent) override;
+    void Done() override;
+    void Aborted() override;
+    void Error(int32_t number, const std::string& description) override;
+    void TagCodecs(const std::string& name) override { tags.push_back(Trimmed(name)); }
+    void TagFormats(const std::string& name) override { formats.push_back(Trimmed(name)); }
+};
+
+// Prints "error N: TEXT" on standard error.
+void PrintError(int32_t number, const std::string& text);
+
+} // namespace sonabrix::cli

@@ -1,0 +1,42 @@
+// sonabrix info: the facts of a source file.
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <sonabrix/cSonabrix.h>
+
+#include "CommandSink.h"
+#include "Commands.h"
+
+namespace sonabrix::cli {
+
+int Info(const std::string& file, bool json) {
+    cSonabrix control;
+    CommandSink sink;
+    control.Advise(sink);
+    control.Init();
+    if (control.OpenFile(file) != 0) {
+        return kExitFailed;
+    }
+    const nlohmann::ordered_json facts = {
+        {"file", file},
+        {"sample_rate", control.Info_Samplerate()},
+        {"channels", control.Info_Channels()},
+        {"bits_per_sample", control.Info_BitsPerSample()},
+        {"bitrate", control.Info_Bitrate()},
+        {"duration_ms", control.Info_Duration()},
+        {"duration", control.SecondsAsTimeString(control.Info_Duration() / 1000)},
+        {"tag_number", control.Info_TagNumber()},
+        {"tag_name", control.Info_NameTag()},
+    };
+    if (json) {
+        std::printf("%s\n", facts.dump(2).c_str());
+        return kExitOk;
+    }
+    for (const auto& [key, value] : facts.items()) {
+        std::printf("%s: %s\n", key.c_str(),
+                    value.is_string() ? value.get<std::string>().c_str() : value.dump().c_str());
+    }
+    return kExitOk;
+}
+
+} // namespace sonabrix::cli
