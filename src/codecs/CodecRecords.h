@@ -1,0 +1,28 @@
+// Record facts every codec driver needs: the format tag a record really carries (extensible
+// records name it in their subformat), the 16-bit PCM records codecs convert to and from, and
+// the sample rates the codecs of the library offer as standard formats.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sonabrix {
+
+// 8000 to 48000 Hz: the standard rates of the ADPCM and G.711 codecs.
+inline constexpr std::array<uint32_t, 7> kCodecRates = {8000,  11025, 16000, 22050,
+                                                        32000, 44100, 48000};
+
+// The record's wFormatTag, or for WAVE_FORMAT_EXTENSIBLE (cbSize >= 22 and a subformat GUID of
+// the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
+uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
+
+// An 18-byte plain PCM record of 16 bits.
+std::vector<uint8_t> Pcm16Record(uint32_t rate, uint16_t channels);
+
+// True for a plain PCM record of 16 bits with this rate and these channels (block align and
+// byte rate consistent).
+bool IsPcm16(std::span<const uint8_t> record, uint32_t rate, uint16_t channels);
+
+} // namespace sonabrix
