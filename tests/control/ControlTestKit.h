@@ -1,5 +1,5 @@
-// What the control's tests share: a sink that writes every event down, generated WAV files, and
-// the check that a written WAV file's header agrees with its length.
+// What the control's tests share: a sink that writes every event down, and the generated and
+// checked WAV files of the suites' shared helpers.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <sonabrix/cSonabrix.h>
+
+#include "WavFiles.h"
 
 namespace sonabrix::test {
 
@@ -29,15 +31,5 @@ struct RecordingSink : cSonabrixEvents {
     std::vector<std::string> Endings() const;
     int ProgressCount() const;
 };
-
-// A PCM WAV file of `seconds` of a changing pattern at the given format.
-std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds);
-
-// True when the file is a RIFF WAVE file whose RIFF size is its length - 8 and whose data chunk
-// (with its pad byte) ends at the end of the file.
-bool HeaderAgreesWithLength(const std::string& path);
-
-// The data chunk's bytes of a WAV file.
-std::vector<uint8_t> DataOf(const std::string& path);
 
 } // namespace sonabrix::test

@@ -1,0 +1,40 @@
+#include "WavFiles.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "TestSupport.h"
+#include "fileio/FindRiffChunk.h"
+#include "platform/Bytes.h"
+
+namespace sonabrix::test {
+
+std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    const std::size_t bytes = frames * channels * bits / 8;
+    std::vector<uint8_t> data(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        data[i] = static_cast<uint8_t>((i * 7 + i / 997) & 0xFF);
+    }
+    return BuildRiff({PcmFmtChunk(rate, channels, bits), Chunk{"data", data, std::nullopt, true}});
+}
+
+bool HeaderAgreesWithLength(const std::string& path) {
+    const auto bytes = ReadFile(path);
+    if (bytes.size() < 12 || ReadLE32(bytes, 0) != FourCC("RIFF") ||
+        ReadLE32(bytes, 8) != FourCC("WAVE") || ReadLE32(bytes, 4) != bytes.size() - 8) {
+        return false;
+    }
+    const ChunkLocation data = FindRiffChunk(path, "data");
+    return data.offset != 0 &&
+           static_cast<std::size_t>(data.offset) + data.size + (data.size & 1) == bytes.size();
+}
+
+std::vector<uint8_t> DataOf(const std::string& path) {
+    const auto bytes = ReadFile(path);
+    const ChunkLocation data = FindRiffChunk(path, "data");
+    const auto end = std::min<std::size_t>(bytes.size(), data.offset + std::size_t{data.size});
+    return {bytes.begin() + data.offset, bytes.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+} // namespace sonabrix::test

@@ -1,0 +1,21 @@
+// Generated PCM WAV files and the checks the suites make on written ones: that the header agrees
+// with the file's length, and what the data chunk holds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sonabrix::test {
+
+// A PCM WAV file of `seconds` of a changing pattern at the given format.
+std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds);
+
+// True when the file is a RIFF WAVE file whose RIFF size is its length - 8 and whose data chunk
+// (with its pad byte) ends at the end of the file.
+bool HeaderAgreesWithLength(const std::string& path);
+
+// The data chunk's bytes of a WAV file.
+std::vector<uint8_t> DataOf(const std::string& path);
+
+} // namespace sonabrix::test
