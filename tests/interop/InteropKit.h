@@ -1,0 +1,39 @@
+// What the interop tests share: our decode of a WAV file to 16-bit PCM, other tools' decodes,
+// our encode of PCM into a format record, a music-like test signal, hashes and SNR.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sonabrix::test {
+
+// SHA-256 of the bytes, lower-case hex.
+std::string Sha256Hex(std::span<const uint8_t> bytes);
+
+// The file decoded by our WAV source and converter to 16-bit PCM at its own rate and channels,
+// with the installed drivers.
+std::vector<uint8_t> OurDecode(const std::string& path);
+
+// ffmpeg's and sox's decodes to signed 16-bit little-endian PCM at the file's rate and
+// channels; `log` receives what the tool wrote on standard error (its warnings).
+std::vector<uint8_t> FfmpegDecode(const std::string& path, std::string* log = nullptr);
+std::vector<uint8_t> SoxDecode(const std::string& path, std::string* log = nullptr);
+
+// Interleaved 16-bit samples encoded by our writer into the format `record`, written to `path`
+// as a WAV file, with the installed drivers; false when the writer refused.
+bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channels,
+               std::span<const uint8_t> record, const std::string& path);
+
+// A music-like signal from sox (a sweep and pink noise mixed differently per channel), the same
+// every time.
+std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels);
+
+std::vector<int16_t> AsSamples(std::span<const uint8_t> bytes);
+std::vector<uint8_t> AsBytes(std::span<const int16_t> samples);
+
+// Signal-to-noise ratio of `test` against `reference` over the length of the reference, in dB.
+double SnrDb(std::span<const int16_t> reference, std::span<const int16_t> test);
+
+} // namespace sonabrix::test
