@@ -29,6 +29,19 @@ bool RemoveOpenDriver(HACMDRIVER had) {
     return OpenTable().Erase(had);
 }
 
+bool DriversFor(HACMDRIVER had, std::vector<RegisteredDriver>& drivers) {
+    if (had == 0) {
+        drivers = InstalledDrivers();
+        return true;
+    }
+    const auto open = FindOpenDriver(had);
+    if (!open) {
+        return false;
+    }
+    drivers = {*open};
+    return true;
+}
+
 MMRESULT acmDriverEnum(const ACMDRIVERENUMCB& fnCallback, uintptr_t dwInstance, uint32_t fdwEnum) {
     if (!fnCallback) {
         return MMSYSERR_INVALPARAM;
@@ -111,14 +124,8 @@ MMRESULT acmFormatTagEnumA(HACMDRIVER had, ACMFORMATTAGDETAILSA& paftd,
         return MMSYSERR_INVALFLAG;
     }
     std::vector<RegisteredDriver> drivers;
-    if (had != 0) {
-        const auto open = FindOpenDriver(had);
-        if (!open) {
-            return MMSYSERR_INVALHANDLE;
-        }
-        drivers.push_back(*open);
-    } else {
-        drivers = InstalledDrivers();
+    if (!DriversFor(had, drivers)) {
+        return MMSYSERR_INVALHANDLE;
     }
     for (const auto& d : drivers) {
         DriverTexts texts;

@@ -41,14 +41,8 @@ MMRESULT acmFormatEnumA(HACMDRIVER had, ACMFORMATDETAILSA& pafd, const ACMFORMAT
         return MMSYSERR_INVALFLAG;
     }
     std::vector<RegisteredDriver> drivers;
-    if (had != 0) {
-        const auto open = FindOpenDriver(had);
-        if (!open) {
-            return MMSYSERR_INVALHANDLE;
-        }
-        drivers.push_back(*open);
-    } else {
-        drivers = InstalledDrivers();
+    if (!DriversFor(had, drivers)) {
+        return MMSYSERR_INVALHANDLE;
     }
     const uint32_t capacity = pafd.cbwfx;
     const std::vector<uint8_t> query = QueryRecord(pafd.pwfx, capacity);

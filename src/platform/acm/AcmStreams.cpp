@@ -48,14 +48,8 @@ MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t
         *phas = 0;
     }
     std::vector<RegisteredDriver> candidates;
-    if (had != 0) {
-        const auto open = FindOpenDriver(had);
-        if (!open) {
-            return MMSYSERR_INVALHANDLE;
-        }
-        candidates.push_back(*open);
-    } else {
-        candidates = InstalledDrivers();
+    if (!DriversFor(had, candidates)) {
+        return MMSYSERR_INVALHANDLE;
     }
     for (const auto& d : candidates) {
         if (!d.driver->CanConvert(pwfxSrc, pwfxDst)) {
