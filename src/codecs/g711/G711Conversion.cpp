@@ -1,0 +1,39 @@
+#include "codecs/g711/G711Conversion.h"
+
+namespace sonabrix {
+namespace {
+
+// The code of the quietest level, which completes a cut last frame: A-law has no zero and
+// gives +8 here, u-law gives 0.
+uint8_t SilenceCode(g711::Law law) {
+    return law == g711::Law::ALaw ? 0xD5 : 0xFF;
+}
+
+} // namespace
+
+G711Conversion::G711Conversion(g711::Law law, Direction direction, uint16_t channels)
+    : FrameConversion(direction == Direction::Expand ? channels : channels * 2u,
+                      direction == Direction::Expand ? channels * 2u : channels,
+                      direction == Direction::Expand ? SilenceCode(law) : uint8_t{0}),
+      direction_(direction), channels_(channels), expand_(g711::ExpandTable(law)),
+      compress_(g711::CompressTable(law)) {}
+
+void G711Conversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_t> dst,
+                                   std::size_t frames) {
+    const std::size_t samples = frames * channels_;
+    if (direction_ == Direction::Expand) {
+        for (std::size_t i = 0; i < samples; ++i) {
+            const auto v = static_cast<uint16_t>(expand_[src[i]]);
+            dst[2 * i] = static_cast<uint8_t>(v);
+            dst[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto v =
+            static_cast<int16_t>(static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8)));
+        dst[i] = compress_[g711::CompressIndex(v)];
+    }
+}
+
+} // namespace sonabrix

@@ -1,0 +1,152 @@
+#include "codecs/float/FloatDriver.h"
+
+#include <gtest/gtest.h>
+
+#include "PcmTestKit.h"
+#include "codecs/FormatNames.h"
+
+namespace sonabrix {
+namespace {
+
+using test::ExtensibleRecord;
+using test::PcmRecord;
+
+std::vector<uint8_t> FloatRecord(uint32_t rate, uint16_t channels, uint16_t bits = 32) {
+    return PcmRecord(rate, channels, bits, WAVE_FORMAT_IEEE_FLOAT);
+}
+
+TEST(FloatDriver, NamesItselfAsACodec) {
+    DriverTexts texts;
+    ASSERT_EQ(MakeFloatDriver()->Details(texts), MMSYSERR_NOERROR);
+    EXPECT_EQ(texts.longName, "IEEE Float Codec");
+    EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CODEC);
+    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
+                                     {texts.longName, ACMDRIVERDETAILS_LONGNAME_CHARS},
+                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
+                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
+                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
+        EXPECT_FALSE(text.empty());
+        EXPECT_LT(text.size(), area);
+    }
+}
+
+TEST(FloatDriver, ListsSixteenStandardFormatsByRateThenChannels) {
+    const auto driver = MakeFloatDriver();
+    std::vector<FormatTagInfo> tags;
+    ASSERT_EQ(driver->FormatTags(tags), MMSYSERR_NOERROR);
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].tag, WAVE_FORMAT_IEEE_FLOAT);
+    EXPECT_EQ(tags[0].name, "IEEE Float");
+    EXPECT_EQ(tags[0].formatSize, 18u);
+    EXPECT_EQ(tags[0].standardFormats, 16u);
+    EXPECT_EQ(driver->MaxFormatSize(), 18u);
+
+    std::vector<FormatInfo> formats;
+    ASSERT_EQ(driver->Formats(WAVE_FORMAT_IEEE_FLOAT, formats), MMSYSERR_NOERROR);
+    ASSERT_EQ(formats.size(), 16u);
+    EXPECT_EQ(formats[0].name, "8.000 kHz, 32 Bit, Mono");
+    EXPECT_EQ(formats[11].name, "44.100 kHz, 32 Bit, Stereo");
+    EXPECT_EQ(formats[15].name, "96.000 kHz, 32 Bit, Stereo");
+    const uint32_t rates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000};
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto channels = static_cast<uint16_t>(i % 2 + 1);
+        EXPECT_EQ(formats[i].record, FloatRecord(rates[i / 2], channels)) << i;
+        EXPECT_EQ(ReadWaveFormat(formats[i].record).nBlockAlign, 4 * channels);
+        EXPECT_EQ(ReadWaveFormat(formats[i].record).cbSize, 0);
+    }
+    EXPECT_EQ(driver->Formats(WAVE_FORMAT_PCM, formats), ACMERR_NOTPOSSIBLE);
+}
+
+TEST(FloatDriver, SuggestsTheNearestStandardFormatForPcmOnly) {
+    struct Case {
+        std::vector<uint8_t> source;
+        uint32_t rate;
+        uint16_t channels;
+    };
+    const Case cases[] = {
+        {PcmRecord(44100, 2, 16), 44100, 2}, {PcmRecord(96000, 1, 24), 96000, 1},
+        {PcmRecord(8000, 1, 8), 8000, 1},    {PcmRecord(37800, 1, 16), 32000, 1},
+        {PcmRecord(9512, 2, 16), 8000, 2}, // 1512 from 8000, 1513 from 11025
+        {PcmRecord(9513, 2, 16), 11025, 2},  {PcmRecord(192000, 2, 32), 96000, 2},
+        {PcmRecord(48000, 6, 16), 48000, 2},
+    };
+    const auto driver = MakeFloatDriver();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels);
+        const auto s = driver->Suggest(c.source);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].record, FloatRecord(c.rate, c.channels));
+        EXPECT_EQ(s[0].name, SampleFormatName(c.rate, 32, c.channels));
+    }
+    EXPECT_TRUE(driver->Suggest(FloatRecord(44100, 2)).empty());
+    EXPECT_TRUE(driver->Suggest(ExtensibleRecord(44100, 2, 16, 16, 3)).empty());
+    EXPECT_TRUE(driver->Suggest(PcmRecord(44100, 0, 16)).empty());
+    EXPECT_TRUE(driver->Suggest(std::vector<uint8_t>(10)).empty());
+}
+
+TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
+    auto shortFloat = FloatRecord(44100, 2);
+    shortFloat.resize(16);
+    auto cutExtensible = ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT);
+    cutExtensible.resize(30);
+    auto tinyFloat = FloatRecord(44100, 2);
+    tinyFloat.resize(14);
+    const auto f32 = FloatRecord(44100, 2);
+    const auto s16 = PcmRecord(44100, 2, 16);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> destination;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"float to s16", f32, s16, true},
+        {"float to u8", f32, PcmRecord(44100, 2, 8), true},
+        {"float to s24", f32, PcmRecord(44100, 2, 24), true},
+        {"float to s32", f32, PcmRecord(44100, 2, 32), true},
+        {"double to s16", FloatRecord(44100, 2, 64), s16, true},
+        {"float of 16 bytes", shortFloat, s16, true},
+        {"extensible float", ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT), s16,
+         true},
+        {"six channels", FloatRecord(48000, 6), PcmRecord(48000, 6, 16), true},
+        {"an unusual rate", FloatRecord(37800, 1), PcmRecord(37800, 1, 16), true},
+        {"s16 to float", s16, f32, true},
+        {"u8 to float", PcmRecord(8000, 1, 8), FloatRecord(8000, 1), true},
+        {"s24 to float", PcmRecord(44100, 2, 24), f32, true},
+        {"s32 to float", PcmRecord(44100, 2, 32), f32, true},
+        {"extensible s24 to float", ExtensibleRecord(44100, 2, 24, 24, 3), f32, true},
+        {"s16 to float of 16 bytes", s16, shortFloat, true},
+        {"float to another rate", f32, PcmRecord(48000, 2, 16), false},
+        {"float to mono", f32, PcmRecord(44100, 1, 16), false},
+        {"s16 to float of other channels", PcmRecord(44100, 1, 16), f32, false},
+        {"s16 to float of another rate", s16, FloatRecord(22050, 2), false},
+        {"float to float", f32, f32, false},
+        {"s16 to s16", s16, s16, false},
+        {"s16 to double", s16, FloatRecord(44100, 2, 64), false},
+        {"s16 to extensible float", s16,
+         ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT), false},
+        {"float to extensible s16", f32, ExtensibleRecord(44100, 2, 16, 16, 3), false},
+        {"float to s12", f32, PcmRecord(44100, 2, 12), false},
+        {"16-bit float", FloatRecord(44100, 2, 16), s16, false},
+        {"extensible float cut short", cutExtensible, s16, false},
+        {"extensible float of more valid bits", ExtensibleRecord(44100, 2, 32, 33, 3, 3), s16,
+         false},
+        {"extensible u-law", ExtensibleRecord(8000, 1, 8, 8, 4, WAVE_FORMAT_MULAW),
+         PcmRecord(8000, 1, 16), false},
+        {"record of 14 bytes", tinyFloat, s16, false},
+        {"float block align wrong", PcmRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT, 4), s16, false},
+        {"destination block align wrong", f32, PcmRecord(44100, 2, 16, WAVE_FORMAT_PCM, 2), false},
+        {"no channels", FloatRecord(44100, 0), PcmRecord(44100, 0, 16), false},
+        {"rate 0", FloatRecord(0, 2), PcmRecord(0, 2, 16), false},
+        {"s16 of rate 0 to float", PcmRecord(0, 2, 16), FloatRecord(0, 2), false},
+    };
+    const auto driver = MakeFloatDriver();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
+        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
+    }
+}
+
+} // namespace
+} // namespace sonabrix
