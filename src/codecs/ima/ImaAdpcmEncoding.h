@@ -1,0 +1,26 @@
+// 16-bit PCM to IMA ADPCM of the same rate and channels: one block per samplesPerBlock frames,
+// the last one completed with silence at the end of the stream.
+#pragma once
+
+#include <vector>
+
+#include "codecs/ima/ImaAdpcmBlockEncoder.h"
+#include "codecs/ima/ImaBlockStream.h"
+
+namespace sonabrix {
+
+class ImaAdpcmEncoding final : public ImaBlockStream {
+public:
+    explicit ImaAdpcmEncoding(const ImaAdpcmFormat& format);
+
+private:
+    std::size_t ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) override;
+    uint64_t ShortBlockOutput(uint64_t /*bytes*/) const override { return format_.blockAlign; }
+    void ResetCodec() override { encoder_.Reset(); }
+
+    ImaAdpcmFormat format_;
+    ImaAdpcmBlockEncoder encoder_;
+    std::vector<uint8_t> padded_; // the short last block, completed with zero samples
+};
+
+} // namespace sonabrix

@@ -1,0 +1,66 @@
+#include "codecs/ima/ImaBlockStream.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sonabrix {
+namespace {
+
+constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
+
+uint64_t SaturatingMul(uint64_t a, uint64_t b) {
+    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
+}
+
+} // namespace
+
+ImaBlockStream::ImaBlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
+    : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock), held_(destinationBlock) {}
+
+uint64_t ImaBlockStream::DestinationBound(uint64_t srcBytes) const {
+    const uint64_t whole = SaturatingMul(srcBytes / sourceBlock_, destinationBlock_);
+    const uint64_t rest = srcBytes % sourceBlock_;
+    const uint64_t tail = rest == 0 ? 0 : ShortBlockOutput(rest);
+    return whole > kMax64 - tail ? kMax64 : whole + tail;
+}
+
+uint64_t ImaBlockStream::SourceFor(uint64_t dstBytes) const {
+    return SaturatingMul(std::max<uint64_t>(1, dstBytes / destinationBlock_), sourceBlock_);
+}
+
+void ImaBlockStream::Reset() {
+    heldFrom_ = 0;
+    heldTo_ = 0;
+    ResetCodec();
+}
+
+std::size_t ImaBlockStream::HandOut(std::span<uint8_t> dst) {
+    const std::size_t n = std::min(dst.size(), heldTo_ - heldFrom_);
+    std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_), n, dst.begin());
+    heldFrom_ += n;
+    return n;
+}
+
+Transfer ImaBlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
+    Transfer t;
+    t.produced = HandOut(dst);
+    while (heldFrom_ == heldTo_ && t.produced < dst.size()) {
+        const std::size_t left = src.size() - t.consumed;
+        if (left == 0 || (left < sourceBlock_ && !end)) {
+            break;
+        }
+        const auto in = src.subspan(t.consumed, std::min<std::size_t>(left, sourceBlock_));
+        t.consumed += in.size();
+        const auto room = dst.subspan(t.produced);
+        if (room.size() >= destinationBlock_) {
+            t.produced += ConvertBlock(in, room.first(destinationBlock_));
+        } else {
+            heldFrom_ = 0;
+            heldTo_ = ConvertBlock(in, held_);
+            t.produced += HandOut(room);
+        }
+    }
+    return t;
+}
+
+} // namespace sonabrix

@@ -1,0 +1,43 @@
+// The stream side of the IMA ADPCM conversions: whole blocks in, whole blocks out, a block whose
+// output does not fit the caller's buffer held back and handed out as room allows, and at the
+// end of a stream the last, short block converted as well.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/acm/AcmDriver.h"
+
+namespace sonabrix {
+
+class ImaBlockStream : public AcmConversion {
+public:
+    uint32_t SourceBlockBytes() const final { return sourceBlock_; }
+    uint64_t DestinationBound(uint64_t srcBytes) const final;
+    uint64_t SourceFor(uint64_t dstBytes) const final;
+    void Reset() final;
+    Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) final;
+
+protected:
+    ImaBlockStream(uint32_t sourceBlock, uint32_t destinationBlock);
+
+    // Converts one source block, or at the end of a stream a shorter one, into out (room for
+    // one destination block); returns the bytes written.
+    virtual std::size_t ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+    // The bytes a short last block of `bytes` gives.
+    virtual uint64_t ShortBlockOutput(uint64_t bytes) const = 0;
+    // Forgets the codec's state between blocks.
+    virtual void ResetCodec() = 0;
+
+private:
+    std::size_t HandOut(std::span<uint8_t> dst);
+
+    uint32_t sourceBlock_;
+    uint32_t destinationBlock_;
+    std::vector<uint8_t> held_; // a converted block the caller had no room for
+    std::size_t heldFrom_ = 0;
+    std::size_t heldTo_ = 0;
+};
+
+} // namespace sonabrix

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <random>
+
+#include "PcmTestKit.h"
+#include "TestSupport.h"
+#include "codecs/CodecRecords.h"
+#include "codecs/ima/ImaAdpcmDriver.h"
+#include "codecs/ima/ImaAdpcmFormat.h"
+
+namespace sonabrix {
+namespace {
+
+using test::ConvertAll;
+
+std::unique_ptr<AcmConversion> Encoder(uint16_t channels, uint16_t blockAlign) {
+    return MakeImaAdpcmDriver()->OpenConversion(Pcm16Record(8000, channels),
+                                                ImaAdpcmRecord(8000, channels, blockAlign));
+}
+
+std::unique_ptr<AcmConversion> Decoder(uint16_t channels, uint16_t blockAlign) {
+    return MakeImaAdpcmDriver()->OpenConversion(ImaAdpcmRecord(8000, channels, blockAlign),
+                                                Pcm16Record(8000, channels));
+}
+
+// A block of random codes, mostly small ones so that the step stays in range, from a random
+// first sample and step index 0 (where an encoder starts).
+std::vector<uint8_t> RandomBlock(uint16_t channels, uint16_t blockAlign, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> block(blockAlign);
+    for (std::size_t c = 0; c < channels; ++c) {
+        const auto first = static_cast<uint16_t>(rng() % 20000 - 10000);
+        block[4 * c] = static_cast<uint8_t>(first);
+        block[4 * c + 1] = static_cast<uint8_t>(first >> 8);
+    }
+    const auto code = [&rng] {
+        const unsigned magnitude = rng() % 100 < 85 ? rng() % 4 : 4 + rng() % 4;
+        return magnitude | (rng() % 2) * 8;
+    };
+    for (std::size_t i = 4u * channels; i < block.size(); ++i) {
+        block[i] = static_cast<uint8_t>(code() | code() << 4);
+    }
+    return block;
+}
+
+// A signal the format holds exactly (the decode of random codes) comes back sample for sample:
+// the search finds the path without error, and it reconstructs the samples exactly as the
+// decoder does. (The codes may differ where two give the same sample and step, as +0 and -0 do
+// at the smallest step.)
+TEST(ImaAdpcmEncoding, ReproducesASignalTheFormatHoldsExactly) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        for (const uint32_t seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, seed " << seed);
+            const uint16_t blockAlign = 256 * channels;
+            const auto block = RandomBlock(channels, blockAlign, seed);
+            const auto pcm = ConvertAll(*Decoder(channels, blockAlign), block, 1 << 16);
+            const auto samples = test::ToInt16(pcm);
+            ASSERT_EQ(samples.size(), 505u * channels);
+            // Clipped samples could be reached by several codes: the signal stays clear of them.
+            ASSERT_LT(*std::max_element(samples.begin(), samples.end()), 32767);
+            ASSERT_GT(*std::min_element(samples.begin(), samples.end()), -32768);
+            const auto encoded = ConvertAll(*Encoder(channels, blockAlign), pcm, 1 << 16);
+            EXPECT_EQ(ConvertAll(*Decoder(channels, blockAlign), encoded, 1 << 16), pcm);
+        }
+    }
+}
+
+// Noise close to full scale: every block starts with its first sample, the step index carries
+// on from block to block (0 only at the start), and the decoded signal stays near the input.
+TEST(ImaAdpcmEncoding, StartsEachBlockAtItsFirstSampleAndCarriesTheStepIndex) {
+    const uint16_t channels = 2;
+    const uint16_t blockAlign = 64;
+    const uint32_t samplesPerBlock = ImaSamplesPerBlock(blockAlign, channels);
+    std::vector<int16_t> input(samplesPerBlock * channels * 4);
+    std::mt19937 rng(7);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = static_cast<int16_t>(static_cast<int>(rng() % 50000) - 25000);
+    }
+    const auto encoded = ConvertAll(*Encoder(channels, blockAlign), test::Int16Bytes(input), 4096);
+    ASSERT_EQ(encoded.size(), 4u * blockAlign);
+    for (std::size_t b = 0; b < 4; ++b) {
+        for (std::size_t c = 0; c < channels; ++c) {
+            SCOPED_TRACE(testing::Message() << "block " << b << ", channel " << c);
+            const auto* header = &encoded[b * blockAlign + 4 * c];
+            EXPECT_EQ(static_cast<int16_t>(header[0] | header[1] << 8),
+                      input[b * samplesPerBlock * channels + c]);
+            EXPECT_LE(header[2], 88);
+            EXPECT_EQ(header[3], 0);
+            if (b == 0) {
+                EXPECT_EQ(header[2], 0);
+            } else {
+                EXPECT_GT(header[2], 40);
+            }
+        }
+    }
+    const auto decoded = test::ToInt16(ConvertAll(*Decoder(channels, blockAlign), encoded, 4096));
+    ASSERT_EQ(decoded.size(), input.size());
+    double signal = 0;
+    double noise = 0;
+    for (std::size_t i = samplesPerBlock * channels; i < input.size(); ++i) {
+        const double x = input[i];
+        signal += x * x;
+        noise += (x - decoded[i]) * (x - decoded[i]);
+    }
+    EXPECT_GT(signal, 20 * noise);
+}
+
+// The last, short block (a cut frame included) is completed with zero samples: its code is the
+// code of the same input followed by silence.
+TEST(ImaAdpcmEncoding, PadsTheLastBlockWithSilence) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        const uint16_t blockAlign = 256 * channels;
+        const std::size_t pcmBlock = 505u * channels * 2;
+        auto input = test::NoiseBytes(pcmBlock + 1001, 5);
+        const auto encoded = ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16);
+        ASSERT_EQ(encoded.size(), 2u * blockAlign);
+        input.resize(2 * pcmBlock, 0);
+        EXPECT_EQ(ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16), encoded);
+    }
+}
+
+// The same input gives the same bytes whatever the pieces: destination pieces smaller than a
+// block, source pieces of odd sizes, and again after a reset.
+TEST(ImaAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels");
+        const uint16_t blockAlign = 256 * channels;
+        const auto input = test::NoiseBytes(505u * channels * 2 * 6 + 77, channels);
+        const auto whole = Encoder(channels, blockAlign);
+        const auto expected = ConvertAll(*whole, input, 1 << 16);
+        ASSERT_EQ(expected.size(), 7u * blockAlign);
+        EXPECT_EQ(whole->DestinationBound(input.size()), expected.size());
+        for (const auto& [dstPiece, srcPiece] :
+             {std::pair<std::size_t, std::size_t>{7, 3000}, {blockAlign, 1}, {1000, 5000}}) {
+            const auto pieces = Encoder(channels, blockAlign);
+            EXPECT_EQ(ConvertAll(*pieces, input, dstPiece, srcPiece), expected);
+        }
+        whole->Reset();
+        EXPECT_EQ(ConvertAll(*whole, input, 4096), expected);
+    }
+}
+
+TEST(ImaAdpcmEncoding, TakesWholeBlocksMidStreamAndSizesInBlocks) {
+    const auto encoder = Encoder(1, 256);
+    const auto input = test::NoiseBytes(1010 + 500);
+    std::vector<uint8_t> dst(4096);
+    const Transfer t = encoder->Convert(input, dst, false);
+    EXPECT_EQ(t.consumed, 1010u);
+    EXPECT_EQ(t.produced, 256u);
+    EXPECT_EQ(encoder->SourceBlockBytes(), 1010u);
+    EXPECT_EQ(encoder->SourceFor(256 * 3 + 255), 1010u * 3);
+    EXPECT_EQ(encoder->SourceFor(1), 1010u);
+    EXPECT_EQ(encoder->DestinationBound(1010 * 2 + 1), 256u * 3);
+    EXPECT_EQ(encoder->DestinationBound(UINT64_MAX), (UINT64_MAX / 1010 + 1) * 256);
+}
+
+} // namespace
+} // namespace sonabrix
