@@ -22,29 +22,13 @@ std::vector<uint8_t> DataChunk(const std::string& path) {
     return {file.begin() + static_cast<long>(begin), file.begin() + static_cast<long>(end)};
 }
 
-// What a tool wrote on standard error less ffmpeg's note that a plain record names no speaker
-// layout, which it makes of every WAV file without an extensible record.
-std::string Warnings(const std::string& log) {
-    std::string kept;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        const auto end = std::min(log.find('\n', at), log.size());
-        const auto line = log.substr(at, end - at);
-        if (!line.starts_with("Guessed Channel Layout")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    return kept;
-}
-
 // A tool's run that must succeed without warnings.
 void RunTool(const std::string& command) {
     test::TempDir dir;
     const auto err = dir.File("stderr.txt");
     EXPECT_EQ(test::RunCommand(command + " 2>" + err).status, 0) << command;
     const auto log = test::ReadFile(err);
-    EXPECT_EQ(Warnings({log.begin(), log.end()}), "") << command;
+    EXPECT_EQ(test::ToolWarnings({log.begin(), log.end()}), "") << command;
 }
 
 // Our float conversion of a whole buffer in one call, as at the end of a stream.
@@ -147,9 +131,9 @@ TEST(FloatInterop, SixteenBitInputEncodesAsEveryToolDoesAndDecodesExactly) {
         }
         std::string log;
         EXPECT_EQ(test::FfmpegDecode(ours, &log), inputBytes);
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         EXPECT_EQ(test::SoxDecode(ours, &log), inputBytes);
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
     }
 }
 

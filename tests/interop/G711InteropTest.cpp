@@ -51,22 +51,6 @@ std::vector<uint8_t> DataChunk(const std::string& path) {
     return {file.begin() + static_cast<long>(begin), file.begin() + static_cast<long>(end)};
 }
 
-// What a tool wrote on standard error less ffmpeg's note that a plain record names no speaker
-// layout, which it makes of every WAV file without an extensible record.
-std::string Warnings(const std::string& log) {
-    std::string kept;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        const auto end = std::min(log.find('\n', at), log.size());
-        const auto line = log.substr(at, end - at);
-        if (!line.starts_with("Guessed Channel Layout")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    return kept;
-}
-
 // A tool's run that must succeed, and without warnings when `quiet`.
 void RunTool(const std::string& command, bool quiet) {
     test::TempDir dir;
@@ -74,7 +58,7 @@ void RunTool(const std::string& command, bool quiet) {
     EXPECT_EQ(test::RunCommand(command + " 2>" + err).status, 0) << command;
     const auto log = test::ReadFile(err);
     if (quiet) {
-        EXPECT_EQ(Warnings({log.begin(), log.end()}), "") << command;
+        EXPECT_EQ(test::ToolWarnings({log.begin(), log.end()}), "") << command;
     }
 }
 
@@ -130,9 +114,9 @@ TEST(G711Interop, EveryCodeExpandsAsFfmpegAndSoxExpandIt) {
         ASSERT_EQ(ours.size(), 512u);
         std::string log;
         EXPECT_EQ(test::FfmpegDecode(path, &log), ours);
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         EXPECT_EQ(test::SoxDecode(path, &log), ours);
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
     }
 }
 
@@ -175,9 +159,9 @@ TEST(G711Interop, EncodesG711DecisionsThatTheOtherToolsBracket) {
             const auto ourLevels = test::OurDecode(ours);
             std::string log;
             EXPECT_EQ(test::FfmpegDecode(ours, &log), ourLevels);
-            EXPECT_EQ(Warnings(log), "");
+            EXPECT_EQ(test::ToolWarnings(log), "");
             EXPECT_EQ(test::SoxDecode(ours, &log), ourLevels);
-            EXPECT_EQ(Warnings(log), "");
+            EXPECT_EQ(test::ToolWarnings(log), "");
             const auto levels = test::AsSamples(ourLevels);
             const auto sorted = SortedLevels(law.tag);
             const bool everyValue = input.samples.size() == every.size();

@@ -27,24 +27,6 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, int64_t offset, in
     return {bytes.begin() + static_cast<long>(begin), bytes.begin() + static_cast<long>(end)};
 }
 
-// What a tool wrote on standard error less two notes of ffmpeg's that say nothing about the file:
-// that a plain record names no speaker layout (every WAV file without an extensible record) and
-// that its reader hands the decoder several blocks at once (every IMA ADPCM file, its own too).
-std::string Warnings(const std::string& log) {
-    std::string kept;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        const auto end = std::min(log.find('\n', at), log.size());
-        const auto line = log.substr(at, end - at);
-        if (!line.starts_with("Guessed Channel Layout") &&
-            !line.ends_with("Multiple frames in a packet.")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    return kept;
-}
-
 bool IsImaFixture(const test::ManifestRow& row) {
     return row["expect"] == "accept" && row["wFormatTag"] == "17";
 }
@@ -133,9 +115,9 @@ TEST(ImaAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
 
         std::string log;
         const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         const auto sox = test::SoxDecode(ours, &log);
-        EXPECT_EQ(Warnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         EXPECT_EQ(test::OurDecode(ours), sox);
         EXPECT_EQ(sox.size(), ffmpeg.size() * 2);
         EXPECT_GE(ffmpeg.size(), input.size());

@@ -109,6 +109,21 @@ std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels)
     return AsSamples(ReadFile(out));
 }
 
+std::string ToolWarnings(const std::string& log) {
+    std::string kept;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        const auto end = std::min(log.find('\n', at), log.size());
+        const auto line = log.substr(at, end - at);
+        if (!line.starts_with("Guessed Channel Layout") &&
+            !line.ends_with("Multiple frames in a packet.")) {
+            kept += line + "\n";
+        }
+        at = end + 1;
+    }
+    return kept;
+}
+
 std::vector<int16_t> AsSamples(std::span<const uint8_t> bytes) {
     std::vector<int16_t> out(bytes.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {

@@ -30,6 +30,11 @@ bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channel
 // every time.
 std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels);
 
+// What a tool wrote on standard error less ffmpeg's notes that say nothing about the file: that
+// a plain record names no speaker layout (every WAV file without an extensible record) and that
+// its reader hands the decoder several blocks at once (every IMA ADPCM file, its own too).
+std::string ToolWarnings(const std::string& log);
+
 std::vector<int16_t> AsSamples(std::span<const uint8_t> bytes);
 std::vector<uint8_t> AsBytes(std::span<const int16_t> samples);
 

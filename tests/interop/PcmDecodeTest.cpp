@@ -17,8 +17,8 @@ TEST(PcmDecode, FixturesMatchTheReferenceDecodes) {
             continue;
         }
         SCOPED_TRACE(row["file"]);
-        const auto expected = row.Has("ref_pcm_sha256_sox") ? row["ref_pcm_sha256_sox"]
-                                                            : row["ref_pcm_sha256"];
+        const auto expected =
+            row.Has("ref_pcm_sha256_sox") ? row["ref_pcm_sha256_sox"] : row["ref_pcm_sha256"];
         EXPECT_EQ(test::Sha256Hex(test::OurDecode(test::Fixture(row["file"]))), expected);
         ++checked;
     }
