@@ -3,12 +3,19 @@
 namespace sonabrix::cli {
 namespace {
 
-// The last reported tag whose name contains `name`, as the control's own search would take it.
-std::optional<std::string> MatchingTag(const std::vector<std::string>& tags,
-                                       const std::string& name) {
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The tag a user means by `name`: the one called exactly so, else the last whose name contains
+// it, as the control's own search would take it.
+std::optional<std::string> MeantTag(const std::vector<std::string>& tags, const std::string& name) {
     std::optional<std::string> found;
     for (const auto& t : tags) {
-        if (t.find(name) != std::string::npos) {
+        if (t == name) {
+            return t;
+        }
+        if (Contains(t, name)) {
             found = t;
         }
     }
@@ -27,31 +34,43 @@ std::optional<ChosenFormat> SelectByNames(cSonabrix& control, CommandSink& sink,
     } else {
         control.GetTags(1, rate, channels, 16, ACM_SUGGEST);
     }
-    const auto tag = MatchingTag(sink.tags, tagName);
+    const std::vector<std::string> tags = sink.tags;
+    const auto tag = MeantTag(tags, tagName);
     if (!tag) {
         PrintError(1,
                    "no installed tag matches \"" + tagName + "\" (list them with: sonabrix tags)");
         return std::nullopt;
     }
-    sink.formats.clear();
-    control.GetFormatsByTag(*tag);
-    std::optional<std::string> format;
-    for (const auto& f : sink.formats) {
-        if (!formatName) {
-            format = f; // the first suggestion
-            break;
+    std::optional<ChosenFormat> chosen;
+    if (!formatName) {
+        sink.formats.clear();
+        control.GetFormatsByTag(*tag);
+        if (!sink.formats.empty()) {
+            chosen = ChosenFormat{*tag, sink.formats.front()}; // the first suggestion
         }
-        if (f.find(*formatName) != std::string::npos) {
-            format = f;
+    } else {
+        // Every tag whose name contains the tag's text takes part, and the last match wins:
+        // the same search the control makes.
+        for (const auto& t : tags) {
+            if (!Contains(t, tagName)) {
+                continue;
+            }
+            sink.formats.clear();
+            control.GetFormatsByTag(t);
+            for (const auto& f : sink.formats) {
+                if (Contains(f, *formatName)) {
+                    chosen = ChosenFormat{t, f};
+                }
+            }
         }
     }
-    if (!format) {
+    if (!chosen) {
         PrintError(1, "tag \"" + *tag + "\" has no format matching \"" + formatName.value_or("") +
                           "\" (list them with: sonabrix formats \"" + *tag + "\")");
         return std::nullopt;
     }
-    control.SetFormat(tagName, formatName.value_or(*format));
-    return ChosenFormat{*tag, *format};
+    control.SetFormat(formatName ? tagName : *tag, formatName.value_or(chosen->format));
+    return chosen;
 }
 
 } // namespace sonabrix::cli
