@@ -3,13 +3,14 @@
 #include "codecs/float/FloatDriver.h"
 #include "codecs/g711/G711Driver.h"
 #include "codecs/ima/ImaAdpcmDriver.h"
+#include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/pcm/PcmDriver.h"
 
 namespace sonabrix {
 
 std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers() {
     return {std::make_shared<const PcmDriver>(), MakeFloatDriver(), MakeImaAdpcmDriver(),
-            MakeG711Driver()};
+            MakeMsAdpcmDriver(), MakeG711Driver()};
 }
 
 } // namespace sonabrix

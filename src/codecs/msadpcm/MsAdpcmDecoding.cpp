@@ -1,0 +1,56 @@
+#include "codecs/msadpcm/MsAdpcmDecoding.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sonabrix::msadpcm {
+namespace {
+
+constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
+
+uint64_t SaturatingMul(uint64_t a, uint64_t b) {
+    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    return b > kMax64 - a ? kMax64 : a + b;
+}
+
+} // namespace
+
+MsAdpcmDecoding::MsAdpcmDecoding(MsAdpcmFormat format)
+    : decoder_(std::move(format)), blockBytes_(decoder_.Format().blockAlign),
+      frameBytes_(2u * decoder_.Format().channels),
+      pcmBlockBytes_(frameBytes_ * decoder_.Format().samplesPerBlock) {}
+
+uint64_t MsAdpcmDecoding::DestinationBound(uint64_t srcBytes) const {
+    const uint64_t whole = SaturatingMul(srcBytes / blockBytes_, pcmBlockBytes_);
+    const uint64_t tail = decoder_.Format().FramesIn(srcBytes % blockBytes_) * frameBytes_;
+    return SaturatingAdd(whole, tail);
+}
+
+uint64_t MsAdpcmDecoding::SourceFor(uint64_t dstBytes) const {
+    return SaturatingMul(std::max<uint64_t>(1, dstBytes / pcmBlockBytes_), blockBytes_);
+}
+
+Transfer MsAdpcmDecoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
+    const std::size_t whole = src.size() / blockBytes_;
+    const std::size_t blocks = std::min(whole, dst.size() / pcmBlockBytes_);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        decoder_.Decode(src.subspan(b * blockBytes_, blockBytes_),
+                        dst.subspan(b * pcmBlockBytes_, pcmBlockBytes_));
+    }
+    Transfer t{blocks * blockBytes_, blocks * pcmBlockBytes_};
+    const std::size_t tail = src.size() - t.consumed;
+    if (end && blocks == whole && tail > 0) {
+        const std::size_t bytes = decoder_.Format().FramesIn(tail) * frameBytes_;
+        if (dst.size() - t.produced >= bytes) {
+            decoder_.Decode(src.subspan(t.consumed), dst.subspan(t.produced, bytes));
+            t.consumed = src.size();
+            t.produced += bytes;
+        }
+    }
+    return t;
+}
+
+} // namespace sonabrix::msadpcm

@@ -1,0 +1,27 @@
+// The Microsoft ADPCM codec installed in the codec service: tag 2, decoding to and encoding from
+// 16-bit PCM of the same rate and channels.
+#pragma once
+
+#include <memory>
+
+#include "platform/acm/AcmDriver.h"
+
+namespace sonabrix {
+
+class MsAdpcmDriver final : public AcmDriver {
+public:
+    MMRESULT Details(DriverTexts& out) const override;
+    MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const override;
+    MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const override;
+    std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const override;
+    bool CanConvert(std::span<const uint8_t> source,
+                    std::span<const uint8_t> destination) const override;
+    std::unique_ptr<AcmConversion>
+    OpenConversion(std::span<const uint8_t> source,
+                   std::span<const uint8_t> destination) const override;
+    uint32_t MaxFormatSize() const override;
+};
+
+std::shared_ptr<const AcmDriver> MakeMsAdpcmDriver();
+
+} // namespace sonabrix

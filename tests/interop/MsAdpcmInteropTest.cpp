@@ -1,0 +1,163 @@
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+#include "InteropKit.h"
+#include "TestSupport.h"
+#include "codecs/BuiltInDrivers.h"
+#include "codecs/msadpcm/MsAdpcmDriver.h"
+#include "codecs/msadpcm/MsAdpcmFormat.h"
+#include "fileio/FindRiffChunk.h"
+#include "platform/acm/DriverRegistry.h"
+
+namespace sonabrix {
+namespace {
+
+std::vector<std::shared_ptr<const AcmDriver>> Drivers() {
+    return {MakeBuiltInDrivers().at(0), MakeMsAdpcmDriver()};
+}
+
+test::Chunk MakeChunk(const char* id, std::vector<uint8_t> data) {
+    return {id, std::move(data), std::nullopt, true};
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, int64_t offset, int64_t size) {
+    const auto begin = std::min<std::size_t>(static_cast<std::size_t>(offset), bytes.size());
+    const auto end = std::min<std::size_t>(begin + static_cast<std::size_t>(size), bytes.size());
+    return {bytes.begin() + static_cast<long>(begin), bytes.begin() + static_cast<long>(end)};
+}
+
+const test::ManifestRow& Row(const std::vector<test::ManifestRow>& manifest,
+                             const std::string& file) {
+    const auto row = std::find_if(manifest.begin(), manifest.end(),
+                                  [&](const test::ManifestRow& r) { return r["file"] == file; });
+    if (row == manifest.end()) {
+        throw std::runtime_error("no manifest row for " + file);
+    }
+    return *row;
+}
+
+// Every MS ADPCM fixture (sox, ffmpeg and libsndfile files, mono and stereo, blocks of 256 to
+// 2048 bytes) decodes to ffmpeg's bytes: ffmpeg divides the predictor sum by 256 truncating
+// toward zero, as the published algorithm and we do; sox's shift rounds toward minus infinity
+// and differs by up to 75.
+TEST(MsAdpcmInterop, FixturesDecodeAsTheTruncatingReference) {
+    ScopedDriverSet set(Drivers());
+    int checked = 0;
+    std::vector<std::string> blockAligns;
+    for (const auto& row : test::Manifest()) {
+        if (row["expect"] != "accept" || row["wFormatTag"] != "2") {
+            continue;
+        }
+        SCOPED_TRACE(row["file"]);
+        const auto expected =
+            row.Has("ref_pcm_sha256_ffmpeg") ? row["ref_pcm_sha256_ffmpeg"] : row["ref_pcm_sha256"];
+        const auto ours = test::OurDecode(test::Fixture(row["file"]));
+        EXPECT_EQ(ours.size(),
+                  static_cast<std::size_t>(row.Int("frames") * row.Int("channels") * 2));
+        EXPECT_EQ(test::Sha256Hex(ours), expected);
+        blockAligns.push_back(row["block_align"]);
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    for (const char* align : {"256", "1024", "2048"}) {
+        EXPECT_NE(std::find(blockAligns.begin(), blockAligns.end(), align), blockAligns.end());
+    }
+}
+
+// A file that ends inside a block decodes as far as its last bytes go, as ffmpeg decodes it:
+// cuts right after the header, inside the codes and one byte short of the block; a cut inside
+// the header gives nothing for that block.
+TEST(MsAdpcmInterop, AFileCutInsideABlockDecodesAsFfmpegDecodesIt) {
+    ScopedDriverSet set(Drivers());
+    test::TempDir dir;
+    const auto manifest = test::Manifest();
+    for (const char* name : {"msadpcm_sox_mono_8000.wav", "msadpcm_sndfile_stereo_22050.wav"}) {
+        const auto& row = Row(manifest, name);
+        const auto file = test::ReadFile(test::Fixture(name));
+        const auto fmt = Slice(file, row.Int("fmt_offset"), row.Int("fmt_size"));
+        const auto data = Slice(file, row.Int("data_offset"), row.Int("data_size"));
+        const auto block = static_cast<std::size_t>(row.Int("block_align"));
+        const auto channels = static_cast<std::size_t>(row.Int("channels"));
+        const auto header = 7 * channels;
+        const auto frameBytes = 2 * channels;
+        const auto whole = test::OurDecode(test::Fixture(name));
+        // Two samples in the header, then two codes a byte shared by the channels.
+        const std::size_t perBlock = 2 + (block - header) * 2 / channels;
+        for (const std::size_t tail : {header - 3, header, header + 1, header + 5, block - 1}) {
+            SCOPED_TRACE(testing::Message() << name << ", last block of " << tail << " bytes");
+            const auto path = dir.File("cut.wav");
+            const std::vector<uint8_t> cut(data.begin(),
+                                           data.begin() + static_cast<long>(3 * block + tail));
+            test::WriteFile(path,
+                            test::BuildRiff({MakeChunk("fmt ", fmt), MakeChunk("data", cut)}));
+            const auto ours = test::OurDecode(path);
+            const std::size_t frames = tail < header ? 0 : 2 + (tail - header) * 2 / channels;
+            // Three whole blocks and the part of the fourth, sample for sample the whole file's.
+            ASSERT_EQ(ours.size(), (3 * perBlock + std::min(frames, perBlock)) * frameBytes);
+            EXPECT_TRUE(std::equal(ours.begin(), ours.end(), whole.begin()));
+            EXPECT_EQ(ours, test::FfmpegDecode(path));
+        }
+    }
+}
+
+struct Encoded {
+    std::string tool;
+    double snr = 0;
+};
+
+// Our encoder against the other tools' on the same 30-second music-like input: our files decode
+// in ffmpeg and sox without warnings, to the input's frames plus less than one block of silence,
+// ffmpeg's decode is ours bit for bit, and ffmpeg's decode of ours is at least as close to the
+// input as its decode of any other tool's file.
+TEST(MsAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
+    ScopedDriverSet set(Drivers());
+    test::TempDir dir;
+    for (const auto& [rate, channels] : {std::pair<uint32_t, uint16_t>{44100, 2}, {8000, 1}}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
+        const auto input = test::MusicLike(30, rate, channels);
+        const auto in = dir.File("in.wav");
+        test::WriteFile(in, test::BuildRiff({test::PcmFmtChunk(rate, channels, 16),
+                                             MakeChunk("data", test::AsBytes(input))}));
+        const auto record = msadpcm::StandardMsAdpcmRecord(rate, channels);
+        const auto format = msadpcm::ReadMsAdpcmFormat(record);
+        ASSERT_TRUE(format.has_value());
+        const auto ours = dir.File("ours.wav");
+        ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
+
+        std::string log;
+        const auto ffmpegBytes = test::FfmpegDecode(ours, &log);
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        const auto sox = test::SoxDecode(ours, &log);
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        EXPECT_EQ(sox.size(), ffmpegBytes.size());
+        EXPECT_EQ(test::OurDecode(ours), ffmpegBytes);
+        const auto ffmpeg = test::AsSamples(ffmpegBytes);
+        EXPECT_GE(ffmpeg.size(), input.size());
+        EXPECT_LT(ffmpeg.size(), input.size() + std::size_t{format->samplesPerBlock} * channels);
+        EXPECT_EQ(FindRiffChunk(ours, "data").size % format->blockAlign, 0u);
+
+        const double ourSnr = test::SnrDb(input, ffmpeg);
+        std::vector<Encoded> others;
+        const std::string commands[][2] = {
+            {"ffmpeg", "ffmpeg -nostdin -v error -y -i " + in + " -c:a adpcm_ms "},
+            {"sox", "sox -D " + in + " -e ms-adpcm "},
+            {"libsndfile", "sndfile-convert -ms-adpcm " + in + " "}};
+        for (const auto& [tool, command] : commands) {
+            const auto out = dir.File(tool + ".wav");
+            ASSERT_EQ(test::RunCommand(command + out).status, 0) << command;
+            others.push_back({tool, test::SnrDb(input, test::AsSamples(test::FfmpegDecode(out)))});
+        }
+        std::printf("MS ADPCM %u Hz %u ch, SNR of ffmpeg's decode: ours %.2f dB", rate, channels,
+                    ourSnr);
+        for (const auto& other : others) {
+            std::printf(", %s %.2f dB", other.tool.c_str(), other.snr);
+            EXPECT_GE(ourSnr, other.snr) << other.tool;
+        }
+        std::printf("\n");
+    }
+}
+
+} // namespace
+} // namespace sonabrix
