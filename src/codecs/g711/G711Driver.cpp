@@ -62,18 +62,6 @@ FormatInfo G711Format(uint16_t tag, uint32_t rate, uint16_t channels) {
     return {MakeWaveFormatRecord(w), SampleFormatName(rate, 8, channels)};
 }
 
-// The standard rate nearest to `rate`, the lower one of two equally near.
-uint32_t NearestCodecRate(uint32_t rate) {
-    uint32_t best = kCodecRates.front();
-    for (const uint32_t r : kCodecRates) {
-        const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
-        if (distance(r) < distance(best)) {
-            best = r;
-        }
-    }
-    return best;
-}
-
 struct Plan {
     G711Conversion::Direction direction;
     G711Layout layout;
@@ -129,17 +117,12 @@ MMRESULT G711Driver::Formats(uint16_t tag, std::vector<FormatInfo>& out) const {
 }
 
 std::vector<FormatInfo> G711Driver::Suggest(std::span<const uint8_t> source) const {
-    if (source.size() < kShortRecord) {
+    const auto shape = SuggestedShape(source);
+    if (!shape) {
         return {};
     }
-    const WAVEFORMATEX w = ReadWaveFormat(source);
-    if (w.wFormatTag != WAVE_FORMAT_PCM || w.nChannels == 0 || w.nSamplesPerSec == 0) {
-        return {};
-    }
-    const uint32_t rate = NearestCodecRate(w.nSamplesPerSec);
-    const auto channels = static_cast<uint16_t>(w.nChannels == 1 ? 1 : 2);
-    return {G711Format(WAVE_FORMAT_ALAW, rate, channels),
-            G711Format(WAVE_FORMAT_MULAW, rate, channels)};
+    return {G711Format(WAVE_FORMAT_ALAW, shape->rate, shape->channels),
+            G711Format(WAVE_FORMAT_MULAW, shape->rate, shape->channels)};
 }
 
 bool G711Driver::CanConvert(std::span<const uint8_t> source,

@@ -17,23 +17,8 @@ using msadpcm::MsAdpcmFormat;
 
 // The standard record: 18 bytes, wSamplesPerBlock, wNumCoef and seven pairs.
 constexpr uint32_t kRecordSize = 50;
-// The fixed part without cbSize is all a PCM source needs for a suggestion.
-constexpr std::size_t kShortRecord = 16;
-
 FormatInfo StandardFormat(uint32_t rate, uint16_t channels) {
     return {msadpcm::StandardMsAdpcmRecord(rate, channels), SampleFormatName(rate, 4, channels)};
-}
-
-// The standard rate nearest to `rate`, the lower one of two equally near.
-uint32_t NearestCodecRate(uint32_t rate) {
-    const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
-    uint32_t best = kCodecRates.front();
-    for (const uint32_t r : kCodecRates) {
-        if (distance(r) < distance(best)) {
-            best = r;
-        }
-    }
-    return best;
 }
 
 struct Plan {
@@ -92,15 +77,11 @@ MMRESULT MsAdpcmDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) cons
 }
 
 std::vector<FormatInfo> MsAdpcmDriver::Suggest(std::span<const uint8_t> source) const {
-    if (source.size() < kShortRecord) {
+    const auto shape = SuggestedShape(source);
+    if (!shape) {
         return {};
     }
-    const WAVEFORMATEX w = ReadWaveFormat(source);
-    if (w.wFormatTag != WAVE_FORMAT_PCM || w.nChannels == 0 || w.nSamplesPerSec == 0) {
-        return {};
-    }
-    const auto channels = static_cast<uint16_t>(w.nChannels == 1 ? 1 : 2);
-    return {StandardFormat(NearestCodecRate(w.nSamplesPerSec), channels)};
+    return {StandardFormat(shape->rate, shape->channels)};
 }
 
 bool MsAdpcmDriver::CanConvert(std::span<const uint8_t> source,
