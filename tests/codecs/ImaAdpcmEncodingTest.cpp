@@ -1,3 +1,6 @@
+#include "codecs/ima/ImaAdpcmEncoding.h"
+
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -140,18 +143,51 @@ TEST(ImaAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
     }
 }
 
-TEST(ImaAdpcmEncoding, TakesWholeBlocksMidStreamAndSizesInBlocks) {
+// Mid-stream the encoder takes whole blocks only, and only a group of them that its search codes
+// side by side (sixteen mono blocks): fewer wait for the next call.
+TEST(ImaAdpcmEncoding, TakesWholeGroupsOfBlocksMidStreamAndSizesInBlocks) {
     const auto encoder = Encoder(1, 256);
-    const auto input = test::NoiseBytes(1010 + 500);
+    const auto input = test::NoiseBytes(1010 * 16 + 500);
     std::vector<uint8_t> dst(4096);
+    const Transfer few = encoder->Convert(std::span(input).first(1010 * 15 + 500), dst, false);
+    EXPECT_EQ(few.consumed, 0u);
+    EXPECT_EQ(few.produced, 0u);
     const Transfer t = encoder->Convert(input, dst, false);
-    EXPECT_EQ(t.consumed, 1010u);
-    EXPECT_EQ(t.produced, 256u);
+    EXPECT_EQ(t.consumed, 1010u * 16);
+    EXPECT_EQ(t.produced, 256u * 16);
     EXPECT_EQ(encoder->SourceBlockBytes(), 1010u);
     EXPECT_EQ(encoder->SourceFor(256 * 3 + 255), 1010u * 3);
     EXPECT_EQ(encoder->SourceFor(1), 1010u);
     EXPECT_EQ(encoder->DestinationBound(1010 * 2 + 1), 256u * 3);
     EXPECT_EQ(encoder->DestinationBound(UINT64_MAX), (UINT64_MAX / 1010 + 1) * 256);
+}
+
+// The AVX2 build of the search gives the portable one's bytes: full-scale noise, a quiet tone
+// with noise, and blocks shorter than the frames a block's step index settles over.
+TEST(ImaAdpcmEncoding, EveryBuildOfTheSearchGivesTheSameBytes) {
+    const auto* avx2 = ima::Avx2SearchKernels();
+    if (avx2 == nullptr) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    std::vector<int16_t> tone(40000);
+    std::mt19937 rng(3);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<int16_t>(3000 * std::sin(static_cast<double>(i) / 7) +
+                                       static_cast<int>(rng() % 200) - 100);
+    }
+    for (const auto& [channels, blockAlign] :
+         {std::pair<uint16_t, uint16_t>{1, 256}, {2, 2048}, {1, 16}, {2, 32}}) {
+        SCOPED_TRACE(testing::Message() << channels << " channels, block align " << blockAlign);
+        const auto format = ReadImaAdpcmRecord(ImaAdpcmRecord(44100, channels, blockAlign));
+        ASSERT_TRUE(format.has_value());
+        for (const auto& input : {test::NoiseBytes(80000, 9), test::Int16Bytes(tone)}) {
+            ImaAdpcmEncoding portable(*format, ima::PortableSearchKernels());
+            ImaAdpcmEncoding fast(*format, *avx2);
+            const auto expected = ConvertAll(portable, input, 1 << 16);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(ConvertAll(fast, input, 1 << 16), expected);
+        }
+    }
 }
 
 } // namespace

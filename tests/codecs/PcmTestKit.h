@@ -60,19 +60,21 @@ inline std::vector<int16_t> ToInt16(std::span<const uint8_t> bytes) {
 }
 
 // Drives a conversion as a stream does: source in whole-block pieces of at most srcPiece
-// bytes, unconsumed bytes offered again, then the rest with end until a call moves nothing.
+// bytes (a block more each time the codec waits for more), unconsumed bytes offered again, then
+// the rest with end until a call moves nothing.
 inline std::vector<uint8_t> ConvertAll(AcmConversion& conversion, std::span<const uint8_t> src,
                                        std::size_t dstPiece, std::size_t srcPiece = 1 << 20) {
     std::vector<uint8_t> out;
     std::vector<uint8_t> buffer(dstPiece);
     const std::size_t block = conversion.SourceBlockBytes();
-    const std::size_t piece = std::max(block, srcPiece / block * block);
+    std::size_t piece = std::max(block, srcPiece / block * block);
     std::size_t pos = 0;
     while (src.size() - pos > piece) {
         const Transfer t = conversion.Convert(src.subspan(pos, piece), buffer, false);
         if (t.consumed == 0 && t.produced == 0) {
-            ADD_FAILURE() << "no progress before the end";
-            return out;
+            // The codec waits for more, as a writer offers what is left with what follows.
+            piece += block;
+            continue;
         }
         pos += t.consumed;
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<long>(t.produced));

@@ -1,7 +1,7 @@
-// Encodes 16-bit PCM into IMA ADPCM blocks. Each sample's code is chosen by a two-path search:
-// besides the best path so far, the runner-up stays alive, so that a code which looked best can
-// still lose to one whose step size serves the following samples better. Both paths reconstruct
-// exactly as the decoder does. The step index carries on from block to block.
+// Encodes 16-bit PCM into IMA ADPCM blocks, many block channels side by side through the search
+// kernel. A block starts with the step index that the search reaches over the frames just before
+// it, as if the index had carried on from the last block, so that blocks need not wait for each
+// other; the first block of a stream starts at index 0.
 #pragma once
 
 #include <array>
@@ -10,29 +10,44 @@
 #include <vector>
 
 #include "codecs/ima/ImaAdpcmFormat.h"
+#include "codecs/ima/ImaAdpcmSearch.h"
 
 namespace sonabrix {
 
 class ImaAdpcmBlockEncoder {
 public:
-    explicit ImaAdpcmBlockEncoder(const ImaAdpcmFormat& format);
+    explicit ImaAdpcmBlockEncoder(
+        const ImaAdpcmFormat& format,
+        const ima::SearchKernels& kernels = ima::SearchKernelsForThisProcessor());
 
-    // Encodes samplesPerBlock interleaved frames of pcm into one block of blockAlign bytes.
-    void Encode(std::span<const uint8_t> pcm, std::span<uint8_t> block);
-    // Every channel back to step index 0, as at the start of a stream.
-    void Reset() { stepIndex_.fill(0); }
+    // Encodes whole blocks: samplesPerBlock interleaved frames of pcm for each blockAlign bytes
+    // of blocks.
+    void Encode(std::span<const uint8_t> pcm, std::span<uint8_t> blocks);
+    // Forgets the frames before, as at the start of a stream.
+    void Reset() { historyFrames_ = 0; }
+
+    // The frames before a block over which its step index settles.
+    static constexpr std::size_t kWarmup = 32;
 
 private:
-    // Runs the search over every channel of the block: how the paths went in choices_, the
-    // step index they end with in stepIndex_.
-    void Search();
-    // The headers, then the codes of each channel's best path, traced back through choices_.
-    void WriteBlock(const std::array<int, 2>& headerIndex, std::span<uint8_t> block) const;
+    // Lays out blocks [first, first + count) of pcm in the lanes, each after its warm-up.
+    void Fill(std::span<const uint8_t> pcm, std::size_t first, std::size_t count);
+    // The codes of every lane's best path, traced back through how_.
+    void TraceBack();
+    // The header and the codes of the block whose channels are the lanes from lane0 on.
+    void WriteBlock(std::size_t lane0, std::span<uint8_t> block) const;
+    // Keeps the last kWarmup frames of what came before and pcm.
+    void Remember(std::span<const uint8_t> pcm);
 
     ImaAdpcmFormat format_;
-    std::array<int, 2> stepIndex_{};
-    std::vector<int16_t> samples_; // the block's samples, channel after channel
-    std::vector<uint8_t> choices_; // per channel and sample: how each path got there
+    const ima::SearchKernels& kernels_;
+    std::size_t blocksPerGroup_;
+    std::vector<ima::SampleRow> samples_; // per step the lanes' samples, the warm-up first
+    std::vector<ima::HowRow> how_;
+    std::array<int32_t, ima::kSearchLanes> startIndex_{};
+    std::vector<std::array<uint8_t, ima::kSearchLanes>> codes_; // per sample the lanes' codes
+    std::vector<int16_t> history_; // the frames before, interleaved, the latest last
+    std::size_t historyFrames_ = 0;
 };
 
 } // namespace sonabrix

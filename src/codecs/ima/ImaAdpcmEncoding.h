@@ -11,10 +11,17 @@ namespace sonabrix {
 
 class ImaAdpcmEncoding final : public ImaBlockStream {
 public:
-    explicit ImaAdpcmEncoding(const ImaAdpcmFormat& format);
+    explicit ImaAdpcmEncoding(
+        const ImaAdpcmFormat& format,
+        const ima::SearchKernels& kernels = ima::SearchKernelsForThisProcessor());
 
 private:
     std::size_t ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) override;
+    void ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> out) override {
+        encoder_.Encode(in, out);
+    }
+    // The search codes a group of blocks side by side.
+    std::size_t BlocksAtOnce() const override { return ima::kSearchLanes / format_.channels; }
     uint64_t ShortBlockOutput(uint64_t /*bytes*/) const override { return format_.blockAlign; }
     void ResetCodec() override { encoder_.Reset(); }
 

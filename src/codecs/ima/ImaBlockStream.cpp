@@ -34,6 +34,13 @@ void ImaBlockStream::Reset() {
     ResetCodec();
 }
 
+void ImaBlockStream::ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> out) {
+    for (std::size_t b = 0; b * sourceBlock_ < in.size(); ++b) {
+        ConvertBlock(in.subspan(b * sourceBlock_, sourceBlock_),
+                     out.subspan(b * destinationBlock_, destinationBlock_));
+    }
+}
+
 std::size_t ImaBlockStream::HandOut(std::span<uint8_t> dst) {
     const std::size_t n = std::min(dst.size(), heldTo_ - heldFrom_);
     std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_), n, dst.begin());
@@ -46,12 +53,20 @@ Transfer ImaBlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t
     t.produced = HandOut(dst);
     while (heldFrom_ == heldTo_ && t.produced < dst.size()) {
         const std::size_t left = src.size() - t.consumed;
-        if (left == 0 || (left < sourceBlock_ && !end)) {
+        if (left == 0 || (!end && left < BlocksAtOnce() * sourceBlock_)) {
             break;
+        }
+        const auto room = dst.subspan(t.produced);
+        const std::size_t whole = std::min(left / sourceBlock_, room.size() / destinationBlock_);
+        if (whole > 0) {
+            ConvertBlocks(src.subspan(t.consumed, whole * sourceBlock_),
+                          room.first(whole * destinationBlock_));
+            t.consumed += whole * sourceBlock_;
+            t.produced += whole * destinationBlock_;
+            continue;
         }
         const auto in = src.subspan(t.consumed, std::min<std::size_t>(left, sourceBlock_));
         t.consumed += in.size();
-        const auto room = dst.subspan(t.produced);
         if (room.size() >= destinationBlock_) {
             t.produced += ConvertBlock(in, room.first(destinationBlock_));
         } else {

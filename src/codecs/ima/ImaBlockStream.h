@@ -1,6 +1,8 @@
-// The stream side of the IMA ADPCM conversions: whole blocks in, whole blocks out, a block whose
-// output does not fit the caller's buffer held back and handed out as room allows, and at the
-// end of a stream the last, short block converted as well.
+// The stream side of the IMA ADPCM conversions: whole blocks in, whole blocks out, as many at a
+// time as both buffers hold (and for a codec that works on several at once, none until it has
+// them or the stream ends), a block whose output does not fit the caller's buffer held back
+// and handed out as room allows, and at the end of a stream the last, short block converted as
+// well.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,12 @@ protected:
     // Converts one source block, or at the end of a stream a shorter one, into out (room for
     // one destination block); returns the bytes written.
     virtual std::size_t ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+    // Converts whole source blocks into as many whole destination blocks, one after another
+    // unless the codec does better.
+    virtual void ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> out);
+    // The source blocks taken at once before the end of a stream: fewer are left to the next
+    // call, when the caller offers them again with what follows.
+    virtual std::size_t BlocksAtOnce() const { return 1; }
     // The bytes a short last block of `bytes` gives.
     virtual uint64_t ShortBlockOutput(uint64_t bytes) const = 0;
     // Forgets the codec's state between blocks.

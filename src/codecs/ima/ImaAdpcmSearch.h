@@ -1,0 +1,37 @@
+// The IMA ADPCM encoder's search, sixteen chains at a time: each lane codes one channel of one
+// block with two paths, the best so far and a runner-up, so that a code which looked best can
+// still lose to one whose step size serves the following samples better. Every lane
+// reconstructs exactly as the decoder does.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace sonabrix::ima {
+
+// Two vectors of eight: while one waits for its last choice, the other's work goes on.
+inline constexpr std::size_t kSearchLanes = 16;
+using SampleRow = std::array<int32_t, kSearchLanes>;
+using HowRow = std::array<uint16_t, kSearchLanes>;
+
+// A lane's first `warmup` samples only settle its step index, as if it carried on from them: the
+// search starts again at sample `warmup` (the block's header sample) with the index they leave.
+struct SearchKernels {
+    // samples: per step the lanes' samples, warmup + 1 or more steps; how: per step and
+    // lane how the two paths got there, the best path's choice in the low byte, the
+    // runner-up's in the high byte, each the code in bits 0 to 3 and in bit 4 whether it came
+    // from the runner-up; startIndex: the step index each lane's block starts with.
+    void (*search)(std::span<const SampleRow> samples, std::size_t warmup, std::span<HowRow> how,
+                   std::array<int32_t, kSearchLanes>& startIndex);
+};
+
+// Plain C++, for every processor.
+const SearchKernels& PortableSearchKernels();
+// The AVX2 build of the same kernel, or nullptr when the processor or the build has none.
+const SearchKernels* Avx2SearchKernels();
+// The fastest kernel this processor runs; every build gives the same results.
+const SearchKernels& SearchKernelsForThisProcessor();
+
+} // namespace sonabrix::ima

@@ -1,0 +1,39 @@
+// The search kernel built for AVX2, on x86-64 processors that have it. The kernel header comes
+// after every other header, inside the AVX2 region, so that nothing shared with other files is
+// built for AVX2; its instantiation here has internal linkage.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "codecs/ima/ImaAdpcmSearch.h"
+#include "codecs/ima/ImaAdpcmTables.h"
+#include "codecs/lanes/Processor.h"
+
+#if defined(__x86_64__)
+
+#include "codecs/lanes/Avx2Begin.h"
+// The code built for AVX2:
+#include "codecs/ima/ImaAdpcmSearchKernel.h"
+
+namespace sonabrix::ima {
+
+template struct SearchKernel<lanes::Avx2Ops>;
+
+} // namespace sonabrix::ima
+
+#include "codecs/lanes/Avx2End.h"
+
+#endif
+
+namespace sonabrix::ima {
+
+const SearchKernels* Avx2SearchKernels() {
+#if defined(__x86_64__)
+    return lanes::HasAvx2() ? &SearchKernel<lanes::Avx2Ops>::kKernels : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace sonabrix::ima

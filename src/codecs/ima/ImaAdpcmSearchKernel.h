@@ -1,0 +1,186 @@
+// The IMA ADPCM search written once over vectors of eight 32-bit lanes; each build includes this
+// header with its own Ops from codecs/lanes. A path's state is one lane: its sample from bit 14
+// up (signed), its step index in bits 7 to 13 and how it got there in bits 0 to 4, so that
+// choosing a path is choosing one value.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "codecs/ima/ImaAdpcmSearch.h"
+#include "codecs/ima/ImaAdpcmTables.h"
+
+namespace sonabrix::ima {
+
+template <class Ops> struct SearchKernel {
+    using V = typename Ops::V;
+
+    static constexpr V Same(int32_t v) { return Ops::Make({v, v, v, v, v, v, v, v}); }
+
+    // Errors beyond kErrorCap are all alike bad; their squares, and costs up to kCostCap, leave a
+    // sum of two within 31 bits.
+    static constexpr int32_t kErrorCap = 32767;
+    static constexpr int32_t kCostCap = 1 << 30;
+    // Constants live in memory, so that registers stay free for the loop-carried values.
+    static constexpr V kErrorCaps = Same(kErrorCap);
+    static constexpr V kCostCaps = Same(kCostCap);
+    // The cost of a candidate that only repeats the leader's state: never kept over another.
+    static constexpr V kRepeats = Same(std::numeric_limits<int32_t>::max());
+    static constexpr V kMinSample = Same(-32768);
+    static constexpr V kMaxSample = Same(32767);
+    static constexpr V kZero = Same(0);
+    static constexpr V kOne = Same(1);
+    static constexpr V kMinusOne = Same(-1);
+    static constexpr V kThree = Same(3);
+    static constexpr V kSix = Same(6);
+    static constexpr V kMaxIndex = Same(kMaxStepIndex);
+    static constexpr V kFromRunnerUp = Same(0x10);
+    static constexpr V kHowBits = Same(0x1F);
+    static constexpr V kIndexBits = Same(0x7F);
+
+    static V Pack(V sample, V index, V how) { return (sample << 14) | (index << 7) | how; }
+    static V SampleOf(V state) { return state >> 14; }
+    static V IndexOf(V state) { return (state >> 7) & kIndexBits; }
+    // Whether two states have the same sample and step index.
+    static V SameState(V a, V b) { return ((a ^ b) >> 7) == kZero; }
+
+    static V Clamp(V v, V low, V high) { return Ops::Min(Ops::Max(v, low), high); }
+    static V AtLeast(V a, V b) { return ~(b > a); }
+    static V Signed(V magnitude, V negative) { return (magnitude ^ negative) - negative; }
+    static V Squared(V error) {
+        const V e = Ops::Min(Ops::Abs(error), kErrorCaps);
+        // e fits the low 16 bits, so the pair multiply-add is the square.
+        return Ops::MultiplyAddPairs(e, e);
+    }
+    static V NextIndex(V index, V magnitude) {
+        const V adjust = Ops::Select(magnitude > kThree, magnitude + magnitude - kSix, kMinusOne);
+        return Clamp(index + adjust, kZero, kMaxIndex);
+    }
+
+    // Successive approximation of r by step, step / 2 and step / 4, as the IMA recommended
+    // encoder does it: the largest magnitude whose level, less step / 8, does not pass r
+    // (0 when r is below zero), its level and its three bits as masks.
+    struct Quantised {
+        V b0, b1, b2, magnitude, level;
+    };
+    static Quantised Quantise(V r, V step, V half, V quarter, V eighth) {
+        const V b2 = AtLeast(r, step);
+        r = r - (step & b2);
+        const V b1 = AtLeast(r, half);
+        r = r - (half & b1);
+        const V b0 = AtLeast(r, quarter);
+        return {b0, b1, b2, (b2 & 4) | (b1 & 2) | (b0 & 1),
+                eighth + (step & b2) + (half & b1) + (quarter & b0)};
+    }
+
+    // Takes sample x. The best path tries the two levels around x, the runner-up the code of the
+    // recommended encoder; the two cheapest distinct states go on.
+    static void Step(V& best, V& second, V& secondCost, V x, std::span<uint16_t, 8> how) {
+        const V index = IndexOf(best);
+        const V step = Ops::Gather(kStepSizes.data(), index);
+        const V half = step >> 1;
+        const V quarter = step >> 2;
+        const V eighth = step >> 3;
+        const V sample = SampleOf(best);
+        const V d = x - sample;
+        const V negative = d >> 31;
+        const V beyond = Ops::Abs(d) - eighth;
+        const Quantised q = Quantise(beyond, step, half, quarter, eighth);
+        // The level above q's: one magnitude up, carrying through its set bits; at the largest
+        // magnitude the one below instead, and under the smallest level the smallest of the
+        // other sign.
+        const V under = beyond >> 31;
+        const V top = q.b0 & q.b1 & q.b2;
+        const V up =
+            Ops::Select(q.b0, Ops::Select(q.b1, step - half - quarter, half - quarter), quarter);
+        const V otherLevel =
+            Ops::Select(under, kZero - eighth, q.level + Ops::Select(top, kZero - quarter, up));
+        const V otherMagnitude = Ops::Select(under, kZero, q.magnitude + kOne - (top & 2));
+        const V otherSign = negative ^ under;
+        const V nearSample = Clamp(sample + Signed(q.level, negative), kMinSample, kMaxSample);
+        const V otherSample = Clamp(sample + Signed(otherLevel, negative), kMinSample, kMaxSample);
+        const V nearCost = Squared(x - nearSample);
+        const V otherCost = Squared(x - otherSample);
+        const V nearState =
+            Pack(nearSample, NextIndex(index, q.magnitude), q.magnitude | (negative & 8));
+        const V otherState =
+            Pack(otherSample, NextIndex(index, otherMagnitude), otherMagnitude | (otherSign & 8));
+        // A, the nearer of the two, and B.
+        const V nearFirst = ~(nearCost > otherCost);
+        const V costA = Ops::Select(nearFirst, nearCost, otherCost);
+        const V stateA = Ops::Select(nearFirst, nearState, otherState);
+        const V costB = Ops::Select(nearFirst, otherCost, nearCost);
+        const V stateB = Ops::Select(nearFirst, otherState, nearState);
+
+        const V index1 = IndexOf(second);
+        const V step1 = Ops::Gather(kStepSizes.data(), index1);
+        const V sample1 = SampleOf(second);
+        const V d1 = x - sample1;
+        const V negative1 = d1 >> 31;
+        const Quantised q1 = Quantise(Ops::Abs(d1), step1, step1 >> 1, step1 >> 2, step1 >> 3);
+        const V sampleC = Clamp(sample1 + Signed(q1.level, negative1), kMinSample, kMaxSample);
+        const V costC = Ops::Min(secondCost + Squared(x - sampleC), kCostCaps);
+        const V stateC = Pack(sampleC, NextIndex(index1, q1.magnitude),
+                              q1.magnitude | (negative1 & 8) | kFromRunnerUp);
+
+        // A, being nearer than B, or C leads; the cheaper of B and the other of A and C
+        // follows, unless it only repeats the leader's state.
+        const V cLeads = costA > costC;
+        const V lead = Ops::Select(cLeads, stateC, stateA);
+        const V leadCost = Ops::Select(cLeads, costC, costA);
+        const V rest = Ops::Select(cLeads, stateA, stateC);
+        const V restCost =
+            Ops::Select(SameState(rest, lead), kRepeats, Ops::Select(cLeads, costA, costC));
+        const V bCost = Ops::Select(SameState(stateB, lead), kRepeats, costB);
+        const V bFollows = restCost > bCost;
+        best = lead;
+        second = Ops::Select(bFollows, stateB, rest);
+        secondCost = Ops::Min(Ops::Select(bFollows, bCost, restCost) - leadCost, kCostCaps);
+        Ops::StoreLow16((lead & kHowBits) | ((second & kHowBits) << 8), how);
+    }
+
+    // The two paths of eight lanes.
+    struct Paths {
+        V best, second, secondCost;
+    };
+    static Paths Start(V x, V index) {
+        const V state = Pack(x, index, kZero);
+        return {state, state, kCostCaps};
+    }
+
+    // Lanes 0 to 7 of a row, or 8 to 15.
+    template <std::size_t Half> static V Load(const SampleRow& row) {
+        return Ops::Load(std::span(row).template subspan<Half * 8, 8>());
+    }
+    template <std::size_t Half> static void Run(Paths& p, const SampleRow& x, HowRow& how) {
+        Step(p.best, p.second, p.secondCost, Load<Half>(x),
+             std::span(how).template subspan<Half * 8, 8>());
+    }
+
+    static void Search(std::span<const SampleRow> samples, std::size_t warmup,
+                       std::span<HowRow> how, std::array<int32_t, kSearchLanes>& startIndex) {
+        Paths a = Start(Load<0>(samples[0]), kZero);
+        Paths b = Start(Load<1>(samples[0]), kZero);
+        for (std::size_t t = 1; t < warmup; ++t) {
+            Run<0>(a, samples[t], how[t]);
+            Run<1>(b, samples[t], how[t]);
+        }
+        const auto indexA = Ops::Store(IndexOf(a.best));
+        const auto indexB = Ops::Store(IndexOf(b.best));
+        std::copy_n(indexA.begin(), 8, startIndex.begin());
+        std::copy_n(indexB.begin(), 8, startIndex.begin() + 8);
+        a = Start(Load<0>(samples[warmup]), IndexOf(a.best));
+        b = Start(Load<1>(samples[warmup]), IndexOf(b.best));
+        for (std::size_t t = warmup + 1; t < samples.size(); ++t) {
+            Run<0>(a, samples[t], how[t]);
+            Run<1>(b, samples[t], how[t]);
+        }
+    }
+
+    static constexpr SearchKernels kKernels = {&Search};
+};
+
+} // namespace sonabrix::ima
