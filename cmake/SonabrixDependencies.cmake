@@ -1,11 +1,14 @@
-# The libraries that the static library sonabrix links privately, as pkg-config modules. Its
-# hosts link them too, so this one list feeds the build, the installed CMake package (which
-# ships this file) and the pkg-config file's Requires.
-set(SONABRIX_PKG_MODULES soxr)
+# The libraries that the static library sonabrix links privately. Its hosts link them too, so
+# these lists feed the build, the installed CMake package (which ships this file) and the
+# pkg-config file: the pkg-config modules go in its Requires, the plain libraries in its Libs.
+set(SONABRIX_PKG_MODULES soxr lame libmpg123)
+# Libraries without a pkg-config file on Debian, as library name and header: libgsm.
+set(SONABRIX_PLAIN_LIBRARIES gsm)
+set(SONABRIX_PLAIN_HEADER_gsm gsm.h)
 
-# Looks every module up and creates its imported target PkgConfig::Sonabrix_<module>. Sets
-# <targets_var> to those targets and <missing_var> to the modules that pkg-config cannot find.
-# The caller has found PkgConfig already.
+# Looks every dependency up and creates its imported target: PkgConfig::Sonabrix_<module> for a
+# pkg-config module, Sonabrix::dep_<library> for a plain library. Sets <targets_var> to those
+# targets and <missing_var> to the ones that cannot be found. The caller has found PkgConfig.
 function(sonabrix_find_dependencies targets_var missing_var)
     set(targets)
     set(missing)
@@ -15,6 +18,22 @@ function(sonabrix_find_dependencies targets_var missing_var)
             list(APPEND targets PkgConfig::Sonabrix_${module})
         else()
             list(APPEND missing ${module})
+        endif()
+    endforeach()
+    foreach(library IN LISTS SONABRIX_PLAIN_LIBRARIES)
+        find_path(Sonabrix_${library}_INCLUDE_DIR ${SONABRIX_PLAIN_HEADER_${library}}
+            PATH_SUFFIXES ${library})
+        find_library(Sonabrix_${library}_LIBRARY ${library})
+        if(Sonabrix_${library}_INCLUDE_DIR AND Sonabrix_${library}_LIBRARY)
+            if(NOT TARGET Sonabrix::dep_${library})
+                add_library(Sonabrix::dep_${library} UNKNOWN IMPORTED)
+                set_target_properties(Sonabrix::dep_${library} PROPERTIES
+                    IMPORTED_LOCATION ${Sonabrix_${library}_LIBRARY}
+                    INTERFACE_INCLUDE_DIRECTORIES ${Sonabrix_${library}_INCLUDE_DIR})
+            endif()
+            list(APPEND targets Sonabrix::dep_${library})
+        else()
+            list(APPEND missing ${library})
         endif()
     endforeach()
     set(${targets_var} ${targets} PARENT_SCOPE)

@@ -22,7 +22,8 @@ install(FILES
 
 # The pkg-config file. The library is static, so its hosts always link its dependencies and
 # the C++ runtime it was compiled against: the modules go in Requires, not Requires.private,
-# and the runtime in Libs, so a plain `pkg-config --libs` is enough even for a C host.
+# the plain libraries and the runtime in Libs, so that a plain `pkg-config --libs` is enough
+# even for a C host.
 set(SONABRIX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH SONABRIX_PC_PREFIX /prefix/${SONABRIX_PC_DIR} /prefix)
 string(REGEX REPLACE "/$" "" SONABRIX_PC_PREFIX ${SONABRIX_PC_PREFIX})
@@ -34,6 +35,9 @@ foreach(dir LIBDIR INCLUDEDIR)
     endif()
 endforeach()
 list(JOIN SONABRIX_PKG_MODULES ", " SONABRIX_PC_REQUIRES)
+set(plain_libs ${SONABRIX_PLAIN_LIBRARIES})
+list(TRANSFORM plain_libs PREPEND "-l")
+list(JOIN plain_libs " " SONABRIX_PC_PLAIN_LIBS)
 set(cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})
 list(FILTER cxx_runtime INCLUDE REGEX "^(stdc\\+\\+|c\\+\\+|c\\+\\+abi|m)$")
 list(REMOVE_DUPLICATES cxx_runtime)
