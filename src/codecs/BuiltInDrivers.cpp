@@ -2,6 +2,7 @@
 
 #include "codecs/float/FloatDriver.h"
 #include "codecs/g711/G711Driver.h"
+#include "codecs/gsm/GsmDriver.h"
 #include "codecs/ima/ImaAdpcmDriver.h"
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/pcm/PcmDriver.h"
@@ -9,8 +10,12 @@
 namespace sonabrix {
 
 std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers() {
-    return {std::make_shared<const PcmDriver>(), MakeFloatDriver(), MakeImaAdpcmDriver(),
-            MakeMsAdpcmDriver(), MakeG711Driver()};
+    return {std::make_shared<const PcmDriver>(),
+            MakeFloatDriver(),
+            MakeImaAdpcmDriver(),
+            MakeMsAdpcmDriver(),
+            MakeG711Driver(),
+            MakeGsmDriver()};
 }
 
 } // namespace sonabrix

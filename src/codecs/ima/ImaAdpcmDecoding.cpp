@@ -3,8 +3,7 @@
 namespace sonabrix {
 
 ImaAdpcmDecoding::ImaAdpcmDecoding(const ImaAdpcmFormat& format)
-    : ImaBlockStream(format.blockAlign, format.PcmBlockBytes()), format_(format), decoder_(format) {
-}
+    : BlockStream(format.blockAlign, format.PcmBlockBytes()), format_(format), decoder_(format) {}
 
 std::size_t ImaAdpcmDecoding::ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) {
     return decoder_.Decode(in, out);

@@ -2,12 +2,12 @@
 // gives the samples of its whole groups.
 #pragma once
 
+#include "codecs/BlockStream.h"
 #include "codecs/ima/ImaAdpcmBlockDecoder.h"
-#include "codecs/ima/ImaBlockStream.h"
 
 namespace sonabrix {
 
-class ImaAdpcmDecoding final : public ImaBlockStream {
+class ImaAdpcmDecoding final : public BlockStream {
 public:
     explicit ImaAdpcmDecoding(const ImaAdpcmFormat& format);
 

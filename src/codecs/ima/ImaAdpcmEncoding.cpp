@@ -5,7 +5,7 @@
 namespace sonabrix {
 
 ImaAdpcmEncoding::ImaAdpcmEncoding(const ImaAdpcmFormat& format, const ima::SearchKernels& kernels)
-    : ImaBlockStream(format.PcmBlockBytes(), format.blockAlign), format_(format),
+    : BlockStream(format.PcmBlockBytes(), format.blockAlign), format_(format),
       encoder_(format, kernels), padded_(format.PcmBlockBytes()) {}
 
 std::size_t ImaAdpcmEncoding::ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) {

@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "codecs/BlockStream.h"
 #include "codecs/ima/ImaAdpcmBlockEncoder.h"
-#include "codecs/ima/ImaBlockStream.h"
 
 namespace sonabrix {
 
-class ImaAdpcmEncoding final : public ImaBlockStream {
+class ImaAdpcmEncoding final : public BlockStream {
 public:
     explicit ImaAdpcmEncoding(
         const ImaAdpcmFormat& format,

@@ -1,4 +1,4 @@
-// The stream side of the IMA ADPCM conversions: whole blocks in, whole blocks out, as many at a
+// The stream side of the block codecs' conversions: whole blocks in, whole blocks out, as many at a
 // time as both buffers hold (and for a codec that works on several at once, none until it has
 // them or the stream ends), a block whose output does not fit the caller's buffer held back
 // and handed out as room allows, and at the end of a stream the last, short block converted as
@@ -13,7 +13,7 @@
 
 namespace sonabrix {
 
-class ImaBlockStream : public AcmConversion {
+class BlockStream : public AcmConversion {
 public:
     uint32_t SourceBlockBytes() const final { return sourceBlock_; }
     uint64_t DestinationBound(uint64_t srcBytes) const final;
@@ -21,8 +21,11 @@ public:
     void Reset() final;
     Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) final;
 
+    // False when the codec has no state to convert with: the stream then converts nothing.
+    virtual bool Ready() const { return true; }
+
 protected:
-    ImaBlockStream(uint32_t sourceBlock, uint32_t destinationBlock);
+    BlockStream(uint32_t sourceBlock, uint32_t destinationBlock);
 
     // Converts one source block, or at the end of a stream a shorter one, into out (room for
     // one destination block); returns the bytes written.

@@ -1,4 +1,4 @@
-#include "codecs/ima/ImaBlockStream.h"
+#include "codecs/BlockStream.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,42 +14,45 @@ uint64_t SaturatingMul(uint64_t a, uint64_t b) {
 
 } // namespace
 
-ImaBlockStream::ImaBlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
+BlockStream::BlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
     : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock), held_(destinationBlock) {}
 
-uint64_t ImaBlockStream::DestinationBound(uint64_t srcBytes) const {
+uint64_t BlockStream::DestinationBound(uint64_t srcBytes) const {
     const uint64_t whole = SaturatingMul(srcBytes / sourceBlock_, destinationBlock_);
     const uint64_t rest = srcBytes % sourceBlock_;
     const uint64_t tail = rest == 0 ? 0 : ShortBlockOutput(rest);
     return whole > kMax64 - tail ? kMax64 : whole + tail;
 }
 
-uint64_t ImaBlockStream::SourceFor(uint64_t dstBytes) const {
+uint64_t BlockStream::SourceFor(uint64_t dstBytes) const {
     return SaturatingMul(std::max<uint64_t>(1, dstBytes / destinationBlock_), sourceBlock_);
 }
 
-void ImaBlockStream::Reset() {
+void BlockStream::Reset() {
     heldFrom_ = 0;
     heldTo_ = 0;
     ResetCodec();
 }
 
-void ImaBlockStream::ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> out) {
+void BlockStream::ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> out) {
     for (std::size_t b = 0; b * sourceBlock_ < in.size(); ++b) {
         ConvertBlock(in.subspan(b * sourceBlock_, sourceBlock_),
                      out.subspan(b * destinationBlock_, destinationBlock_));
     }
 }
 
-std::size_t ImaBlockStream::HandOut(std::span<uint8_t> dst) {
+std::size_t BlockStream::HandOut(std::span<uint8_t> dst) {
     const std::size_t n = std::min(dst.size(), heldTo_ - heldFrom_);
     std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_), n, dst.begin());
     heldFrom_ += n;
     return n;
 }
 
-Transfer ImaBlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
+Transfer BlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
     Transfer t;
+    if (!Ready()) {
+        return t;
+    }
     t.produced = HandOut(dst);
     while (heldFrom_ == heldTo_ && t.produced < dst.size()) {
         const std::size_t left = src.size() - t.consumed;
