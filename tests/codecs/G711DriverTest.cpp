@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DriverTestKit.h"
 #include "PcmTestKit.h"
 #include "codecs/FormatNames.h"
 
@@ -20,14 +21,7 @@ TEST(G711Driver, NamesItselfAsACodec) {
     ASSERT_EQ(MakeG711Driver()->Details(texts), MMSYSERR_NOERROR);
     EXPECT_EQ(texts.longName, "CCITT G.711 A-Law and u-Law Codec");
     EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CODEC);
-    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
-                                     {texts.longName, ACMDRIVERDETAILS_LONGNAME_CHARS},
-                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
-                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
-                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_LT(text.size(), area);
-    }
+    test::ExpectTextsFitTheirAreas(texts);
 }
 
 TEST(G711Driver, ListsFourteenStandardFormatsPerLaw) {

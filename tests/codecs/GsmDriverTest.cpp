@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "DriverTestKit.h"
 #include "PcmTestKit.h"
 
 namespace sonabrix {
@@ -23,20 +24,6 @@ std::vector<uint8_t> GsmRecordOf(uint32_t rate, uint16_t channels, uint16_t bloc
     return MakeWaveFormatRecord(w, extra);
 }
 
-std::vector<uint8_t> Le16(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-}
-
-// The extension of WAVE_FORMAT_EXTENSIBLE: samples per block, no speaker mask, the subformat.
-std::vector<uint8_t> ExtensibleExtra(uint32_t samplesPerBlock, uint16_t subTag) {
-    std::vector<uint8_t> extra = Le16(samplesPerBlock);
-    extra.insert(extra.end(), {0, 0, 0, 0});
-    extra.insert(extra.end(),
-                 {static_cast<uint8_t>(subTag), static_cast<uint8_t>(subTag >> 8), 0, 0, 0x00, 0x00,
-                  0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
-    return extra;
-}
-
 TEST(GsmDriver, NamesItselfAsACodecOnLibgsm) {
     DriverTexts texts;
     ASSERT_EQ(MakeGsmDriver()->Details(texts), MMSYSERR_NOERROR);
@@ -45,14 +32,7 @@ TEST(GsmDriver, NamesItselfAsACodecOnLibgsm) {
     EXPECT_NE(texts.licensing.find("libgsm"), std::string::npos);
     EXPECT_NE(texts.licensing.find("TU Berlin licence"), std::string::npos);
     EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CODEC);
-    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
-                                     {texts.longName, ACMDRIVERDETAILS_LONGNAME_CHARS},
-                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
-                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
-                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_LT(text.size(), area);
-    }
+    test::ExpectTextsFitTheirAreas(texts);
 }
 
 // 65-byte blocks of 320 samples at every rate; the byte rate rate x 65 / 320 rounded down.
@@ -114,7 +94,7 @@ TEST(GsmDriver, SuggestsTheMonoFormatAtTheNearestRateForPcmOnly) {
         {PcmRecord(48000, 6, 16), 44100},
         {PcmRecord(4000, 1, 16), 8000},
         {PcmRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT), 0},
-        {GsmRecordOf(8000, 1, 65, Le16(320)), 0},
+        {GsmRecordOf(8000, 1, 65, test::Le16(320)), 0},
         {PcmRecord(44100, 0, 16), 0},
         {PcmRecord(0, 1, 16), 0},
     };
@@ -142,11 +122,11 @@ TEST(GsmDriver, SuggestsTheMonoFormatAtTheNearestRateForPcmOnly) {
 
 TEST(GsmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     const auto s16 = PcmRecord(8000, 1, 16);
-    const auto gsm = GsmRecordOf(8000, 1, 65, Le16(320));
+    const auto gsm = GsmRecordOf(8000, 1, 65, test::Le16(320));
     auto cut = gsm;
     cut.resize(19);
-    auto cutExtensible =
-        GsmRecordOf(8000, 1, 65, ExtensibleExtra(320, WAVE_FORMAT_GSM610), WAVE_FORMAT_EXTENSIBLE);
+    auto cutExtensible = GsmRecordOf(8000, 1, 65, test::ExtensibleExtra(320, WAVE_FORMAT_GSM610),
+                                     WAVE_FORMAT_EXTENSIBLE);
     cutExtensible.resize(30);
     struct Case {
         const char* what;
@@ -156,35 +136,41 @@ TEST(GsmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     };
     const Case cases[] = {
         {"decode", gsm, s16, true},
-        {"decode at 44100 Hz", GsmRecordOf(44100, 1, 65, Le16(320)), PcmRecord(44100, 1, 16), true},
-        {"decode at a rate of no standard format", GsmRecordOf(6000, 1, 65, Le16(320)),
+        {"decode at 44100 Hz", GsmRecordOf(44100, 1, 65, test::Le16(320)), PcmRecord(44100, 1, 16),
+         true},
+        {"decode at a rate of no standard format", GsmRecordOf(6000, 1, 65, test::Le16(320)),
          PcmRecord(6000, 1, 16), true},
         {"decode with a longer extension", GsmRecordOf(8000, 1, 65, {0x40, 0x01, 0xAA, 0xBB}), s16,
          true},
         {"decode the extensible record",
-         GsmRecordOf(8000, 1, 65, ExtensibleExtra(320, WAVE_FORMAT_GSM610), WAVE_FORMAT_EXTENSIBLE),
+         GsmRecordOf(8000, 1, 65, test::ExtensibleExtra(320, WAVE_FORMAT_GSM610),
+                     WAVE_FORMAT_EXTENSIBLE),
          s16, true},
         {"encode", s16, gsm, true},
-        {"encode at 22050 Hz", PcmRecord(22050, 1, 16), GsmRecordOf(22050, 1, 65, Le16(320)), true},
-        {"samples per block 160", GsmRecordOf(8000, 1, 65, Le16(160)), s16, false},
-        {"samples per block 0", GsmRecordOf(8000, 1, 65, Le16(0)), s16, false},
-        {"encode to a wrong samples per block", s16, GsmRecordOf(8000, 1, 65, Le16(321)), false},
-        {"block align 33", GsmRecordOf(8000, 1, 33, Le16(320)), s16, false},
-        {"block align 130", GsmRecordOf(8000, 1, 130, Le16(320)), s16, false},
-        {"block align 0", GsmRecordOf(8000, 1, 0, Le16(320)), s16, false},
-        {"encode to block align 64", s16, GsmRecordOf(8000, 1, 64, Le16(320)), false},
-        {"no channels", GsmRecordOf(8000, 0, 65, Le16(320)), s16, false},
-        {"stereo", GsmRecordOf(8000, 2, 65, Le16(320)), PcmRecord(8000, 2, 16), false},
-        {"encode stereo", PcmRecord(8000, 2, 16), GsmRecordOf(8000, 2, 65, Le16(320)), false},
-        {"rate 0", GsmRecordOf(0, 1, 65, Le16(320)), PcmRecord(0, 1, 16), false},
+        {"encode at 22050 Hz", PcmRecord(22050, 1, 16), GsmRecordOf(22050, 1, 65, test::Le16(320)),
+         true},
+        {"samples per block 160", GsmRecordOf(8000, 1, 65, test::Le16(160)), s16, false},
+        {"samples per block 0", GsmRecordOf(8000, 1, 65, test::Le16(0)), s16, false},
+        {"encode to a wrong samples per block", s16, GsmRecordOf(8000, 1, 65, test::Le16(321)),
+         false},
+        {"block align 33", GsmRecordOf(8000, 1, 33, test::Le16(320)), s16, false},
+        {"block align 130", GsmRecordOf(8000, 1, 130, test::Le16(320)), s16, false},
+        {"block align 0", GsmRecordOf(8000, 1, 0, test::Le16(320)), s16, false},
+        {"encode to block align 64", s16, GsmRecordOf(8000, 1, 64, test::Le16(320)), false},
+        {"no channels", GsmRecordOf(8000, 0, 65, test::Le16(320)), s16, false},
+        {"stereo", GsmRecordOf(8000, 2, 65, test::Le16(320)), PcmRecord(8000, 2, 16), false},
+        {"encode stereo", PcmRecord(8000, 2, 16), GsmRecordOf(8000, 2, 65, test::Le16(320)), false},
+        {"rate 0", GsmRecordOf(0, 1, 65, test::Le16(320)), PcmRecord(0, 1, 16), false},
         {"cbSize 0", GsmRecordOf(8000, 1, 65, {}), s16, false},
         {"record cut inside its extension", cut, s16, false},
         {"extensible record cut short", cutExtensible, s16, false},
         {"extensible with another subformat",
-         GsmRecordOf(8000, 1, 65, ExtensibleExtra(320, WAVE_FORMAT_ADPCM), WAVE_FORMAT_EXTENSIBLE),
+         GsmRecordOf(8000, 1, 65, test::ExtensibleExtra(320, WAVE_FORMAT_ADPCM),
+                     WAVE_FORMAT_EXTENSIBLE),
          s16, false},
         {"encode to an extensible record", s16,
-         GsmRecordOf(8000, 1, 65, ExtensibleExtra(320, WAVE_FORMAT_GSM610), WAVE_FORMAT_EXTENSIBLE),
+         GsmRecordOf(8000, 1, 65, test::ExtensibleExtra(320, WAVE_FORMAT_GSM610),
+                     WAVE_FORMAT_EXTENSIBLE),
          false},
         {"decode to 8 bits", gsm, PcmRecord(8000, 1, 8), false},
         {"decode to another rate", gsm, PcmRecord(11025, 1, 16), false},

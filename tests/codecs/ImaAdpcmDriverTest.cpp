@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "DriverTestKit.h"
 #include "PcmTestKit.h"
 
 namespace sonabrix {
@@ -24,34 +25,13 @@ std::vector<uint8_t> ImaRecord(uint32_t rate, uint16_t channels, uint16_t blockA
     return MakeWaveFormatRecord(w, extra);
 }
 
-std::vector<uint8_t> Le16(uint32_t v) {
-    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-}
-
-// The extension of WAVE_FORMAT_EXTENSIBLE: samples per block, no speaker mask, the subformat.
-std::vector<uint8_t> ExtensibleExtra(uint32_t samplesPerBlock, uint16_t subTag) {
-    std::vector<uint8_t> extra = Le16(samplesPerBlock);
-    extra.insert(extra.end(), {0, 0, 0, 0});
-    extra.insert(extra.end(),
-                 {static_cast<uint8_t>(subTag), static_cast<uint8_t>(subTag >> 8), 0, 0, 0x00, 0x00,
-                  0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
-    return extra;
-}
-
 TEST(ImaAdpcmDriver, NamesItselfAsACodec) {
     DriverTexts texts;
     ASSERT_EQ(MakeImaAdpcmDriver()->Details(texts), MMSYSERR_NOERROR);
     EXPECT_EQ(texts.longName, "IMA ADPCM Codec");
     EXPECT_EQ(texts.copyright, "Copyright (C) the Sonabrix developers");
     EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CODEC);
-    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
-                                     {texts.longName, ACMDRIVERDETAILS_LONGNAME_CHARS},
-                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
-                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
-                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_LT(text.size(), area);
-    }
+    test::ExpectTextsFitTheirAreas(texts);
 }
 
 // 256, 512 and 1024 bytes per channel as the rate passes 11025 and 22050 Hz; 505, 1017 and 2041
@@ -127,7 +107,7 @@ TEST(ImaAdpcmDriver, SuggestsTheStandardFormatAtTheNearestRateForPcmOnly) {
         {PcmRecord(4000, 1, 16), 8000, 1},
         {PcmRecord(48000, 6, 16), 48000, 2},
         {PcmRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT), 0, 0},
-        {ImaRecord(44100, 2, 2048, Le16(2041)), 0, 0},
+        {ImaRecord(44100, 2, 2048, test::Le16(2041)), 0, 0},
         {PcmRecord(44100, 0, 16), 0, 0},
     };
     const auto driver = MakeImaAdpcmDriver();
@@ -156,12 +136,12 @@ TEST(ImaAdpcmDriver, SuggestsTheStandardFormatAtTheNearestRateForPcmOnly) {
 TEST(ImaAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     const auto s16Mono = PcmRecord(8000, 1, 16);
     const auto s16Stereo = PcmRecord(44100, 2, 16);
-    const auto mono = ImaRecord(8000, 1, 256, Le16(505));
-    const auto stereo = ImaRecord(44100, 2, 2048, Le16(2041));
+    const auto mono = ImaRecord(8000, 1, 256, test::Le16(505));
+    const auto stereo = ImaRecord(44100, 2, 2048, test::Le16(2041));
     auto cut = mono;
     cut.resize(19);
-    auto cutExtensible = ImaRecord(8000, 1, 256, ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM), 4,
-                                   WAVE_FORMAT_EXTENSIBLE);
+    auto cutExtensible = ImaRecord(8000, 1, 256, test::ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM),
+                                   4, WAVE_FORMAT_EXTENSIBLE);
     cutExtensible.resize(30);
     struct Case {
         const char* what;
@@ -172,37 +152,40 @@ TEST(ImaAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     const Case cases[] = {
         {"decode mono", mono, s16Mono, true},
         {"decode stereo", stereo, s16Stereo, true},
-        {"decode 512-byte mono blocks at 8000 Hz", ImaRecord(8000, 1, 512, Le16(1017)), s16Mono,
-         true},
-        {"decode 8-byte blocks", ImaRecord(8000, 1, 8, Le16(9)), s16Mono, true},
+        {"decode 512-byte mono blocks at 8000 Hz", ImaRecord(8000, 1, 512, test::Le16(1017)),
+         s16Mono, true},
+        {"decode 8-byte blocks", ImaRecord(8000, 1, 8, test::Le16(9)), s16Mono, true},
         {"decode with a longer extension", ImaRecord(8000, 1, 256, {0xF9, 0x01, 0xAA, 0xBB}),
          s16Mono, true},
         {"decode the extensible record",
-         ImaRecord(8000, 1, 256, ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM), 4,
+         ImaRecord(8000, 1, 256, test::ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM), 4,
                    WAVE_FORMAT_EXTENSIBLE),
          s16Mono, true},
         {"encode mono", s16Mono, mono, true},
         {"encode stereo", s16Stereo, stereo, true},
-        {"encode 1024-byte stereo blocks", s16Stereo, ImaRecord(44100, 2, 1024, Le16(1017)), true},
-        {"samples per block not the block's", ImaRecord(8000, 1, 256, Le16(504)), s16Mono, false},
-        {"samples per block 0", ImaRecord(8000, 1, 256, Le16(0)), s16Mono, false},
-        {"encode to a wrong samples per block", s16Mono, ImaRecord(8000, 1, 256, Le16(506)), false},
-        {"block align not whole groups", ImaRecord(8000, 2, 260, Le16(505)), s16Mono, false},
-        {"block align of the header alone", ImaRecord(8000, 1, 4, Le16(1)), s16Mono, false},
-        {"block align 0", ImaRecord(8000, 1, 0, Le16(1)), s16Mono, false},
-        {"3 bits", ImaRecord(8000, 1, 256, Le16(505), 3), s16Mono, false},
-        {"no channels", ImaRecord(8000, 0, 256, Le16(505)), s16Mono, false},
-        {"three channels", ImaRecord(8000, 3, 768, Le16(505)), PcmRecord(8000, 3, 16), false},
-        {"rate 0", ImaRecord(0, 1, 256, Le16(505)), PcmRecord(0, 1, 16), false},
+        {"encode 1024-byte stereo blocks", s16Stereo, ImaRecord(44100, 2, 1024, test::Le16(1017)),
+         true},
+        {"samples per block not the block's", ImaRecord(8000, 1, 256, test::Le16(504)), s16Mono,
+         false},
+        {"samples per block 0", ImaRecord(8000, 1, 256, test::Le16(0)), s16Mono, false},
+        {"encode to a wrong samples per block", s16Mono, ImaRecord(8000, 1, 256, test::Le16(506)),
+         false},
+        {"block align not whole groups", ImaRecord(8000, 2, 260, test::Le16(505)), s16Mono, false},
+        {"block align of the header alone", ImaRecord(8000, 1, 4, test::Le16(1)), s16Mono, false},
+        {"block align 0", ImaRecord(8000, 1, 0, test::Le16(1)), s16Mono, false},
+        {"3 bits", ImaRecord(8000, 1, 256, test::Le16(505), 3), s16Mono, false},
+        {"no channels", ImaRecord(8000, 0, 256, test::Le16(505)), s16Mono, false},
+        {"three channels", ImaRecord(8000, 3, 768, test::Le16(505)), PcmRecord(8000, 3, 16), false},
+        {"rate 0", ImaRecord(0, 1, 256, test::Le16(505)), PcmRecord(0, 1, 16), false},
         {"cbSize 0", ImaRecord(8000, 1, 256, {}), s16Mono, false},
         {"record cut inside its extension", cut, s16Mono, false},
         {"extensible record cut short", cutExtensible, s16Mono, false},
         {"extensible with another subformat",
-         ImaRecord(8000, 1, 256, ExtensibleExtra(505, WAVE_FORMAT_ADPCM), 4,
+         ImaRecord(8000, 1, 256, test::ExtensibleExtra(505, WAVE_FORMAT_ADPCM), 4,
                    WAVE_FORMAT_EXTENSIBLE),
          s16Mono, false},
         {"encode to an extensible record", s16Mono,
-         ImaRecord(8000, 1, 256, ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM), 4,
+         ImaRecord(8000, 1, 256, test::ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM), 4,
                    WAVE_FORMAT_EXTENSIBLE),
          false},
         {"decode to 8 bits", mono, PcmRecord(8000, 1, 8), false},

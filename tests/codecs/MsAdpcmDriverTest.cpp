@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DriverTestKit.h"
 #include "MsAdpcmTestKit.h"
 #include "PcmTestKit.h"
 #include "codecs/msadpcm/MsAdpcmFormat.h"
@@ -22,14 +23,7 @@ TEST(MsAdpcmDriver, NamesItselfAsACodec) {
     EXPECT_EQ(texts.longName, "Microsoft ADPCM Codec");
     EXPECT_EQ(texts.copyright, "Copyright (C) the Sonabrix developers");
     EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CODEC);
-    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
-                                     {texts.longName, ACMDRIVERDETAILS_LONGNAME_CHARS},
-                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
-                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
-                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_LT(text.size(), area);
-    }
+    test::ExpectTextsFitTheirAreas(texts);
 }
 
 // 256, 512 and 1024 bytes per channel as the rate passes 11025 and 22050 Hz; 500, 1012 and 2036

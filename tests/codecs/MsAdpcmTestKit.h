@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "DriverTestKit.h"
 #include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -17,20 +18,15 @@ using Pairs = std::vector<std::pair<int16_t, int16_t>>;
 inline const Pairs kStandardPairs = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
                                      {240, 0}, {460, -208}, {392, -232}};
 
-inline std::vector<uint8_t> Le16(int32_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)};
-}
-
 // wSamplesPerBlock, wNumCoef (the pairs' count unless given) and the pairs.
 inline std::vector<uint8_t> AdpcmExtra(uint32_t samplesPerBlock, const Pairs& pairs,
                                        int numCoef = -1) {
-    std::vector<uint8_t> extra = Le16(static_cast<int32_t>(samplesPerBlock));
-    const auto count = Le16(numCoef < 0 ? static_cast<int32_t>(pairs.size()) : numCoef);
+    std::vector<uint8_t> extra = test::Le16(static_cast<int32_t>(samplesPerBlock));
+    const auto count = test::Le16(numCoef < 0 ? static_cast<int32_t>(pairs.size()) : numCoef);
     extra.insert(extra.end(), count.begin(), count.end());
     for (const auto& [first, second] : pairs) {
         for (const int32_t c : {int32_t{first}, int32_t{second}}) {
-            const auto b = Le16(c);
+            const auto b = test::Le16(c);
             extra.insert(extra.end(), b.begin(), b.end());
         }
     }
@@ -62,7 +58,7 @@ inline std::vector<uint8_t> AdpcmRecord(uint32_t rate, uint16_t channels, uint16
 // the ADPCM fields as a plain record has them.
 inline std::vector<uint8_t> ExtensibleAdpcm(uint32_t rate, uint16_t channels, uint16_t blockAlign,
                                             uint32_t samplesPerBlock, uint16_t subTag) {
-    std::vector<uint8_t> extra = Le16(static_cast<int32_t>(samplesPerBlock));
+    std::vector<uint8_t> extra = test::Le16(static_cast<int32_t>(samplesPerBlock));
     extra.insert(extra.end(), {0, 0, 0, 0});
     extra.insert(extra.end(),
                  {static_cast<uint8_t>(subTag), static_cast<uint8_t>(subTag >> 8), 0, 0, 0x00, 0x00,
@@ -76,7 +72,7 @@ inline std::vector<uint8_t> ExtensibleAdpcm(uint32_t rate, uint16_t channels, ui
 inline std::vector<uint8_t> S16(std::initializer_list<int32_t> values) {
     std::vector<uint8_t> out;
     for (const int32_t v : values) {
-        const auto b = Le16(v);
+        const auto b = test::Le16(v);
         out.insert(out.end(), b.begin(), b.end());
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DriverTestKit.h"
 #include "PcmTestKit.h"
 #include "codecs/BuiltInDrivers.h"
 
@@ -20,13 +21,7 @@ TEST(PcmDriver, IsTheFirstBuiltInDriverAndNamesItself) {
     EXPECT_EQ(texts.longName, "Microsoft PCM Converter");
     EXPECT_EQ(texts.support, ACMDRIVERDETAILS_SUPPORTF_CONVERTER);
     EXPECT_NE(texts.licensing.find("LGPL"), std::string::npos);
-    for (const auto& [text, area] : {std::pair{texts.shortName, ACMDRIVERDETAILS_SHORTNAME_CHARS},
-                                     {texts.copyright, ACMDRIVERDETAILS_COPYRIGHT_CHARS},
-                                     {texts.licensing, ACMDRIVERDETAILS_LICENSING_CHARS},
-                                     {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
-        EXPECT_FALSE(text.empty());
-        EXPECT_LT(text.size(), area);
-    }
+    test::ExpectTextsFitTheirAreas(texts);
 }
 
 TEST(PcmDriver, ListsThirtyTwoStandardFormatsByRateThenBitsThenChannels) {
