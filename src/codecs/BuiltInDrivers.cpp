@@ -4,6 +4,7 @@
 #include "codecs/g711/G711Driver.h"
 #include "codecs/gsm/GsmDriver.h"
 #include "codecs/ima/ImaAdpcmDriver.h"
+#include "codecs/mp3/Mp3Driver.h"
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/pcm/PcmDriver.h"
 
@@ -15,7 +16,8 @@ std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers() {
             MakeImaAdpcmDriver(),
             MakeMsAdpcmDriver(),
             MakeG711Driver(),
-            MakeGsmDriver()};
+            MakeGsmDriver(),
+            MakeMp3Driver()};
 }
 
 } // namespace sonabrix

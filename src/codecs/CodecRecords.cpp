@@ -15,7 +15,19 @@ constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x
 
 } // namespace
 
-std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source) {
+uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates) {
+    const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
+    uint32_t best = rates.front();
+    for (const uint32_t r : rates) {
+        if (distance(r) < distance(best)) {
+            best = r;
+        }
+    }
+    return best;
+}
+
+std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
+                                         std::span<const uint32_t> rates) {
     // Plain PCM records may omit cbSize.
     if (source.size() < 16) {
         return std::nullopt;
@@ -24,15 +36,8 @@ std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source) {
     if (w.wFormatTag != WAVE_FORMAT_PCM || w.nChannels == 0 || w.nSamplesPerSec == 0) {
         return std::nullopt;
     }
-    const uint32_t rate = w.nSamplesPerSec;
-    const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
-    uint32_t best = kCodecRates.front();
-    for (const uint32_t r : kCodecRates) {
-        if (distance(r) < distance(best)) {
-            best = r;
-        }
-    }
-    return CodecShape{best, static_cast<uint16_t>(w.nChannels == 1 ? 1 : 2)};
+    return CodecShape{NearestRate(w.nSamplesPerSec, rates),
+                      static_cast<uint16_t>(w.nChannels == 1 ? 1 : 2)};
 }
 
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {

@@ -15,14 +15,17 @@ namespace sonabrix {
 inline constexpr std::array<uint32_t, 7> kCodecRates = {8000,  11025, 16000, 22050,
                                                         32000, 44100, 48000};
 
-// The shape a codec suggests for a plain PCM source: the standard rate nearest to the source's
-// (the lower one of two equally near), mono for mono and stereo otherwise. Nothing for any other
-// source.
+// The one of `rates` nearest to `rate`, the lower one of two equally near.
+uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates);
+
+// The shape a codec suggests for a plain PCM source: the standard rate nearest to the source's,
+// mono for mono and stereo otherwise. Nothing for any other source.
 struct CodecShape {
     uint32_t rate;
     uint16_t channels;
 };
-std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source);
+std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
+                                         std::span<const uint32_t> rates = kCodecRates);
 
 // The record's wFormatTag, or for WAVE_FORMAT_EXTENSIBLE (cbSize >= 22 and a subformat GUID of
 // the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.

@@ -16,18 +16,6 @@ FormatInfo StandardFormat(uint32_t rate) {
     return {GsmRecord(rate), RateText(rate) + ", " + ChannelText(1)};
 }
 
-// The standard rate nearest to `rate`, the lower one of two equally near.
-uint32_t NearestRate(uint32_t rate) {
-    const auto distance = [rate](uint32_t r) { return r > rate ? r - rate : rate - r; };
-    uint32_t best = kGsmRates.front();
-    for (const uint32_t r : kGsmRates) {
-        if (distance(r) < distance(best)) {
-            best = r;
-        }
-    }
-    return best;
-}
-
 struct Plan {
     bool decode;
     uint32_t rate;
@@ -85,10 +73,11 @@ MMRESULT GsmDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) const {
 std::vector<FormatInfo> GsmDriver::Suggest(std::span<const uint8_t> source) const {
     // The plain PCM sources every codec makes a suggestion for; GSM 6.10 is mono at its own
     // rates.
-    if (!SuggestedShape(source)) {
+    const auto shape = SuggestedShape(source, kGsmRates);
+    if (!shape) {
         return {};
     }
-    return {StandardFormat(NearestRate(ReadWaveFormat(source).nSamplesPerSec))};
+    return {StandardFormat(shape->rate)};
 }
 
 bool GsmDriver::CanConvert(std::span<const uint8_t> source,

@@ -1,0 +1,30 @@
+// Throughput of the MPEG Layer-3 codec: ten seconds of 44100 Hz stereo per iteration, encoded
+// with LAME at 128 kbit/s and decoded with libmpg123. The input is music-like, as the encoder's
+// work depends on the signal.
+#include "CodecBenchKit.h"
+#include "codecs/CodecRecords.h"
+#include "codecs/mp3/Mp3Driver.h"
+#include "codecs/mp3/Mp3Format.h"
+
+namespace sonabrix {
+namespace {
+
+void Run(benchmark::State& state, bool encode) {
+    bench::RunCodec(state, *MakeMp3Driver(), Pcm16Record(44100, 2), Mp3Record(44100, 2, 128),
+                    bench::MusicLike(44100, 2), encode);
+}
+
+void Encode(benchmark::State& state) {
+    Run(state, true);
+}
+void Decode(benchmark::State& state) {
+    Run(state, false);
+}
+
+BENCHMARK(Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace sonabrix
+
+BENCHMARK_MAIN();
