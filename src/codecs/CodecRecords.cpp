@@ -1,20 +1,8 @@
 #include "codecs/CodecRecords.h"
 
-#include <algorithm>
-
-#include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
-namespace {
-
-constexpr std::size_t kExtensibleExtra = 22;
-// The GUID of every standard subformat after its first two bytes (the tag).
-constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-} // namespace
-
 uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates) {
     const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
     uint32_t best = rates.front();
@@ -38,24 +26,6 @@ std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
     }
     return CodecShape{NearestRate(w.nSamplesPerSec, rates),
                       static_cast<uint16_t>(w.nChannels == 1 ? 1 : 2)};
-}
-
-uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
-    if (record.size() < kWaveFormatSize) {
-        return 0;
-    }
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    if (w.wFormatTag != WAVE_FORMAT_EXTENSIBLE) {
-        return w.wFormatTag;
-    }
-    if (w.cbSize < kExtensibleExtra || record.size() < kWaveFormatSize + kExtensibleExtra) {
-        return WAVE_FORMAT_EXTENSIBLE;
-    }
-    const auto suffix = record.subspan(26, kSubFormatSuffix.size());
-    if (!std::equal(suffix.begin(), suffix.end(), kSubFormatSuffix.begin())) {
-        return WAVE_FORMAT_EXTENSIBLE;
-    }
-    return ReadLE16(record, 24);
 }
 
 std::vector<uint8_t> Pcm16Record(uint32_t rate, uint16_t channels) {

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/acm/WaveFormat.h"
+
 namespace sonabrix {
 
 // 8000 to 48000 Hz: the standard rates of the ADPCM and G.711 codecs.
@@ -26,10 +28,6 @@ struct CodecShape {
 };
 std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
                                          std::span<const uint32_t> rates = kCodecRates);
-
-// The record's wFormatTag, or for WAVE_FORMAT_EXTENSIBLE (cbSize >= 22 and a subformat GUID of
-// the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
-uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
 
 // An 18-byte plain PCM record of 16 bits.
 std::vector<uint8_t> Pcm16Record(uint32_t rate, uint16_t channels);

@@ -9,7 +9,6 @@ namespace sonabrix {
 namespace {
 
 constexpr std::size_t kSamplesPerBlockAt = kWaveFormatSize;
-constexpr uint16_t kExtensibleExtra = 22;
 
 } // namespace
 

@@ -11,7 +11,6 @@ namespace sonabrix {
 namespace {
 
 constexpr std::size_t kSamplesPerBlockAt = kWaveFormatSize;
-constexpr uint16_t kExtensibleExtra = 22;
 
 } // namespace
 

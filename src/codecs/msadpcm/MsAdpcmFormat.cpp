@@ -10,7 +10,6 @@
 namespace sonabrix::msadpcm {
 namespace {
 
-constexpr std::size_t kExtensibleExtra = 22;
 // wSamplesPerBlock and wNumCoef before the pairs.
 constexpr std::size_t kFieldsBytes = 4;
 // The predictor index is a byte: pairs past the 256th can never be chosen.

@@ -11,7 +11,6 @@ namespace {
 
 // The fixed part without cbSize is all a plain PCM record needs.
 constexpr std::size_t kPcmRecordMinimum = 16;
-constexpr std::size_t kExtensibleExtra = 22;
 // KSDATAFORMAT_SUBTYPE_PCM as stored: the tag in the first two bytes, then the common suffix.
 constexpr std::array<uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};

@@ -7,6 +7,13 @@
 #include "platform/Numeric.h"
 
 namespace sonabrix {
+namespace {
+
+// The GUID of every standard subformat after its first two bytes (the tag).
+constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+} // namespace
 
 WAVEFORMATEX ReadWaveFormat(std::span<const uint8_t> record) {
     std::array<uint8_t, kWaveFormatSize> b{};
@@ -38,6 +45,24 @@ std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint
     WriteWaveFormat(wfx, record);
     std::copy(extra.begin(), extra.end(), record.begin() + kWaveFormatSize);
     return record;
+}
+
+uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
+    if (record.size() < kWaveFormatSize) {
+        return 0;
+    }
+    const WAVEFORMATEX w = ReadWaveFormat(record);
+    if (w.wFormatTag != WAVE_FORMAT_EXTENSIBLE) {
+        return w.wFormatTag;
+    }
+    if (w.cbSize < kExtensibleExtra || record.size() < kWaveFormatSize + kExtensibleExtra) {
+        return WAVE_FORMAT_EXTENSIBLE;
+    }
+    const auto suffix = record.subspan(26, kSubFormatSuffix.size());
+    if (!std::equal(suffix.begin(), suffix.end(), kSubFormatSuffix.begin())) {
+        return WAVE_FORMAT_EXTENSIBLE;
+    }
+    return ReadLE16(record, 24);
 }
 
 } // namespace sonabrix

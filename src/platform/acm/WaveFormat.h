@@ -20,6 +20,9 @@ inline constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x0055;
 inline constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 inline constexpr std::size_t kWaveFormatSize = 18;
+// cbSize of WAVE_FORMAT_EXTENSIBLE: valid bits or samples per block, the speaker mask, the
+// subformat GUID.
+inline constexpr uint16_t kExtensibleExtra = 22;
 
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
@@ -39,6 +42,10 @@ WAVEFORMATEX ReadWaveFormat(std::span<const uint8_t> record);
 
 // Writes the fixed part into the first 18 bytes of out.
 void WriteWaveFormat(const WAVEFORMATEX& wfx, std::span<uint8_t> out);
+
+// The record's wFormatTag, or for WAVE_FORMAT_EXTENSIBLE (cbSize >= 22 and a subformat GUID of
+// the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
+uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
 
 // A record of 18 + extra.size() bytes with cbSize set to extra.size().
 std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra = {});
