@@ -81,7 +81,8 @@ TEST(EncWAVFormat, SelectFormatOffersWhatThePcmConvertsToAndTakesTheChoice) {
         ScriptedChooser cancel(std::nullopt);
         EXPECT_EQ(w.SelectFormat(22050, 1, 16, 0, "Other"), 7);
         EXPECT_EQ(FormatNames(cancel.seen), ConvertibleFrom(Pcm(22050, 1, 16)));
-        EXPECT_EQ(std::ranges::count(FormatNames(cancel.seen), "Picky 50"), 0);
+        // Reached through the PCM converter, which makes the 44100 Hz stereo it takes.
+        EXPECT_EQ(std::ranges::count(FormatNames(cancel.seen), "Picky 50"), 1);
 
         EXPECT_EQ(w.SelectFormat(0, 0, 0, 0x1234, "Pick one"), 7);
         EXPECT_EQ(cancel.title, "Pick one");

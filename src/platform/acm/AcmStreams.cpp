@@ -1,8 +1,10 @@
 // Opening, sizing and closing conversion streams, and converting through them.
 #include "platform/acm/Acm.h"
 #include "platform/acm/AcmStream.h"
+#include "platform/acm/ChainedConversion.h"
 #include "platform/acm/HandleTable.h"
 #include "platform/acm/OpenDrivers.h"
+#include "platform/acm/StreamPlan.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -21,6 +23,29 @@ bool ValidRecord(std::span<const uint8_t> record) {
     }
     const WAVEFORMATEX w = ReadWaveFormat(record);
     return w.wFormatTag == WAVE_FORMAT_PCM || record.size() >= kWaveFormatSize + w.cbSize;
+}
+
+// The conversion of a stream through PCM, each stage opened by the first driver that does it;
+// nullptr when there is no such way or a stage does not open.
+std::unique_ptr<AcmConversion> OpenThroughPcm(const std::vector<RegisteredDriver>& drivers,
+                                              const std::vector<StreamStage>& plan) {
+    std::vector<std::unique_ptr<AcmConversion>> stages;
+    for (const StreamStage& stage : plan) {
+        std::unique_ptr<AcmConversion> conversion;
+        for (const auto& d : drivers) {
+            if (d.driver->CanConvert(stage.source, stage.destination)) {
+                conversion = d.driver->OpenConversion(stage.source, stage.destination);
+                if (conversion) {
+                    break;
+                }
+            }
+        }
+        if (!conversion) {
+            return nullptr;
+        }
+        stages.push_back(std::move(conversion));
+    }
+    return std::make_unique<ChainedConversion>(std::move(stages));
 }
 
 // The marker a prepared header carries: the stream it was prepared for.
@@ -65,7 +90,23 @@ MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t
         *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(conversion)));
         return MMSYSERR_NOERROR;
     }
-    return ACMERR_NOTPOSSIBLE;
+    // Without a driver handle, no driver doing the whole conversion: stages through PCM.
+    if (had != 0) {
+        return ACMERR_NOTPOSSIBLE;
+    }
+    const auto plan = PlanThroughPcm(candidates, pwfxSrc, pwfxDst);
+    if (plan.empty()) {
+        return ACMERR_NOTPOSSIBLE;
+    }
+    if (query) {
+        return MMSYSERR_NOERROR;
+    }
+    auto chained = OpenThroughPcm(candidates, plan);
+    if (!chained) {
+        return ACMERR_NOTPOSSIBLE;
+    }
+    *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(chained)));
+    return MMSYSERR_NOERROR;
 }
 
 MMRESULT acmStreamSize(HACMSTREAM has, uint32_t cbInput, uint32_t& pdwOutputBytes,

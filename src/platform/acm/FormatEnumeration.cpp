@@ -1,5 +1,6 @@
 #include "platform/acm/FormatEnumeration.h"
 
+#include "platform/acm/StreamPlan.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -47,7 +48,7 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const FormatInfo& f = candidates[i];
             if (!FieldsMatch(ReadWaveFormat(f.record), q, flags) ||
-                ((flags & ACM_FORMATENUMF_CONVERT) && !driver.CanConvert(query, f.record))) {
+                ((flags & ACM_FORMATENUMF_CONVERT) && !StreamReaches(query, f.record))) {
                 continue;
             }
             if (!visit(tag, static_cast<uint32_t>(i), f)) {
