@@ -17,6 +17,8 @@ struct CatalogueState {
     SelectedFormatRecord selected;
     std::string searchTagName;
     std::string searchFormatName;
+    // Whether this rebuild has matched a format named exactly as searched.
+    bool exactMatch = false;
 };
 
 thread_local CatalogueState state;
@@ -60,9 +62,14 @@ bool OnFormat(std::span<const uint8_t> buffer, const ACMFORMATDETAILSA& details,
         return true;
     }
     TagEntry& tag = state.drivers.back().TagList.back();
+    // The last format whose name contains the searched text wins, unless one is named exactly
+    // so: "8.000 kHz, 4 Bit, Mono" is also part of "48.000 kHz, 4 Bit, Mono", which comes later.
+    const std::string formatName = AreaText(details.szFormat);
+    const bool exact = std::string(formatName.c_str()) == state.searchFormatName;
     if (!state.searchTagName.empty() && !state.searchFormatName.empty() &&
         Contains(AreaText(tag.TagDetails.szFormatTag), state.searchTagName) &&
-        Contains(AreaText(details.szFormat), state.searchFormatName)) {
+        Contains(formatName, state.searchFormatName) && (exact || !state.exactMatch)) {
+        state.exactMatch = state.exactMatch || exact;
         const auto length = std::min<std::size_t>(details.cbwfx, buffer.size());
         state.selected.SelectedBytes.assign(buffer.begin(),
                                             buffer.begin() + static_cast<std::ptrdiff_t>(length));
@@ -129,6 +136,7 @@ bool OnDriver(HACMDRIVERID id, uintptr_t, uint32_t) {
 
 bool RefreshCatalogue() {
     state.drivers.clear();
+    state.exactMatch = false;
     state.driverCount = 0;
     return acmDriverEnum(OnDriver, 0, 0) == MMSYSERR_NOERROR;
 }

@@ -240,10 +240,13 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
     }
 }
 
+// The last format whose name contains the searched text, unless one is named exactly so.
 TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     const auto pcmStereo = FakeRecord(1, 2, 44100, 16);
     const auto pcmMono = FakeRecord(1, 1, 44100, 16);
     const std::vector<uint8_t> extra{0xF9, 0x01};
+    const auto imaStereo8 = FakeRecord(0x11, 2, 8000, 4, extra);
+    const auto imaStereo48 = FakeRecord(0x11, 2, 48000, 4, extra);
     const auto imaStereo44 = FakeRecord(0x11, 2, 44100, 4, extra);
     const auto imaStereo22 = FakeRecord(0x11, 2, 22050, 4, extra);
     ScopedDriverSet set(
@@ -253,7 +256,9 @@ TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
                                               {pcmMono, "44.100 kHz, 16 Bit, Mono"}}}}),
                 MakeFakeDriver("Fake codec", {{0x11,
                                                "IMA ADPCM",
-                                               {{imaStereo44, "44.100 kHz, 4 Bit, Stereo"},
+                                               {{imaStereo8, "8.000 kHz, 4 Bit, Stereo"},
+                                                {imaStereo48, "48.000 kHz, 4 Bit, Stereo"},
+                                                {imaStereo44, "44.100 kHz, 4 Bit, Stereo"},
                                                 {imaStereo22, "22.050 kHz, 4 Bit, Stereo"}}}})});
     const std::vector<uint8_t> before{7, 7, 7};
     const struct {
@@ -265,6 +270,8 @@ TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
         {"PCM", "Mono", &pcmMono},
         {"PCM", "Stereo", &imaStereo22}, // "IMA ADPCM" contains "PCM" too, and comes later
         {"ADPCM", "44.100", &imaStereo44},
+        {"ADPCM", "8.000 kHz, 4 Bit, Stereo", &imaStereo8}, // exact, though 48 kHz contains it
+        {"ADPCM", "8.000 kHz", &imaStereo48},
         {"ADPCM" + std::string(119, '\0'), "Stereo", &imaStereo22}, // the name area is 128 wide
         {"ADPCM" + std::string(120, '\0'), "Stereo", nullptr},
         {"PCM", "Mono" + std::string(104, '\0'), &pcmMono},
