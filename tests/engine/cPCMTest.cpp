@@ -167,15 +167,14 @@ TEST(cPCM, OutputDepthFollowsTheSourceAndFallsBackOnce) {
         EXPECT_EQ(pcm.OutputBitsPerSample(), d.depth) << d.bits;
     }
     {
-        // 8 bits refused: the retry asks for 16 with a record rebuilt for 16 bits. (Looking for
-        // a way to 8 bits through PCM, the codec service asks the codec for 16 bits in between.)
+        // 8 bits refused: the retry asks for 16 with a record rebuilt for 16 bits.
         DepthDriver fake;
         fake.refused = {8};
         ScopedDriverSet set({fake.driver});
         cPCM pcm;
         ASSERT_TRUE(pcm.InitConversion(
             std::make_shared<MemorySource>(Record0x50(0), std::vector<uint8_t>{}), nullptr, false));
-        EXPECT_EQ(fake.asked, (std::vector<int>{8, 16, 8, 16}));
+        EXPECT_EQ(fake.asked, (std::vector<int>{8, 16}));
         EXPECT_EQ(pcm.OutputBitsPerSample(), 16);
     }
     {

@@ -116,7 +116,8 @@ std::string ToolWarnings(const std::string& log) {
         const auto end = std::min(log.find('\n', at), log.size());
         const auto line = log.substr(at, end - at);
         if (!line.starts_with("Guessed Channel Layout") &&
-            !line.ends_with("Multiple frames in a packet.")) {
+            !line.ends_with("Multiple frames in a packet.") &&
+            !line.ends_with("Estimating duration from bitrate, this may be inaccurate")) {
             kept += line + "\n";
         }
         at = end + 1;

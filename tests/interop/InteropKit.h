@@ -31,8 +31,10 @@ bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channel
 std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels);
 
 // What a tool wrote on standard error less ffmpeg's notes that say nothing about the file: that
-// a plain record names no speaker layout (every WAV file without an extensible record) and that
-// its reader hands the decoder several blocks at once (every IMA ADPCM file, its own too).
+// a plain record names no speaker layout (every WAV file without an extensible record), that
+// its reader hands the decoder several blocks at once (every IMA ADPCM file, its own too), and
+// that it estimates the duration of compressed data from the byte rate (every file without a
+// fact chunk, as our writer's are).
 std::string ToolWarnings(const std::string& log);
 
 std::vector<int16_t> AsSamples(std::span<const uint8_t> bytes);
