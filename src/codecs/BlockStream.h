@@ -16,6 +16,7 @@ namespace sonabrix {
 class BlockStream : public AcmConversion {
 public:
     uint32_t SourceBlockBytes() const final { return sourceBlock_; }
+    uint64_t SourceAtOnce() const final { return uint64_t{BlocksAtOnce()} * sourceBlock_; }
     uint64_t DestinationBound(uint64_t srcBytes) const final;
     uint64_t SourceFor(uint64_t dstBytes) const final;
     void Reset() final;

@@ -47,6 +47,8 @@ public:
 
     // Bytes of one source block: the unit in which source is taken.
     virtual uint32_t SourceBlockBytes() const = 0;
+    // The source bytes the conversion may wait for mid-stream before it takes any, whole blocks.
+    virtual uint64_t SourceAtOnce() const { return SourceBlockBytes(); }
     // An upper bound of the destination bytes that srcBytes of source give, the end of the
     // stream included.
     virtual uint64_t DestinationBound(uint64_t srcBytes) const = 0;

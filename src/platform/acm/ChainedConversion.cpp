@@ -7,7 +7,7 @@ namespace sonabrix {
 namespace {
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-// Room between two stages: enough for the groups of blocks some encoders wait for.
+// Room between two stages at the least.
 constexpr std::size_t kLinkBytes = 256 * 1024;
 
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
@@ -21,8 +21,11 @@ ChainedConversion::ChainedConversion(std::vector<std::unique_ptr<AcmConversion>>
     for (std::size_t i = 0; i < links_.size(); ++i) {
         const uint64_t blockOut = stages_[i]->DestinationBound(stages_[i]->SourceBlockBytes());
         const uint64_t nextBlock = stages_[i + 1]->SourceBlockBytes();
-        const auto size =
-            static_cast<std::size_t>(std::max<uint64_t>({kLinkBytes, 4 * blockOut, 4 * nextBlock}));
+        // Whatever room the link keeps for the stage before, it then holds what the next one
+        // waits for: no two stages can wait on each other.
+        const uint64_t nextWaits = stages_[i + 1]->SourceAtOnce();
+        const auto size = static_cast<std::size_t>(
+            std::max<uint64_t>({kLinkBytes, 4 * blockOut, 4 * nextBlock, 2 * nextWaits}));
         links_[i].bytes.resize(size);
         links_[i].leastRoom = static_cast<std::size_t>(std::min<uint64_t>(blockOut, size / 2));
     }

@@ -1,5 +1,6 @@
 // A conversion made of stages, each stage's output the next one's source: what a stream through
-// PCM runs. Between two stages a buffer sized once holds what the later stage has not taken yet.
+// PCM runs. Between two stages a buffer sized once holds what the later stage has not taken yet,
+// room for twice what that stage may wait for.
 // Mid-stream every stage gets whole blocks of its source; at the end of the stream each stage is
 // drained in order, a stage getting the end only once the one before it has handed out all.
 #pragma once
@@ -17,6 +18,7 @@ public:
     explicit ChainedConversion(std::vector<std::unique_ptr<AcmConversion>> stages);
 
     uint32_t SourceBlockBytes() const override { return stages_.front()->SourceBlockBytes(); }
+    uint64_t SourceAtOnce() const override { return stages_.front()->SourceAtOnce(); }
     uint64_t DestinationBound(uint64_t srcBytes) const override;
     uint64_t SourceFor(uint64_t dstBytes) const override;
     void Reset() override;

@@ -56,8 +56,8 @@ std::vector<StreamStage> PlanThroughPcm(const std::vector<RegisteredDriver>& dri
     // A decoder's own rate and channels at fewer bits than it gives is no way worth taking: it
     // only throws bits away, which the caller asking for it (as a reader asks for 8 bits from an
     // 8-bit or 4-bit code) does not want; the decoder's refusal leads it to ask for 16.
-    if (!fromPcm && toPcm && s.nSamplesPerSec == d.nSamplesPerSec &&
-        s.nChannels == d.nChannels && d.wBitsPerSample < 16) {
+    if (!fromPcm && toPcm && s.nSamplesPerSec == d.nSamplesPerSec && s.nChannels == d.nChannels &&
+        d.wBitsPerSample < 16) {
         return {};
     }
     std::vector<uint16_t> depths;
