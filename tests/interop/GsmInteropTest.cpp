@@ -34,23 +34,6 @@ std::vector<uint8_t> DataChunk(const std::string& path) {
     return Slice(test::ReadFile(path), static_cast<std::size_t>(data.offset), data.size);
 }
 
-// What a tool warned about the data. Our writer puts no fact chunk into a file, and without one
-// ffmpeg estimates the duration of GSM 6.10 data from the byte rate and says so: a note about the
-// container, which its decode does not depend on.
-std::string DataWarnings(const std::string& log) {
-    const std::string all = test::ToolWarnings(log);
-    std::string kept;
-    for (std::size_t at = 0; at < all.size();) {
-        const auto end = all.find('\n', at);
-        const auto line = all.substr(at, end - at);
-        if (!line.ends_with("Estimating duration from bitrate, this may be inaccurate")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    return kept;
-}
-
 bool IsGsmFixture(const test::ManifestRow& row) {
     return row["expect"] == "accept" && row["wFormatTag"] == "49";
 }
@@ -137,9 +120,9 @@ TEST(GsmInterop, EncodesTheBytesOfTheOtherLibgsmEncoders) {
 
         std::string log;
         const auto ffmpeg = test::FfmpegDecode(ours, &log);
-        EXPECT_EQ(DataWarnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         const auto sox = test::SoxDecode(ours, &log);
-        EXPECT_EQ(DataWarnings(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         EXPECT_EQ(sox, ffmpeg);
         EXPECT_EQ(test::OurDecode(ours), ffmpeg);
         EXPECT_GE(ffmpeg.size() / 2, input.size());

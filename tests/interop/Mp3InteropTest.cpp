@@ -38,22 +38,6 @@ std::vector<uint8_t> SndfileDecode(const std::string& path, std::string& log) {
                                                          : std::vector<uint8_t>{};
 }
 
-// ffmpeg's warnings less its note that it estimates the duration from the bit rate: it reads the
-// duration of MP3 data in a WAV file only from a fact chunk, which our writer does not write
-// (for any format). Its decode is whole all the same, as the lengths compared show.
-std::string FfmpegWarningsOnOurFile(const std::string& log) {
-    std::string kept;
-    for (std::size_t at = 0; at < log.size();) {
-        const auto end = std::min(log.find('\n', at), log.size());
-        const auto line = log.substr(at, end - at);
-        if (!line.ends_with("Estimating duration from bitrate, this may be inaccurate")) {
-            kept += line + "\n";
-        }
-        at = end + 1;
-    }
-    return test::ToolWarnings(kept);
-}
-
 struct Agreement {
     long offset = 0;       // frames by which `test` is late against `reference`
     int maxDifference = 0; // over the samples both hold at that offset
@@ -178,7 +162,7 @@ TEST(Mp3Interop, OurFilesDecodeInFfmpegAndLibsndfile) {
 
         std::string log;
         const auto ffmpeg = test::AsSamples(test::FfmpegDecode(path, &log));
-        EXPECT_EQ(FfmpegWarningsOnOurFile(log), "");
+        EXPECT_EQ(test::ToolWarnings(log), "");
         const auto sndfile = test::AsSamples(SndfileDecode(path, log));
         EXPECT_EQ(log, "");
         const auto ours = test::AsSamples(test::OurDecode(path));
