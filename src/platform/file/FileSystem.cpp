@@ -59,6 +59,11 @@ public:
 
     int32_t Seek(FileHandle h, int32_t distance, uint32_t method) override {
         int64_t base = 0;
+        if (method == FILE_CURRENT && distance == 0) {
+            // Where the file is: asked before every block, so one system call.
+            const int64_t here = ::lseek(h, 0, SEEK_CUR);
+            return here < 0 || here > kMaxPosition ? -1 : static_cast<int32_t>(here);
+        }
         if (method == FILE_CURRENT) {
             base = ::lseek(h, 0, SEEK_CUR);
         } else if (method == FILE_END) {
