@@ -33,9 +33,6 @@ template <class Ops> struct SearchKernel {
     static constexpr V kMaxSample = Same(32767);
     static constexpr V kZero = Same(0);
     static constexpr V kOne = Same(1);
-    static constexpr V kMinusOne = Same(-1);
-    static constexpr V kThree = Same(3);
-    static constexpr V kSix = Same(6);
     static constexpr V kMaxIndex = Same(kMaxStepIndex);
     static constexpr V kFromRunnerUp = Same(0x10);
     static constexpr V kHowBits = Same(0x1F);
@@ -48,7 +45,6 @@ template <class Ops> struct SearchKernel {
     static V SameState(V a, V b) { return ((a ^ b) >> 7) == kZero; }
 
     static V Clamp(V v, V low, V high) { return Ops::Min(Ops::Max(v, low), high); }
-    static V AtLeast(V a, V b) { return ~(b > a); }
     static V Signed(V magnitude, V negative) { return (magnitude ^ negative) - negative; }
     static V Squared(V error) {
         const V e = Ops::Min(Ops::Abs(error), kErrorCaps);
@@ -56,8 +52,8 @@ template <class Ops> struct SearchKernel {
         return Ops::MultiplyAddPairs(e, e);
     }
     static V NextIndex(V index, V magnitude) {
-        const V adjust = Ops::Select(magnitude > kThree, magnitude + magnitude - kSix, kMinusOne);
-        return Clamp(index + adjust, kZero, kMaxIndex);
+        static constexpr V kAdjust = Ops::Make({-1, -1, -1, -1, 2, 4, 6, 8});
+        return Clamp(index + Ops::Permute(kAdjust, magnitude), kZero, kMaxIndex);
     }
 
     // Successive approximation of r by step, step / 2 and step / 4, as the IMA recommended
@@ -67,11 +63,13 @@ template <class Ops> struct SearchKernel {
         V b0, b1, b2, magnitude, level;
     };
     static Quantised Quantise(V r, V step, V half, V quarter, V eighth) {
-        const V b2 = AtLeast(r, step);
-        r = r - (step & b2);
-        const V b1 = AtLeast(r, half);
-        r = r - (half & b1);
-        const V b0 = AtLeast(r, quarter);
+        // One above r, so that "at least" is a single comparison: r + 1 > s when r >= s.
+        V above = r + kOne;
+        const V b2 = above > step;
+        above = above - (step & b2);
+        const V b1 = above > half;
+        above = above - (half & b1);
+        const V b0 = above > quarter;
         return {b0, b1, b2, (b2 & 4) | (b1 & 2) | (b0 & 1),
                 eighth + (step & b2) + (half & b1) + (quarter & b0)};
     }
