@@ -100,20 +100,29 @@ ChannelMixer::ChannelMixer(uint16_t inChannels, uint32_t channelMask, uint16_t o
     }
 }
 
-void ChannelMixer::Mix(std::span<const double> in, std::span<double> out) const {
+void ChannelMixer::Mix(std::span<const double> in, std::span<double> out,
+                       std::size_t frames) const {
     switch (mode_) {
     case Mode::Same:
-        std::copy_n(in.begin(), in_, out.begin());
+        std::copy_n(in.begin(), frames * in_, out.begin());
         break;
     case Mode::Duplicate:
-        std::fill_n(out.begin(), out_, in[0]);
+        for (std::size_t f = 0; f < frames; ++f) {
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(f * out_), out_, in[f]);
+        }
         break;
     case Mode::Mean:
-        out[0] = std::accumulate(in.begin(), in.begin() + in_, 0.0) / in_;
+        for (std::size_t f = 0; f < frames; ++f) {
+            const auto frame = in.subspan(f * in_, in_);
+            out[f] = std::accumulate(frame.begin(), frame.end(), 0.0) / in_;
+        }
         break;
     case Mode::Downmix:
-        out[0] = std::inner_product(left_.begin(), left_.end(), in.begin(), 0.0);
-        out[1] = std::inner_product(right_.begin(), right_.end(), in.begin(), 0.0);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const auto frame = in.subspan(f * in_, in_);
+            out[2 * f] = std::inner_product(left_.begin(), left_.end(), frame.begin(), 0.0);
+            out[2 * f + 1] = std::inner_product(right_.begin(), right_.end(), frame.begin(), 0.0);
+        }
         break;
     }
 }

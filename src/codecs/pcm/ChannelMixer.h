@@ -1,8 +1,9 @@
-// Maps a frame of one channel count to another: the same count unchanged, mono to stereo by
+// Maps frames of one channel count to another: the same count unchanged, mono to stereo by
 // copying, any count to mono by the mean, and more than two channels to stereo by a downmix that
 // follows the speaker positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -19,8 +20,9 @@ public:
     uint16_t OutChannels() const { return out_; }
     bool Unchanged() const { return mode_ == Mode::Same; }
 
-    // One frame: in holds InChannels() samples, out receives OutChannels().
-    void Mix(std::span<const double> in, std::span<double> out) const;
+    // `frames` frames: in holds frames x InChannels() samples, out receives frames x
+    // OutChannels().
+    void Mix(std::span<const double> in, std::span<double> out, std::size_t frames) const;
 
 private:
     enum class Mode { Same, Duplicate, Mean, Downmix };

@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kMinResampleRate = 1000;
 constexpr uint32_t kMaxResampleRate = 768000;
-// Samples (frames x channels) handed to the resampler per call: the scratch buffers' size.
+// Samples (frames x channels) of a pass: per resampler call, and per decode, mix and encode of
+// the general path. The scratch buffers' size.
 constexpr std::size_t kChunkSamples = 8192;
 // Frames the resampler may give beyond the exact ratio at the end of a stream.
 constexpr uint64_t kResampleMargin = 16;
@@ -32,16 +33,6 @@ uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool up) {
     return SaturatingAdd(SaturatingMul(a / c, b), (r * b + (up ? c - 1 : 0)) / c);
 }
 
-int16_t ReadS16(std::span<const uint8_t> b, std::size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
-}
-
-void WriteS16(std::span<uint8_t> b, std::size_t at, int v) {
-    const auto u = static_cast<uint16_t>(static_cast<int16_t>(v));
-    b[at] = static_cast<uint8_t>(u);
-    b[at + 1] = static_cast<uint8_t>(u >> 8);
-}
-
 bool Resamples(const PcmLayout& source, const PcmLayout& destination) {
     return source.rate != destination.rate;
 }
@@ -50,6 +41,47 @@ bool Resamples(const PcmLayout& source, const PcmLayout& destination) {
 uint16_t MiddleChannels(const PcmLayout& source, const PcmLayout& destination) {
     return Resamples(source, destination) ? std::min(source.channels, destination.channels)
                                           : destination.channels;
+}
+
+// Interleaved frames of `channels` samples into as many planes, each a channels-th of planes.
+template <typename T>
+void ToPlanes(std::span<const T> samples, std::size_t channels, std::span<float> planes) {
+    const std::size_t frames = samples.size() / channels;
+    const std::size_t plane = planes.size() / channels;
+    if (channels == 2) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            planes[f] = static_cast<float>(samples[2 * f]);
+            planes[plane + f] = static_cast<float>(samples[2 * f + 1]);
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            planes[c * plane + f] = static_cast<float>(samples[f * channels + c]);
+        }
+    }
+}
+
+// Planes, each a planeCount-th of planes, into interleaved frames of `channels` samples: as many
+// channels as planes, or one plane copied to both channels of stereo.
+void FromPlanes(std::span<const float> planes, std::size_t planeCount, std::span<float> samples,
+                std::size_t channels) {
+    const std::size_t frames = samples.size() / channels;
+    const std::size_t plane = planes.size() / planeCount;
+    if (channels == 2) {
+        const auto left = planes.first(frames);
+        const auto right = planes.subspan((planeCount - 1) * plane, frames);
+        for (std::size_t f = 0; f < frames; ++f) {
+            samples[2 * f] = left[f];
+            samples[2 * f + 1] = right[f];
+        }
+        return;
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            samples[f * channels + c] = planes[c * plane + f];
+        }
+    }
 }
 
 } // namespace
@@ -79,16 +111,17 @@ std::unique_ptr<PcmConversion> PcmConversion::Open(const PcmLayout& source,
 
 PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destination)
     : source_(source), destination_(destination), path_(Path::Samples),
-      before_(source.channels, source.channelMask, MiddleChannels(source, destination)),
-      after_(MiddleChannels(source, destination), 0, destination.channels),
-      frameIn_(source.channels), frameOut_(destination.channels), padded_(source.blockAlign) {
+      mixer_(source.channels, source.channelMask, MiddleChannels(source, destination)),
+      chunkFrames_(std::max<std::size_t>(1, kChunkSamples /
+                                                std::max(source.channels, destination.channels))),
+      padded_(source.blockAlign) {
+    const uint16_t middle = mixer_.OutChannels();
     if (Resamples(source, destination)) {
         path_ = Path::Resample;
-        const uint16_t middle = before_.OutChannels();
         resampler_.emplace(source.rate, destination.rate, middle);
-        chunkFrames_ = std::max<std::size_t>(1, kChunkSamples / middle);
         resampleIn_.resize(chunkFrames_ * middle);
         resampleOut_.resize(chunkFrames_ * middle);
+        interleaved_.resize(destination.channels > 1 ? chunkFrames_ * destination.channels : 0);
     } else if (source.SameSamples(destination)) {
         path_ = Path::Copy;
     } else if (source.bits == 16 && destination.bits == 16 && source.channels == 2 &&
@@ -97,6 +130,12 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
     } else if (source.bits == 16 && destination.bits == 8 &&
                source.channels == destination.channels) {
         path_ = Path::Bits16To8;
+    }
+    // Mixing is in double and so is the general path; unmixed samples go to the resampler as
+    // they are decoded.
+    if (path_ == Path::Samples || (path_ == Path::Resample && !mixer_.Unchanged())) {
+        decoded_.resize(chunkFrames_ * source.channels);
+        mixed_.resize(mixer_.Unchanged() ? 0 : chunkFrames_ * middle);
     }
 }
 
@@ -154,34 +193,42 @@ void PcmConversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_
         std::copy_n(src.begin(), frames * source_.blockAlign, dst.begin());
         break;
     case Path::StereoToMono16:
-        // floor((a + b) / 2 + 1/2), the general rounding in integers.
+        // floor((a + b) / 2 + 1/2), the general rounding in integers. Offset by 2^15 the samples
+        // are unsigned and their rounded mean is the offset one, a form that vectorises well.
         for (std::size_t f = 0; f < frames; ++f) {
-            WriteS16(dst, f * 2, (ReadS16(src, f * 4) + ReadS16(src, f * 4 + 2) + 1) >> 1);
+            const unsigned a = static_cast<unsigned>(src[4 * f] | (src[4 * f + 1] << 8)) ^ 0x8000u;
+            const unsigned b =
+                static_cast<unsigned>(src[4 * f + 2] | (src[4 * f + 3] << 8)) ^ 0x8000u;
+            const unsigned mean = ((a + b + 1) >> 1) ^ 0x8000u;
+            dst[2 * f] = static_cast<uint8_t>(mean);
+            dst[2 * f + 1] = static_cast<uint8_t>(mean >> 8);
         }
         break;
     case Path::Bits16To8:
-        // floor(s / 256 + 1/2) clipped at the top, where only 32640..32767 overflow.
+        // floor(s / 256 + 1/2) clipped at the top, in bytes: the high byte offset to unsigned,
+        // plus one where the low byte is half a step or more, except at 255 where only
+        // 32640..32767 would overflow.
         for (std::size_t i = 0; i < samples; ++i) {
-            const int v = std::min((ReadS16(src, i * 2) + 128) >> 8, 127);
-            dst[i] = static_cast<uint8_t>(v + 128);
+            const auto high = static_cast<uint8_t>(src[2 * i + 1] ^ 0x80u);
+            const auto half = static_cast<uint8_t>(src[2 * i] >> 7);
+            dst[i] = static_cast<uint8_t>(high + (high != 0xFF ? half : 0));
         }
         break;
-    default: {
-        const std::size_t inBytes = source_.bits / 8u;
-        const std::size_t outBytes = destination_.bits / 8u;
-        for (std::size_t f = 0; f < frames; ++f) {
-            const std::size_t in = f * source_.blockAlign;
-            const std::size_t out = f * destination_.blockAlign;
-            for (std::size_t c = 0; c < source_.channels; ++c) {
-                frameIn_[c] = DecodeSample(src, in + c * inBytes, source_.bits);
+    default:
+        for (std::size_t done = 0; done < frames;) {
+            const std::size_t n = std::min(chunkFrames_, frames - done);
+            const auto decoded = std::span(decoded_).first(n * source_.channels);
+            DecodeSamples<double>(src.subspan(done * source_.blockAlign), source_.bits, decoded);
+            auto values = decoded;
+            if (!mixer_.Unchanged()) {
+                values = std::span(mixed_).first(n * destination_.channels);
+                mixer_.Mix(decoded, values, n);
             }
-            before_.Mix(frameIn_, frameOut_);
-            for (std::size_t c = 0; c < destination_.channels; ++c) {
-                EncodeSample(frameOut_[c], dst, out + c * outBytes, destination_.bits);
-            }
+            EncodeSamples<double>(values, destination_.bits,
+                                  dst.subspan(done * destination_.blockAlign));
+            done += n;
         }
         break;
-    }
     }
 }
 
@@ -235,42 +282,35 @@ Transfer PcmConversion::ConvertResampled(std::span<const uint8_t> src, std::span
 }
 
 void PcmConversion::Decode(std::span<const uint8_t> src, std::size_t frames,
-                           std::span<double> out) {
-    const std::size_t bytes = source_.bits / 8u;
-    const std::size_t middle = before_.OutChannels();
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::size_t at = f * source_.blockAlign;
-        // Unmixed frames go straight to the resampler's buffer.
-        const auto frame =
-            before_.Unchanged() ? out.subspan(f * middle, middle) : std::span<double>(frameIn_);
-        for (std::size_t c = 0; c < source_.channels; ++c) {
-            frame[c] = DecodeSample(src, at + c * bytes, source_.bits);
+                           std::span<float> planes) {
+    const std::size_t middle = mixer_.OutChannels();
+    if (mixer_.Unchanged()) {
+        if (middle == 1) {
+            DecodeSamples<float>(src, source_.bits, planes.first(frames));
+            return;
         }
-        if (!before_.Unchanged()) {
-            before_.Mix(frameIn_, out.subspan(f * middle, middle));
-        }
-    }
-}
-
-void PcmConversion::Encode(std::span<const double> in, std::size_t frames, std::span<uint8_t> dst) {
-    const uint16_t bits = destination_.bits;
-    const std::size_t bytes = bits / 8u;
-    if (after_.Unchanged()) {
-        // Frames of the destination's channels are one run of samples.
-        const std::size_t samples = frames * destination_.channels;
-        for (std::size_t i = 0; i < samples; ++i) {
-            EncodeSample(in[i], dst, i * bytes, bits);
-        }
+        const auto samples = std::span(interleaved_).first(frames * middle);
+        DecodeSamples<float>(src, source_.bits, samples);
+        ToPlanes<float>(samples, middle, planes);
         return;
     }
-    const std::size_t middle = after_.InChannels();
-    for (std::size_t f = 0; f < frames; ++f) {
-        after_.Mix(in.subspan(f * middle, middle), frameOut_);
-        const std::size_t at = f * destination_.blockAlign;
-        for (std::size_t c = 0; c < destination_.channels; ++c) {
-            EncodeSample(frameOut_[c], dst, at + c * bytes, bits);
-        }
+    const auto decoded = std::span(decoded_).first(frames * source_.channels);
+    const auto mixed = std::span(mixed_).first(frames * middle);
+    DecodeSamples<double>(src, source_.bits, decoded);
+    mixer_.Mix(decoded, mixed, frames);
+    ToPlanes<double>(mixed, middle, planes);
+}
+
+void PcmConversion::Encode(std::span<const float> planes, std::size_t frames,
+                           std::span<uint8_t> dst) {
+    const std::size_t channels = destination_.channels;
+    if (channels == 1) {
+        EncodeSamples<float>(planes.first(frames), destination_.bits, dst);
+        return;
     }
+    const auto samples = std::span(interleaved_).first(frames * channels);
+    FromPlanes(planes, mixer_.OutChannels(), samples, channels);
+    EncodeSamples<float>(samples, destination_.bits, dst);
 }
 
 std::span<const uint8_t> PcmConversion::PaddedFrame(std::span<const uint8_t> tail) {

@@ -37,25 +37,27 @@ private:
     // Converts `frames` whole frames at equal rates.
     void ConvertFrames(std::span<const uint8_t> src, std::span<uint8_t> dst, std::size_t frames);
     Transfer ConvertResampled(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end);
-    // Decodes frames of the source and mixes them to the resampler's channels.
-    void Decode(std::span<const uint8_t> src, std::size_t frames, std::span<double> out);
-    // Mixes frames of the resampler's channels to the destination's and writes them.
-    void Encode(std::span<const double> in, std::size_t frames, std::span<uint8_t> dst);
+    // Decodes frames of the source and mixes them into the resampler's planes.
+    void Decode(std::span<const uint8_t> src, std::size_t frames, std::span<float> planes);
+    // Writes frames of the resampler's planes as the destination's.
+    void Encode(std::span<const float> planes, std::size_t frames, std::span<uint8_t> dst);
     // The last, partial frame of src completed with silence.
     std::span<const uint8_t> PaddedFrame(std::span<const uint8_t> tail);
 
     PcmLayout source_;
     PcmLayout destination_;
     Path path_;
-    ChannelMixer before_; // source channels to the resampler's (all of the mix at equal rates)
-    ChannelMixer after_;  // resampler's channels to the destination's
+    // Source channels to the resampler's, or to the destination's at equal rates. The resampler
+    // runs on the fewer channels: what follows it is at most mono copied to more.
+    ChannelMixer mixer_;
     std::optional<Resampler> resampler_;
     bool flushing_ = false;
-    std::size_t chunkFrames_ = 0; // frames per resampler call, bounded by the scratch buffers
-    std::vector<double> frameIn_;
-    std::vector<double> frameOut_;
-    std::vector<double> resampleIn_;
-    std::vector<double> resampleOut_;
+    std::size_t chunkFrames_ = 0; // frames per pass, bounded by the scratch buffers
+    std::vector<double> decoded_; // source samples of a pass that are mixed or not resampled
+    std::vector<double> mixed_;
+    std::vector<float> resampleIn_;  // a plane of chunkFrames_ per channel of the resampler
+    std::vector<float> resampleOut_; // likewise
+    std::vector<float> interleaved_; // resampled frames of the destination's channels
     std::vector<uint8_t> padded_;
 };
 

@@ -8,8 +8,9 @@ void Resampler::Deleter::operator()(soxr* s) const {
     soxr_delete(s);
 }
 
-Resampler::Resampler(double inRate, double outRate, unsigned channels) {
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+Resampler::Resampler(double inRate, double outRate, unsigned channels)
+    : inPlanes_(channels), outPlanes_(channels) {
+    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     io.flags |= SOXR_NO_DITHER;
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
@@ -22,19 +23,32 @@ Resampler::Resampler(double inRate, double outRate, unsigned channels) {
     }
 }
 
-Resampler::Step Resampler::Process(std::span<const double> in, std::size_t inFrames,
-                                   std::span<double> out, std::size_t outFrames) {
+void Resampler::PointAtPlanes(std::span<float> out) {
+    const std::size_t plane = out.size() / outPlanes_.size();
+    for (std::size_t c = 0; c < outPlanes_.size(); ++c) {
+        outPlanes_[c] = out.subspan(c * plane).data();
+    }
+}
+
+Resampler::Step Resampler::Process(std::span<const float> in, std::size_t inFrames,
+                                   std::span<float> out, std::size_t outFrames) {
+    const std::size_t plane = in.size() / inPlanes_.size();
+    for (std::size_t c = 0; c < inPlanes_.size(); ++c) {
+        inPlanes_[c] = in.subspan(c * plane).data();
+    }
+    PointAtPlanes(out);
     Step step;
-    if (soxr_process(handle_.get(), in.data(), inFrames, &step.consumed, out.data(), outFrames,
-                     &step.produced) != nullptr) {
+    if (soxr_process(handle_.get(), inPlanes_.data(), inFrames, &step.consumed, outPlanes_.data(),
+                     outFrames, &step.produced) != nullptr) {
         return {};
     }
     return step;
 }
 
-std::size_t Resampler::Flush(std::span<double> out, std::size_t outFrames) {
+std::size_t Resampler::Flush(std::span<float> out, std::size_t outFrames) {
+    PointAtPlanes(out);
     std::size_t produced = 0;
-    if (soxr_process(handle_.get(), nullptr, 0, nullptr, out.data(), outFrames, &produced) !=
+    if (soxr_process(handle_.get(), nullptr, 0, nullptr, outPlanes_.data(), outFrames, &produced) !=
         nullptr) {
         return 0;
     }

@@ -1,10 +1,13 @@
-// A libsoxr stream resampler over interleaved doubles: high quality, no dither, one thread, so
-// the same input always gives the same output.
+// A libsoxr stream resampler over planar floats: high quality, no dither, one thread, so the same
+// input always gives the same output. The high-quality recipe computes in float, so float input
+// and output lose nothing against doubles, and planes spare libsoxr its own conversion and
+// deinterleaving.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <vector>
 
 struct soxr;
 
@@ -22,11 +25,12 @@ public:
     // False when libsoxr refused the rates or the channel count.
     bool Valid() const { return handle_ != nullptr; }
 
-    // Takes up to inFrames from in and writes up to outFrames into out.
-    Step Process(std::span<const double> in, std::size_t inFrames, std::span<double> out,
+    // in and out hold one plane per channel, each a channels-th of their size. Takes up to
+    // inFrames from the planes of in and writes up to outFrames into those of out.
+    Step Process(std::span<const float> in, std::size_t inFrames, std::span<float> out,
                  std::size_t outFrames);
     // After the last input: writes up to outFrames of what the filter still holds; 0 once empty.
-    std::size_t Flush(std::span<double> out, std::size_t outFrames);
+    std::size_t Flush(std::span<float> out, std::size_t outFrames);
     // Ready for a fresh signal.
     void Clear();
 
@@ -34,7 +38,12 @@ private:
     struct Deleter {
         void operator()(soxr* s) const;
     };
+    // Aims outPlanes_ at the planes of out.
+    void PointAtPlanes(std::span<float> out);
+
     std::unique_ptr<soxr, Deleter> handle_;
+    std::vector<const float*> inPlanes_;
+    std::vector<float*> outPlanes_;
 };
 
 } // namespace sonabrix

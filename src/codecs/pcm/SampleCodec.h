@@ -1,60 +1,93 @@
-// Linear PCM samples as doubles in units of full scale, and back: the rounding and clipping of
-// every general conversion. The integer fast paths compute the same values.
+// Runs of linear PCM samples as values in units of full scale, and back: the rounding and
+// clipping of every general conversion. The integer fast paths compute the same values.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace sonabrix {
 
-// One sample of `bits` (8 unsigned, 16/24/32 signed little-endian) at `at`; the caller keeps
-// at + bits / 8 within the buffer.
-inline double DecodeSample(std::span<const uint8_t> b, std::size_t at, uint16_t bits) {
+// out.size() samples of `bits` (8 unsigned, 16/24/32 signed little-endian) from src, which holds
+// at least out.size() x bits / 8 bytes. Every 8- and 16-bit value is exact in float and double;
+// 24- and 32-bit ones round once in float, as the exact double would when narrowed.
+template <typename T>
+void DecodeSamples(std::span<const uint8_t> src, uint16_t bits, std::span<T> out) {
+    const std::size_t n = out.size();
     switch (bits) {
     case 8:
-        return (static_cast<int>(b[at]) - 128) / 128.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<T>(static_cast<int>(src[i]) - 128) * T(1.0 / 128);
+        }
+        break;
     case 16:
-        return static_cast<int16_t>(static_cast<uint16_t>(b[at] | (b[at + 1] << 8))) / 32768.0;
-    case 24: {
-        const auto u = static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-                       (static_cast<uint32_t>(b[at + 2]) << 16);
-        // Moving the sign bit to the top and dividing by 2^31 sign-extends exactly.
-        return static_cast<int32_t>(u << 8) / 2147483648.0;
-    }
-    default: {
-        const auto u = static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-                       (static_cast<uint32_t>(b[at + 2]) << 16) |
-                       (static_cast<uint32_t>(b[at + 3]) << 24);
-        return static_cast<int32_t>(u) / 2147483648.0;
-    }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = 2 * i;
+            const auto u = static_cast<uint16_t>(src[at] | (src[at + 1] << 8));
+            out[i] = static_cast<T>(static_cast<int16_t>(u)) * T(1.0 / 32768);
+        }
+        break;
+    case 24:
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = 3 * i;
+            const auto u = static_cast<uint32_t>(src[at]) |
+                           (static_cast<uint32_t>(src[at + 1]) << 8) |
+                           (static_cast<uint32_t>(src[at + 2]) << 16);
+            // Moving the sign bit to the top and scaling by 2^-31 sign-extends exactly.
+            out[i] = static_cast<T>(static_cast<int32_t>(u << 8)) * T(1.0 / 2147483648.0);
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = 4 * i;
+            const auto u = static_cast<uint32_t>(src[at]) |
+                           (static_cast<uint32_t>(src[at + 1]) << 8) |
+                           (static_cast<uint32_t>(src[at + 2]) << 16) |
+                           (static_cast<uint32_t>(src[at + 3]) << 24);
+            out[i] = static_cast<T>(static_cast<int32_t>(u)) * T(1.0 / 2147483648.0);
+        }
+        break;
     }
 }
 
-// x clipped to [lo, hi].
-inline double Clip(double x, double lo, double hi) {
-    return std::min(std::max(x, lo), hi);
+// floor(y + 1/2) for y within the int range, without the rounding that the sum may bring: the
+// fraction left by truncation is exact. A cast and two comparisons cost much less than a call to
+// floor, and they vectorise.
+template <typename T> int RoundHalfUp(T y) {
+    const int i = static_cast<int>(y);
+    const T fraction = y - static_cast<T>(i);
+    return i + (fraction >= T(0.5) ? 1 : 0) - (fraction < T(-0.5) ? 1 : 0);
 }
 
-// floor(x) for x already clipped to the int range; a cast and a correction are much cheaper than
-// a call to floor.
-inline int FloorToInt(double x) {
-    const int i = static_cast<int>(x);
-    return i - (static_cast<double>(i) > x ? 1 : 0);
-}
-
-// Writes v as an 8-bit (unsigned) or 16-bit sample: the nearest step, halves upward, clipped to
-// the range of the target. Clipping before flooring gives the same result, the bounds being whole.
-inline void EncodeSample(double v, std::span<uint8_t> b, std::size_t at, uint16_t bits) {
-    if (bits == 8) {
-        b[at] = static_cast<uint8_t>(FloorToInt(Clip(v * 128.0 + 0.5, -128.0, 127.0)) + 128);
-        return;
+// Writes in as 8-bit (unsigned) or 16-bit samples into dst, which holds at least in.size() x
+// bits / 8 bytes: the nearest step, halves upward, clipped to the range of the target. The
+// bounds being whole, clipping before rounding gives the same result, and every step is exact
+// in float and double alike.
+template <typename T>
+void EncodeSamples(std::span<const T> in, uint16_t bits, std::span<uint8_t> dst) {
+    // Clipping and rounding in separate loops over a block, so that each of them vectorises.
+    constexpr std::size_t kBlock = 256;
+    std::array<T, kBlock> steps;
+    const T scale = bits == 8 ? T(128) : T(32768);
+    for (std::size_t at = 0; at < in.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, in.size() - at);
+        for (std::size_t i = 0; i < n; ++i) {
+            steps[i] = std::min(std::max(in[at + i] * scale, -scale), scale - 1);
+        }
+        if (bits == 8) {
+            for (std::size_t i = 0; i < n; ++i) {
+                dst[at + i] = static_cast<uint8_t>(RoundHalfUp(steps[i]) + 128);
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto u = static_cast<uint16_t>(RoundHalfUp(steps[i]));
+            dst[2 * (at + i)] = static_cast<uint8_t>(u);
+            dst[2 * (at + i) + 1] = static_cast<uint8_t>(u >> 8);
+        }
     }
-    const int s = FloorToInt(Clip(v * 32768.0 + 0.5, -32768.0, 32767.0));
-    const auto u = static_cast<uint16_t>(static_cast<int16_t>(s));
-    b[at] = static_cast<uint8_t>(u);
-    b[at + 1] = static_cast<uint8_t>(u >> 8);
 }
 
 } // namespace sonabrix
