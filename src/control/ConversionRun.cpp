@@ -33,6 +33,7 @@ struct cSonabrix::Impl::Run {
     std::vector<uint8_t> buffer;
     bool aborted = false;
     int32_t writeStatus = 0;
+    int32_t finishStatus = 0; // the encoder's DeInit: its last writes
 };
 
 int32_t cSonabrix::Impl::ConvertX() {
@@ -88,6 +89,10 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     EndRun(run);
     guard.Release();
+    // Output lost while the file was completed fails the run as a failed Encode would.
+    if (run.writeStatus == 0 && !run.aborted) {
+        run.writeStatus = run.finishStatus;
+    }
     if (run.writeStatus != 0) {
         Events.Error(run.writeStatus, "Can't write destination file");
     } else if (run.aborted) {
@@ -103,11 +108,10 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
     IEncoder& encoder = *run.encoder;
     for (;;) {
         Loop.DoEvents();
-        int32_t got = 0;
-        run.converter->GetSamples(run.buffer, got);
-        const auto block = std::span(run.buffer).first(static_cast<std::size_t>(std::max(got, 0)));
+        // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
+        const auto block = run.converter->NextSamples(run.buffer);
         if (run.converter->EndOfStream()) {
-            if (got > 0) {
+            if (!block.empty()) {
                 run.writeStatus = encoder.Encode(block);
             }
             return;
@@ -145,7 +149,7 @@ void cSonabrix::Impl::EndRun(Run& run) {
         run.converter->CloseConverter();
     }
     if (run.encoder) {
-        static_cast<IEncoder&>(*run.encoder).DeInit();
+        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
     }
     run.encoder.reset();
     run.converter.reset();

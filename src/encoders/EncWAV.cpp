@@ -46,7 +46,8 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     }
     try {
         InputBlock = ZeroedBuffer(InputBlockSize);
-        OutputBlock = ZeroedBuffer(OutputBlockSize);
+        // The batch waiting to be written, then the room the codec always gets behind it.
+        OutputBlock = ZeroedBuffer(std::size_t{WriteBlockSize} + OutputBlockSize);
     } catch (const std::bad_alloc&) {
         ReleaseRun();
         return 4;
@@ -94,74 +95,128 @@ int32_t EncWAV::Encode(std::span<const uint8_t> pcm) {
     if (!Running()) {
         return RefusedStatus();
     }
-    std::ranges::copy(pcm, InputBlock.span().begin() + CarriedBytes);
-    const auto produced =
-        Convert(CarriedBytes + static_cast<uint32_t>(pcm.size()), ACM_STREAMCONVERTF_BLOCKALIGN);
+    const uint32_t sourceBytes = CarriedBytes + static_cast<uint32_t>(pcm.size());
+    if (!MakeRoom(OutputBound(sourceBytes))) {
+        return 9;
+    }
+    // With nothing carried the codec reads the chunk where it is.
+    std::span<const uint8_t> source = pcm;
+    if (CarriedBytes > 0) {
+        std::ranges::copy(pcm, InputBlock.span().begin() + CarriedBytes);
+        source = InputBlock.span().first(sourceBytes);
+    }
+    const auto produced = Convert(source, ACM_STREAMCONVERTF_BLOCKALIGN);
     if (!produced) {
         return RefusedStatus();
     }
-    return WriteData(OutputBlock.span().first(*produced)) ? 0 : 9;
+    return Take(*produced) ? 0 : 9;
 }
 
 int32_t EncWAV::DeInit() {
     if (!Running()) {
         return 0;
     }
-    if (!WriteFailed) {
-        Drain();
-    }
+    // After a refusal at the size limit the batch still holds what was taken before it.
+    const bool drained = WriteFailed || Drain();
+    const bool written = WriteBatch();
     if (RunWritesHeader) {
         FinishHeader();
     }
     CloseFileHandle(OutputFile);
     acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
     ReleaseRun();
-    return 0;
+    return drained && written ? 0 : 9;
 }
 
-std::optional<uint32_t> EncWAV::Convert(uint32_t sourceBytes, uint32_t flags) {
-    StreamHeader.cbSrcLength = sourceBytes;
-    if (acmStreamConvert(StreamHandle.get(), StreamHeader, flags) != MMSYSERR_NOERROR) {
+std::optional<uint32_t> EncWAV::Convert(std::span<const uint8_t> source, uint32_t flags) {
+    // The codec service only reads the source.
+    StreamHeader.pbSrc = const_cast<uint8_t*>(source.data());
+    StreamHeader.cbSrcLength = static_cast<uint32_t>(source.size());
+    // Behind the batch; MakeRoom keeps the batch within WriteBlockSize, so the codec always has
+    // the whole OutputBlockSize.
+    StreamHeader.pbDst = OutputBlock.data() + BatchBytes;
+    const bool converted =
+        acmStreamConvert(StreamHandle.get(), StreamHeader, flags) == MMSYSERR_NOERROR;
+    // The kept header never points into the caller's chunk.
+    StreamHeader.pbSrc = InputBlock.data();
+    if (!converted) {
         return std::nullopt;
     }
     // What the codec left goes to the front, to be converted first next time.
-    const uint32_t used = std::min(StreamHeader.cbSrcLengthUsed, sourceBytes);
-    const auto input = InputBlock.span();
-    std::copy(input.begin() + used, input.begin() + sourceBytes, input.begin());
-    CarriedBytes = sourceBytes - used;
+    const auto left =
+        source.subspan(std::min<std::size_t>(StreamHeader.cbSrcLengthUsed, source.size()));
+    if (left.data() != InputBlock.data()) {
+        std::copy(left.begin(), left.end(), InputBlock.span().begin());
+    }
+    CarriedBytes = static_cast<uint32_t>(left.size());
     return std::min(StreamHeader.cbDstLengthUsed, OutputBlockSize);
 }
 
-bool EncWAV::WriteData(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) {
+uint32_t EncWAV::OutputBound(uint32_t sourceBytes) const {
+    uint32_t bound = 0;
+    if (sourceBytes == 0 || acmStreamSize(StreamHandle.get(), sourceBytes, bound,
+                                          ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) {
+        return OutputBlockSize;
+    }
+    return std::min(bound, OutputBlockSize);
+}
+
+bool EncWAV::MakeRoom(uint32_t outputBytes) {
+    if (BatchBytes == 0 || int64_t{BatchBytes} + outputBytes <= int64_t{WriteBlockSize}) {
         return true;
     }
-    const int64_t data = DataBytes + static_cast<int64_t>(bytes.size());
+    return WriteBatch();
+}
+
+bool EncWAV::Take(uint32_t produced) {
+    if (produced == 0) {
+        return true;
+    }
+    const int64_t data = DataBytes + BatchBytes + produced;
     const int64_t pad = RunWritesHeader ? data % 2 : 0;
     if (HeaderBytes + data + pad > kMaxFileBytes) {
         WriteFailed = true;
         return false;
     }
-    const int32_t written = FileWrite(OutputFile, bytes);
-    if (written > 0) {
-        DataBytes += written;
-        BytesProcessed_ += written;
-    }
-    if (written != static_cast<int64_t>(bytes.size())) {
-        WriteFailed = true;
-        return false;
-    }
-    return true;
+    BatchBytes += produced;
+    BytesProcessed_ += produced;
+    // Without a header nothing has probed the destination yet: the first output goes at once,
+    // so a file that takes nothing fails on the first call.
+    return HeaderBytes + DataBytes > 0 || WriteBatch();
 }
 
-void EncWAV::Drain() {
+bool EncWAV::WriteBatch() {
+    if (BatchBytes == 0) {
+        return true;
+    }
+    const int32_t written = FileWrite(OutputFile, OutputBlock.span().first(BatchBytes));
+    if (written > 0) {
+        DataBytes += written;
+    }
+    const bool complete = written == static_cast<int64_t>(BatchBytes);
+    BatchBytes = 0;
+    if (!complete) {
+        // Output that never reached the file was not taken after all.
+        WriteFailed = true;
+        BytesProcessed_ = static_cast<double>(DataBytes);
+    }
+    return complete;
+}
+
+bool EncWAV::Drain() {
     // The carried tail first, flagged as the end, then until the codec has nothing left.
     for (;;) {
+        if (!MakeRoom(0)) {
+            return false;
+        }
         const uint32_t carried = CarriedBytes;
-        const auto produced = Convert(CarriedBytes, ACM_STREAMCONVERTF_END);
-        if (!produced || (*produced == 0 && CarriedBytes == carried) ||
-            !WriteData(OutputBlock.span().first(*produced))) {
-            return;
+        const auto produced =
+            Convert(InputBlock.span().first(CarriedBytes), ACM_STREAMCONVERTF_END);
+        if (!produced || (*produced == 0 && CarriedBytes == carried)) {
+            return true;
+        }
+        if (!Take(*produced)) {
+            return false;
         }
     }
 }
@@ -187,6 +242,7 @@ void EncWAV::ReleaseRun() {
     StreamHeader.cbSrcLength = 0;
     StreamHeader.cbDstLength = 0;
     CarriedBytes = 0;
+    BatchBytes = 0;
     RunRecord.clear();
     HeaderBytes = 0;
     DataBytes = 0;

@@ -56,19 +56,24 @@ public:
     void OrigArtist(const std::string& text) override { Texts.OrigArtist = text; }
     std::string OrigArtist() const override { return Texts.OrigArtist; }
 
+    // Output taken since Init: in the file or waiting in the write block; after a failed write,
+    // what reached the file.
     double BytesProcessed() const override { return BytesProcessed_; }
     std::string Extension() const override { return "wav"; }
-    // 0 always. Converts what the codec left and drains it into the file, completes the header
-    // and closes the file and the stream.
+    // Converts what the codec left and drains it into the file, writes the last batch, completes
+    // the header (its data size is what reached the file) and closes the file and the stream.
+    // 9 when the drain or the last batch could not be written whole, else 0.
     int32_t DeInit() override;
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
     // created. A failing write of the header's room shows in the first Encode (9). A run still
     // open is ended first.
     int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                  int16_t srcBitsPerSample, int32_t& cbPCMData) override;
-    // 0 converted and written; 6 the chunk does not fit the input block; 8 the codec refused it
-    // before using any source bytes (after it had used some, a refusal drops the chunk with 0);
-    // 9 a write failed or would take the file past 2 GiB - 1, and from then on every call.
+    // One conversion and at most one write: the output joins the write block, which is written
+    // first when the output might not fit beside it. 0 converted; 6 the chunk does not fit the
+    // input block; 8 the codec refused it before using any source bytes (after it had used
+    // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
+    // file past 2 GiB - 1, and from then on every call.
     int32_t Encode(std::span<const uint8_t> pcm) override;
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
@@ -94,16 +99,29 @@ public:
     std::size_t FormatBufferSize() const { return FormatBuffer.size(); }
 
     static constexpr uint32_t InputBlockSize = 8388608;
+    // Output collected for one write. Below 512 KiB a PCM copy's kernel time still falls as the
+    // block grows; above it only resident memory grows.
+    static constexpr uint32_t WriteBlockSize = 524288;
 
 private:
     bool Running() const { return StreamHandle.get() != 0; }
     // The status of a conversion the codec service refused.
     int32_t RefusedStatus() const { return StreamHeader.cbSrcLengthUsed == 0 ? 8 : 0; }
-    // Converts the first sourceBytes of the input block and keeps what the codec left at its
-    // front; the bytes produced, nothing when the codec service refused the call.
-    std::optional<uint32_t> Convert(uint32_t sourceBytes, uint32_t flags);
-    bool WriteData(std::span<const uint8_t> bytes);
-    void Drain();
+    // Converts the source (the input block's front or a chunk as the caller passed it) and keeps
+    // what the codec left at the input block's front; the bytes produced, nothing when the codec
+    // service refused the call.
+    std::optional<uint32_t> Convert(std::span<const uint8_t> source, uint32_t flags);
+    // The most output the codec gives for sourceBytes.
+    uint32_t OutputBound(uint32_t sourceBytes) const;
+    // Writes the batch when outputBytes more would take it past WriteBlockSize; false when the
+    // write failed.
+    bool MakeRoom(uint32_t outputBytes);
+    // Adds what the codec just produced behind the batch; false when it would take the file
+    // past its limit or, for the first output of a file without header, its write failed.
+    bool Take(uint32_t produced);
+    bool WriteBatch();
+    // False when output was lost: a write failed or the file reached its limit.
+    bool Drain();
     void FinishHeader();
     void ReleaseRun();
 
@@ -125,6 +143,8 @@ private:
 
     // Source bytes the codec left unconsumed, at the front of the input block.
     uint32_t CarriedBytes = 0;
+    // Output at the front of the output block, not yet written.
+    uint32_t BatchBytes = 0;
     // The layout the run's file was started with; changing the format or WriteWAVHeader during
     // a run does not move the data.
     std::vector<uint8_t> RunRecord;

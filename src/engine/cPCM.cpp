@@ -130,6 +130,20 @@ bool cPCM::GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned) {
     return true;
 }
 
+std::span<const uint8_t> cPCM::NextSamples(std::span<uint8_t> pBuffer) {
+    const int32_t need = SaturateCast<int32_t>(pBuffer.size());
+    // Short of the block's end, so EndOfStream has no reason to refill the block under them.
+    if (SourceStream && need > 0 && ConvertedBytes - ReadPosition > need) {
+        const auto lent = OutputBytesView().subspan(static_cast<std::size_t>(ReadPosition),
+                                                    static_cast<std::size_t>(need));
+        ReadPosition += need;
+        return lent;
+    }
+    int32_t got = 0;
+    GetSamples(pBuffer, got);
+    return pBuffer.first(static_cast<std::size_t>(std::max(got, 0)));
+}
+
 bool cPCM::RefillOutput() {
     if (SourceEnded) {
         // What the codec still holds (a resampler's tail, an encoder's delay) comes out with

@@ -30,6 +30,10 @@ public:
     int16_t OutputBitsPerSample() const;
     // Fills pBuffer unless the source has no more data; false when never initialised.
     bool GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned);
+    // The bytes GetSamples would put into pBuffer. When they lie inside the current block, short
+    // of its end, they are lent where they are instead: valid until the next GetSamples,
+    // NextSamples, InitConversion or CloseConverter (EndOfStream leaves them).
+    std::span<const uint8_t> NextSamples(std::span<uint8_t> pBuffer);
     bool CloseConverter();
     bool InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCallback,
                         bool Force16Bit);

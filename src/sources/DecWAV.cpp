@@ -59,6 +59,7 @@ int32_t DecWAV::OpenSource(const std::string& fileName) {
     formatBuffer_ = std::move(buffer);
     format_ = format;
     file_ = std::move(file);
+    readPosition_ = data.offset;
     return 0;
 }
 
@@ -71,7 +72,7 @@ int32_t DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
     if (!file_.IsOpen()) {
         return kStatusNotOpen;
     }
-    const int64_t p = FilePos(file_);
+    const int64_t p = Position();
     const int64_t e = DataEnd();
     if (p < 0 || p > e) {
         delivered = 0;
@@ -81,6 +82,7 @@ int32_t DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
         std::min<std::size_t>(destination.size(), static_cast<std::size_t>(kMaxPosition)));
     const int64_t want = std::min(requested, e - p);
     delivered = FileRead(file_, destination.first(static_cast<std::size_t>(want)));
+    readPosition_ = delivered < 0 ? kUnknownPosition : p + delivered;
     // A short or failed read means the file ends before its data chunk says it does.
     if (want < requested || delivered < want) {
         return kStatusEnd;
@@ -109,12 +111,23 @@ int32_t DecWAV::SeekTo(int32_t value, int32_t mode) {
     if (where > kMaxPosition) {
         return kStatusOutOfRange;
     }
-    FileSeek(file_, static_cast<int32_t>(where), platform::FILE_BEGIN);
+    const int32_t reached = FileSeek(file_, static_cast<int32_t>(where), platform::FILE_BEGIN);
+    readPosition_ = reached == where ? where : kUnknownPosition;
     return 0;
 }
 
 bool DecWAV::EndOfStream() {
-    return FilePos(file_) >= DataEnd();
+    return Position() >= DataEnd();
+}
+
+int64_t DecWAV::Position() const {
+    if (!file_.IsOpen()) {
+        return -1;
+    }
+    if (readPosition_ == kUnknownPosition) {
+        readPosition_ = FilePos(file_); // stays unknown (-1) when the file cannot tell
+    }
+    return readPosition_;
 }
 
 int32_t DecWAV::AlignToBlock(int64_t offset) const {
@@ -148,8 +161,8 @@ int32_t DecWAV::Bitrate() const {
 }
 
 int32_t DecWAV::position() const {
-    const int32_t p = FilePos(file_);
-    return p < 0 ? 0 : Milliseconds(static_cast<int64_t>(p) - dataOffset_);
+    const int64_t p = Position();
+    return p < 0 ? 0 : Milliseconds(p - dataOffset_);
 }
 
 int32_t DecWAV::Duration() const {

@@ -49,7 +49,13 @@ private:
     // Milliseconds of `bytes` of audio; 0 when the format gives no byte rate.
     int32_t Milliseconds(int64_t bytes) const;
 
+    // Where the file is read next: kept here, so asking costs no system call; after a failed
+    // read or seek the file is asked once. -1 when no file is open or the file cannot tell.
+    int64_t Position() const;
+
+    static constexpr int64_t kUnknownPosition = -1;
     mutable FileRef file_;
+    mutable int64_t readPosition_ = kUnknownPosition;
     int32_t dataOffset_ = 0;
     int32_t dataSize_ = 0;
     std::vector<uint8_t> formatBuffer_;

@@ -21,8 +21,9 @@ struct Scene {
     cSonabrix& control;
     RecordingSink& sink;
     TempDir& dir;
-    std::string source;      // a 1-second 44100 Hz stereo 16-bit file
-    std::string destination; // in dir
+    test::FaultyFileSystem& files; // in force for the run; fails nothing unless told
+    std::string source;            // a 1-second 44100 Hz stereo 16-bit file
+    std::string destination;       // in dir
 };
 
 struct Ending {
@@ -85,6 +86,12 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          {"Error 9 Can't write destination file"},
          0,
          Left::NoFile},
+        {"the last write fails",
+         // The whole second of output waits in the write block until the file is completed.
+         [](Scene& s) { s.files.fileCapacity = 46 + 100000; },
+         {"Error 9 Can't write destination file"},
+         0,
+         Left::CompleteFile},
         {"a failure inside the run",
          [](Scene& s) {
              s.sink.onProgress = [](int32_t) { throw AutomationError(42, "Handler failed"); };
@@ -101,11 +108,13 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
     for (const auto& e : endings) {
         SCOPED_TRACE(e.name);
         TempDir dir;
+        test::FaultyFileSystem files;
+        platform::ScopedFileSystem scope(files);
         cSonabrix control;
         RecordingSink sink;
         control.Advise(sink);
         ASSERT_EQ(control.Init(), 0);
-        Scene s{control, sink, dir, dir.File("in.wav"), dir.File("out.wav")};
+        Scene s{control, sink, dir, files, dir.File("in.wav"), dir.File("out.wav")};
         test::WriteFile(s.source, test::PcmWav(44100, 2, 16, 1));
         control.SourceFile(s.source);
         control.Destination(s.destination);
@@ -116,6 +125,9 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
         EXPECT_EQ(exists, e.left == Left::CompleteFile);
         if (exists) {
             EXPECT_TRUE(test::HeaderAgreesWithLength(s.destination));
+        }
+        if (files.fileCapacity) {
+            EXPECT_EQ(test::DataOf(s.destination).size(), 100000u);
         }
     }
 }

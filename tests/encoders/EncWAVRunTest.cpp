@@ -7,6 +7,7 @@
 #include "EncoderTestKit.h"
 #include "FakeBlockCodec.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "encoders/EncWAV.h"
 #include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
@@ -47,7 +48,7 @@ TEST(EncWAVRun, EveryInputByteReachesTheFileAndTheTailIsDrained) {
         writer.SetFormat(BlockRecord(), "block", "Block");
         writer.WriteWAVHeader(header);
         EXPECT_EQ(RunWriter(writer, dir.File("out.wav"), pcm, 44100, 2, 16),
-                  std::vector<int32_t>(6, 0));
+                  std::vector<int32_t>(7, 0));
         EXPECT_EQ(ReadFile(dir.File("out.wav")),
                   header ? BuildRiff({{"fmt ", BlockRecord(), std::nullopt, true},
                                       {"data", data, std::nullopt, true}})
@@ -165,35 +166,56 @@ TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
 }
 
 TEST(EncWAVRun, FailedWritesReturnNineFromThenOn) {
-    const auto pcm = NoiseBytes(24000);
+    // The write block takes whole 8000-byte outputs; it is written when the next would not fit.
+    constexpr int64_t perBatch = EncWAV::WriteBlockSize / 8000;
+    constexpr int64_t chunks = 2 * perBatch + 3;
+    const auto pcm = NoiseBytes(8000 * chunks);
+    const auto statuses = [](int64_t encoded, int32_t deInit) {
+        std::vector<int32_t> s(chunks, 9);
+        std::fill_n(s.begin(), encoded, 0);
+        s.push_back(deInit);
+        return s;
+    };
+    constexpr int64_t secondBatchFull = EncWAV::WriteBlockSize + 10000;
+    constexpr int64_t lastBatchFull = 8000 * (chunks - 2);
     const struct {
         const char* name;
         std::optional<std::string> destination; // none: a file in a temporary folder
         bool header;
-        std::optional<int64_t> capacity;
-        std::vector<int32_t> statuses;
-        double written;
+        std::optional<int64_t> capacity; // of the file, in bytes
+        std::vector<int32_t> statuses;   // of every Encode, then DeInit's
+        int64_t written;
     } cases[] = {
-        {"full device with header", "/dev/full", true, std::nullopt, {9, 9, 9}, 0},
-        {"full device without header", "/dev/full", false, std::nullopt, {9, 9, 9}, 0},
-        {"disk full in the data", std::nullopt, true, 46 + 10000, {0, 9, 9}, 10000},
+        {"full device with header", "/dev/full", true, std::nullopt, statuses(0, 0), 0},
+        // The first output probes a destination that has no header written into it.
+        {"full device without header", "/dev/full", false, std::nullopt, statuses(0, 0), 0},
+        {"disk full in the second batch", std::nullopt, true, 46 + secondBatchFull,
+         statuses(2 * perBatch, 0), secondBatchFull},
+        {"disk full in the last batch", std::nullopt, true, 46 + lastBatchFull, statuses(chunks, 9),
+         lastBatchFull},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = c.destination.value_or(dir.File("out.wav"));
         FaultyFileSystem fs;
-        fs.writeCapacity = c.capacity;
+        fs.fileCapacity = c.capacity;
         platform::ScopedFileSystem scope(fs);
         EncWAV writer;
         writer.WriteWAVHeader(c.header);
         EXPECT_EQ(RunWriter(writer, path, pcm, 44100, 2, 16), c.statuses);
-        EXPECT_EQ(writer.BytesProcessed(), c.written);
+        EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(c.written));
         EXPECT_EQ(fs.opens, fs.closes);
         if (!c.destination) {
+            // The header tells what reached the file, and other tools read it so.
             const auto file = ReadFile(path);
-            ASSERT_EQ(file.size(), 46 + 10000u);
+            ASSERT_EQ(static_cast<int64_t>(file.size()), 46 + c.written);
             EXPECT_TRUE(std::equal(file.begin() + 46, file.end(), pcm.begin()));
+            EXPECT_TRUE(HeaderAgreesWithLength(path));
+            EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=duration_ts -of "
+                                    "default=nw=1 '" +
+                                    path + "'"),
+                      "duration_ts=" + std::to_string(c.written / 4) + "\n");
         }
     }
 }

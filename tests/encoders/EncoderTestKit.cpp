@@ -76,7 +76,7 @@ std::vector<int32_t> RunWriter(EncWAV& writer, const std::string& path,
             std::min<std::size_t>(static_cast<std::size_t>(chunk), pcm.size() - at);
         statuses.push_back(writer.Encode(pcm.subspan(at, n)));
     }
-    EXPECT_EQ(writer.DeInit(), 0);
+    statuses.push_back(writer.DeInit());
     return statuses;
 }
 

@@ -7,6 +7,7 @@
 #include "FakeDrivers.h"
 #include "MemorySource.h"
 #include "TestSupport.h"
+#include "codecs/BuiltInDrivers.h"
 #include "fileio/PcmFormat.h"
 #include "platform/Bytes.h"
 #include "platform/acm/DriverRegistry.h"
@@ -28,18 +29,29 @@ struct Pulled {
     std::vector<uint8_t> bytes;
     std::vector<int32_t> sizes;
     std::vector<bool> ends;
+    int lent = 0; // chunks NextSamples left where they were
 };
 
-// Pulls chunks the way a run does: GetSamples, then EndOfStream, until it turns true.
-Pulled Pull(cPCM& pcm, std::size_t chunk = kChunk) {
+enum class Pulling { ByGetSamples, ByNextSamples };
+
+// Pulls chunks the way a run does: GetSamples (or NextSamples), then EndOfStream, until it
+// turns true. A lent chunk is read after EndOfStream, as a run encodes it.
+Pulled Pull(cPCM& pcm, std::size_t chunk = kChunk, Pulling how = Pulling::ByGetSamples) {
     Pulled p;
     std::vector<uint8_t> buf(chunk);
     for (int guard = 0; guard < 100000; ++guard) {
-        int32_t got = -1;
-        EXPECT_TRUE(pcm.GetSamples(buf, got));
-        p.bytes.insert(p.bytes.end(), buf.begin(), buf.begin() + got);
-        p.sizes.push_back(got);
+        std::span<const uint8_t> got;
+        if (how == Pulling::ByGetSamples) {
+            int32_t n = -1;
+            EXPECT_TRUE(pcm.GetSamples(buf, n));
+            got = std::span(buf).first(static_cast<std::size_t>(std::max(n, 0)));
+        } else {
+            got = pcm.NextSamples(buf);
+            p.lent += got.data() != buf.data() ? 1 : 0;
+        }
         p.ends.push_back(pcm.EndOfStream());
+        p.bytes.insert(p.bytes.end(), got.begin(), got.end());
+        p.sizes.push_back(static_cast<int32_t>(got.size()));
         if (p.ends.back()) {
             return p;
         }
@@ -205,6 +217,46 @@ TEST(cPCM, CarriedBytesAndTheHeldBackTailAllComeOut) {
     ASSERT_TRUE(pcm.InitConversion(source, nullptr, false));
     const auto p = Pull(pcm, 300);
     EXPECT_EQ(p.bytes, test::FakeBlockEncode(data, 6, 4, kTail));
+}
+
+TEST(cPCM, NextSamplesLendsWhatGetSamplesWouldCopy) {
+    DepthDriver fake;
+    auto drivers = MakeBuiltInDrivers();
+    drivers.push_back(fake.driver);
+    ScopedDriverSet set(drivers);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> record;
+        std::size_t bytes;
+        std::size_t chunk;
+        std::size_t maxPerRead;
+        bool lends; // some chunks lie inside a block
+    } cases[] = {
+        {"PCM in 88200-byte blocks", PcmRecord(44100, 2, 16), 12 * kChunk + kChunk / 2, kChunk,
+         SIZE_MAX, true},
+        {"carried bytes and a held-back tail", Record0x50(16, 800), 5004, 300, 1001, true},
+        // Each second chunk ends a block; the last one's block is where EndOfStream drains
+        // the stream, so none may be lent.
+        {"chunks ending blocks", PcmRecord(8000, 1, 16), 16000, 4000, SIZE_MAX, false},
+        {"chunks as long as a block", PcmRecord(8000, 1, 16), 30000, kChunk, SIZE_MAX, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = test::NoiseBytes(c.bytes);
+        Pulled pulled[2];
+        for (const Pulling how : {Pulling::ByGetSamples, Pulling::ByNextSamples}) {
+            auto source = std::make_shared<MemorySource>(c.record, data);
+            source->maxPerRead = c.maxPerRead;
+            cPCM pcm;
+            ASSERT_TRUE(pcm.InitConversion(source, nullptr, false));
+            pulled[static_cast<int>(how)] = Pull(pcm, c.chunk, how);
+        }
+        EXPECT_EQ(pulled[1].bytes, pulled[0].bytes);
+        EXPECT_EQ(pulled[1].sizes, pulled[0].sizes);
+        EXPECT_EQ(pulled[1].ends, pulled[0].ends);
+        EXPECT_EQ(pulled[1].lent > 0, c.lends);
+        EXPECT_LT(pulled[1].lent, static_cast<int>(pulled[1].sizes.size()));
+    }
 }
 
 struct Negate : cCallback {

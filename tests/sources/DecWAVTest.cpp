@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "TestSupport.h"
 #include "platform/Bytes.h"
@@ -136,6 +137,80 @@ TEST(DecWAV, ReadsStopAtTheDataEnd) {
         EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
         EXPECT_EQ(delivered, 0);
     }
+}
+
+// Counts the questions where a file is, and fails the next read when told.
+class WatchedFileSystem final : public test::FaultyFileSystem {
+public:
+    int positionQueries = 0;
+    bool failNextRead = false;
+
+    int32_t Read(platform::FileHandle h, std::span<uint8_t> buffer) override {
+        return std::exchange(failNextRead, false) ? -1 : FaultyFileSystem::Read(h, buffer);
+    }
+    int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override {
+        if (method == platform::FILE_CURRENT && distance == 0) {
+            ++positionQueries;
+        }
+        return FaultyFileSystem::Seek(h, distance, method);
+    }
+};
+
+TEST(DecWAV, PositionFollowsReadsAndSeeksWithoutAskingTheFile) {
+    // 1000 bytes a second: a position in milliseconds is a position in bytes. The data chunk
+    // claims 1000 bytes; the file ends after 700.
+    TempDir dir;
+    const auto data = test::NoiseBytes(700);
+    const auto path = dir.File("in.wav");
+    test::WriteFile(
+        path, BuildRiff({FmtChunk(1, 1, 1000, 1000, 1, 8), Chunk{"data", data, 1000u, false}}));
+    WatchedFileSystem fs;
+    platform::ScopedFileSystem scope(fs);
+    DecWAV source;
+    ASSERT_EQ(source.OpenSource(path), 0);
+    fs.positionQueries = 0;
+
+    enum class Op { Read, FailedRead, Seek };
+    const struct {
+        Op op;
+        int32_t value; // bytes to read, or the percentage to seek to
+        int32_t status;
+        int32_t delivered;
+        int32_t position;
+    } steps[] = {
+        {Op::Read, 300, 0, 300, 300},
+        {Op::Read, 300, 0, 300, 600},
+        {Op::Read, 300, 5, 100, 700}, // short: the file ends
+        {Op::Read, 300, 5, 0, 700},
+        {Op::Seek, 50, 0, 0, 500},
+        {Op::Read, 100, 0, 100, 600},
+        {Op::Seek, 0, 0, 0, 0},
+        {Op::FailedRead, 100, 5, -1, 0}, // the position is asked of the file once
+        {Op::Read, 100, 0, 100, 100},
+        {Op::Seek, 100, 0, 0, 1000}, // past the end of the file, at the data chunk's end
+        {Op::Read, 100, 5, 0, 1000},
+    };
+    std::vector<uint8_t> got;
+    int32_t delivered = 0;
+    int32_t at = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "from " << at << ": " << step.value);
+        if (step.op == Op::Seek) {
+            EXPECT_EQ(source.SeekTo(step.value, 0), step.status);
+        } else {
+            fs.failNextRead = step.op == Op::FailedRead;
+            EXPECT_EQ(ReadInto(source, static_cast<std::size_t>(step.value), got, delivered),
+                      step.status);
+            EXPECT_EQ(delivered, step.delivered);
+            if (delivered > 0) {
+                EXPECT_TRUE(std::equal(got.begin(), got.begin() + delivered, data.begin() + at));
+            }
+        }
+        EXPECT_EQ(source.position(), step.position);
+        EXPECT_EQ(source.EndOfStream(), step.position >= 1000);
+        at = step.position;
+    }
+    EXPECT_EQ(fs.positionQueries, 1);
 }
 
 TEST(DecWAV, SecondsAreAlignedToBlocks) {

@@ -222,6 +222,14 @@ int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
         buffer = buffer.first(std::min<std::size_t>(
             buffer.size(), static_cast<std::size_t>(*writeCapacity - written_)));
     }
+    if (fileCapacity) {
+        const int64_t at = platform::PosixFileSystem().Seek(h, 0, platform::FILE_CURRENT);
+        if (at < 0 || at >= *fileCapacity) {
+            return -1;
+        }
+        buffer = buffer.first(
+            std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(*fileCapacity - at)));
+    }
     const int32_t n =
         discardWrites
             ? static_cast<int32_t>(std::min<std::size_t>(

@@ -81,6 +81,10 @@ public:
     std::optional<int64_t> failReadsAfter;
     // Writes accept at most this many bytes in total, then return what fitted, then -1.
     std::optional<int64_t> writeCapacity;
+    // Writes may take a file to this many bytes and no further: the write that would pass it
+    // stores what fits, later ones fail (-1), as on a full disk, where bytes a file already
+    // holds can still be rewritten.
+    std::optional<int64_t> fileCapacity;
     // Writes report every byte accepted without storing any: files of any size cost nothing.
     bool discardWrites = false;
 
