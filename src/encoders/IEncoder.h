@@ -42,7 +42,8 @@ public:
     virtual double BytesProcessed() const { return 0; }
     // The file extension of the output, without the dot.
     virtual std::string Extension() const { return {}; }
-    // Ends the run: afterwards the output file is complete and closed.
+    // Ends the run: afterwards the output file is complete and closed. 0, or 9 when output of the
+    // run could not be written.
     virtual int32_t DeInit() { return 0; }
     // Prepares a run for PCM of the given format into dstFilename, created anew; cbPCMData
     // receives the chunk size the caller is to hand to each Encode.
