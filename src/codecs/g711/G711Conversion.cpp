@@ -21,9 +21,13 @@ G711Conversion::G711Conversion(g711::Law law, Direction direction, uint16_t chan
 void G711Conversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_t> dst,
                                    std::size_t frames) {
     const std::size_t samples = frames * channels_;
+    // The tables held in locals: a byte store may alias this object, which would reload them per
+    // sample.
+    const auto& expand = expand_;
+    const auto& compress = compress_;
     if (direction_ == Direction::Expand) {
         for (std::size_t i = 0; i < samples; ++i) {
-            const auto v = static_cast<uint16_t>(expand_[src[i]]);
+            const auto v = static_cast<uint16_t>(expand[src[i]]);
             dst[2 * i] = static_cast<uint8_t>(v);
             dst[2 * i + 1] = static_cast<uint8_t>(v >> 8);
         }
@@ -32,7 +36,7 @@ void G711Conversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8
     for (std::size_t i = 0; i < samples; ++i) {
         const auto v =
             static_cast<int16_t>(static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8)));
-        dst[i] = compress_[g711::CompressIndex(v)];
+        dst[i] = compress[g711::CompressIndex(v)];
     }
 }
 
