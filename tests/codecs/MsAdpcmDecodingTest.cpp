@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 
 #include "MsAdpcmTestKit.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
 #include "codecs/CodecRecords.h"
+#include "codecs/msadpcm/MsAdpcmDecodeLanes.h"
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/msadpcm/MsAdpcmFormat.h"
 
@@ -188,6 +190,93 @@ TEST(MsAdpcmDecoding, TakesWholeBlocksMidStreamAndSizesInBlocks) {
     const uint64_t max = std::numeric_limits<uint64_t>::max();
     EXPECT_EQ(decoder->DestinationBound(max), max);
     EXPECT_EQ(decoder->SourceFor(max), max / 1000 * 256);
+}
+
+// Random blocks whose headers mix valid predictors with ones past the pairs, steps of either
+// sign up to the largest with modest ones, and both samples at -32768 under `widePair`, the pair
+// whose sums then leave 32 bits.
+std::vector<uint8_t> MixedBlocks(std::size_t count, std::size_t blockAlign, uint16_t channels,
+                                 std::size_t pairs, uint8_t widePair) {
+    auto data = test::NoiseBytes(count * blockAlign, 11);
+    std::mt19937 rng(5);
+    for (std::size_t b = 0; b < count; ++b) {
+        const auto block = std::span(data).subspan(b * blockAlign, blockAlign);
+        for (std::size_t c = 0; c < channels; ++c) {
+            const auto put = [&](std::size_t at, int32_t v) {
+                const auto bytes = test::Le16(v);
+                std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<long>(at));
+            };
+            const uint32_t kind = rng() % 8;
+            block[c] = static_cast<uint8_t>(rng() % pairs);
+            if (kind == 0) {
+                block[c] = static_cast<uint8_t>(pairs + rng() % 3);
+            } else if (kind == 1) {
+                block[c] = widePair;
+                put(3 * channels + 2 * c, -32768);
+                put(5 * channels + 2 * c, -32768);
+            } else if (kind < 5) {
+                put(channels + 2 * c, static_cast<int32_t>(rng() % 1024));
+            }
+        }
+    }
+    return data;
+}
+
+// The lane build under test, and how often the decoder handed it blocks.
+msadpcm::LaneDecoder laneBuild = nullptr;
+std::size_t laneRuns = 0;
+
+void CountedLanes(std::span<const msadpcm::LaneGroup> groups, std::size_t channels,
+                  std::size_t frames) {
+    ++laneRuns;
+    laneBuild(groups, channels, frames);
+}
+
+// Whole blocks decoded side by side give the one-block decoder's bytes in every build of the
+// lanes: long random streams in blocks of odd sizes, of fewer samples than they hold and of
+// none past the header's, with a cut last block, taken a block or more at a time, so that
+// groups run full and part-filled.
+TEST(MsAdpcmDecoding, EveryBuildOfTheLanesGivesTheOneBlockBytes) {
+    std::vector<msadpcm::LaneDecoder> builds = {msadpcm::PortableLaneDecoder()};
+    if (msadpcm::Avx2LaneDecoder() != nullptr) {
+        builds.push_back(msadpcm::Avx2LaneDecoder());
+    }
+    const test::Pairs pairs = {{256, 0},       {512, -256},     {0, 0},          {192, 64},
+                               {240, 0},       {460, -208},     {392, -232},     {-32768, -32768},
+                               {32767, 32767}, {32767, -32768}, {-32768, 32767}, {-1, -1}};
+    constexpr uint8_t kWidePair = 7;
+    struct Case {
+        uint16_t channels;
+        uint16_t blockAlign;
+        uint32_t samplesPerBlock;
+    };
+    const Case cases[] = {{2, 2048, 2036}, {1, 256, 500}, {2, 45, 33}, {1, 37, 62},
+                          {2, 1024, 1000}, {1, 64, 50},   {2, 14, 2},  {1, 8, 3}};
+    constexpr std::size_t kBlocks = 61;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, block align " << c.blockAlign
+                                        << ", " << c.samplesPerBlock << " samples");
+        const auto format = msadpcm::ReadMsAdpcmFormat(
+            AdpcmRecord(44100, c.channels, c.blockAlign, c.samplesPerBlock, pairs));
+        ASSERT_TRUE(format.has_value());
+        auto data = MixedBlocks(kBlocks + 1, c.blockAlign, c.channels, pairs.size(), kWidePair);
+        data.resize(kBlocks * c.blockAlign + std::min(c.blockAlign - 1, c.blockAlign / 2 + 5));
+        msadpcm::MsAdpcmDecoding oneByOne(*format, nullptr);
+        const auto expected = test::ConvertAll(oneByOne, data, 1 << 20);
+        const std::size_t pcmBlock = 2u * c.channels * c.samplesPerBlock;
+        ASSERT_GE(expected.size(), kBlocks * pcmBlock);
+        for (const auto build : builds) {
+            laneBuild = build;
+            for (const std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{5},
+                                             std::size_t{13}, std::size_t{64}}) {
+                SCOPED_TRACE(testing::Message() << blocks << " blocks at a time");
+                msadpcm::MsAdpcmDecoding lanes(*format, &CountedLanes);
+                laneRuns = 0;
+                EXPECT_EQ(test::ConvertAll(lanes, data, blocks * pcmBlock), expected);
+                EXPECT_GT(laneRuns, 0u);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -38,6 +38,12 @@ struct Avx2Ops {
         std::memcpy(&v, a.data(), sizeof v);
         return v;
     }
+    // Eight bytes, each in a lane, zero-extended.
+    static V LoadBytes(std::span<const uint8_t, 8> a) {
+        int64_t eight = 0;
+        std::memcpy(&eight, a.data(), sizeof eight);
+        return W(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)));
+    }
     static V Min(V a, V b) { return W(_mm256_min_epi32(M(a), M(b))); }
     static V Max(V a, V b) { return W(_mm256_max_epi32(M(a), M(b))); }
     static V Abs(V a) { return W(_mm256_abs_epi32(M(a))); }
@@ -83,6 +89,92 @@ struct Avx2Ops {
             _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
         const int64_t eight = _mm_cvtsi128_si64(_mm256_castsi256_si128(packed));
         std::memcpy(out.data(), &eight, out.size());
+    }
+    // Lanes 2k and 2k + 1: the high and the low nibbles of the bytes of eight[k], the first
+    // byte's at the top.
+    static V NibblesOfEach(std::array<std::span<const uint8_t, 8>, 4> eight) {
+        std::array<int64_t, 4> q{};
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::memcpy(&q[k], eight[k].data(), sizeof q[k]);
+        }
+        const __m256i bytes = _mm256_setr_epi64x(q[0], q[1], q[2], q[3]);
+        const __m256i low4 = _mm256_set1_epi8(0x0F);
+        // 16 x the earlier nibble + the later one, in 16 bits.
+        const __m256i weights = _mm256_set1_epi16(0x0110);
+        const __m256i high =
+            _mm256_maddubs_epi16(_mm256_and_si256(_mm256_srli_epi16(bytes, 4), low4), weights);
+        const __m256i low = _mm256_maddubs_epi16(_mm256_and_si256(bytes, low4), weights);
+        // Each half: the high nibble bytes of its two sources, then the low ones.
+        const __m256i packed = _mm256_packus_epi16(high, low);
+        return W(_mm256_shuffle_epi8(packed, _mm256_setr_epi8(3, 2, 1, 0, 11, 10, 9, 8, 7, 6, 5, 4,
+                                                              15, 14, 13, 12, 3, 2, 1, 0, 11, 10, 9,
+                                                              8, 7, 6, 5, 4, 15, 14, 13, 12)));
+    }
+    // Each lane: the bytes of four[l], the first at the top.
+    static V BigEndianOfEach(std::array<std::span<const uint8_t, 4>, 8> four) {
+        std::array<int32_t, 8> d{};
+        for (std::size_t l = 0; l < 8; ++l) {
+            std::memcpy(&d[l], four[l].data(), sizeof d[l]);
+        }
+        const __m256i reverse =
+            _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                             5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+        return W(_mm256_shuffle_epi8(M(Load(d)), reverse));
+    }
+    // out[k]: lanes 2k and 2k + 1 of each step in turn as little-endian 16-bit values; every
+    // lane within -32768 to 32767.
+    static void StoreLanePairsByStep(std::span<const V, 8> steps,
+                                     std::array<std::span<uint8_t, 32>, 4> out) {
+        // Each half: two blocks' frames of step 2j, then of step 2j + 1, as 32 bits each; then
+        // a block's two frames side by side.
+        const auto frames = [&](std::size_t j) {
+            return _mm256_shuffle_epi32(_mm256_packs_epi32(M(steps[2 * j]), M(steps[2 * j + 1])),
+                                        0xD8);
+        };
+        const __m256i frames0 = frames(0);
+        const __m256i frames2 = frames(1);
+        const __m256i frames4 = frames(2);
+        const __m256i frames6 = frames(3);
+        const __m256i first0 = _mm256_unpacklo_epi64(frames0, frames2);
+        const __m256i second0 = _mm256_unpackhi_epi64(frames0, frames2);
+        const __m256i first4 = _mm256_unpacklo_epi64(frames4, frames6);
+        const __m256i second4 = _mm256_unpackhi_epi64(frames4, frames6);
+        Store32(out[0], _mm256_permute2x128_si256(first0, first4, 0x20));
+        Store32(out[1], _mm256_permute2x128_si256(second0, second4, 0x20));
+        Store32(out[2], _mm256_permute2x128_si256(first0, first4, 0x31));
+        Store32(out[3], _mm256_permute2x128_si256(second0, second4, 0x31));
+    }
+    static void Store32(std::span<uint8_t, 32> out, __m256i v) {
+        std::memcpy(out.data(), &v, out.size());
+    }
+    static void Store16(std::span<uint8_t, 16> out, __m128i v) {
+        std::memcpy(out.data(), &v, out.size());
+    }
+    // out[l]: lane l of each step in turn as little-endian 16-bit values; every lane within
+    // -32768 to 32767.
+    static void StoreLanesByStep(std::span<const V, 8> steps,
+                                 std::array<std::span<uint8_t, 16>, 8> out) {
+        // Each half: four lanes of steps 4j to 4j + 3, the first two lanes' four side by side,
+        // then the other two's.
+        const auto quads = [&](std::size_t j, bool high) {
+            const __m256i a = _mm256_packs_epi32(M(steps[4 * j]), M(steps[4 * j + 1]));
+            const __m256i b = _mm256_packs_epi32(M(steps[4 * j + 2]), M(steps[4 * j + 3]));
+            const __m256i even = _mm256_unpacklo_epi16(a, b);
+            const __m256i odd = _mm256_unpackhi_epi16(a, b);
+            return high ? _mm256_unpackhi_epi16(even, odd) : _mm256_unpacklo_epi16(even, odd);
+        };
+        const __m256i low0 = quads(0, false);
+        const __m256i high0 = quads(0, true);
+        const __m256i low4 = quads(1, false);
+        const __m256i high4 = quads(1, true);
+        const auto store = [&](std::size_t l, __m256i lanes) {
+            Store16(out[l], _mm256_castsi256_si128(lanes));
+            Store16(out[l + 4], _mm256_extracti128_si256(lanes, 1));
+        };
+        store(0, _mm256_unpacklo_epi64(low0, low4));
+        store(1, _mm256_unpackhi_epi64(low0, low4));
+        store(2, _mm256_unpacklo_epi64(high0, high4));
+        store(3, _mm256_unpackhi_epi64(high0, high4));
     }
 };
 

@@ -188,6 +188,11 @@ struct PortableOps {
         std::copy(a.begin(), a.end(), r.v.begin());
         return r;
     }
+    static V LoadBytes(std::span<const uint8_t, 8> a) {
+        V r;
+        std::copy(a.begin(), a.end(), r.v.begin());
+        return r;
+    }
     static void StoreLow16(V v, std::span<uint16_t, 8> out) {
         for (std::size_t i = 0; i < 8; ++i) {
             out[i] = static_cast<uint16_t>(v.v[i]);
@@ -197,6 +202,52 @@ struct PortableOps {
         for (std::size_t i = 0; i < 8; ++i) {
             out[i] = static_cast<uint8_t>(v.v[i]);
         }
+    }
+    static V NibblesOfEach(std::array<std::span<const uint8_t, 8>, 4> eight) {
+        V r;
+        for (std::size_t k = 0; k < 4; ++k) {
+            uint32_t high = 0;
+            uint32_t low = 0;
+            for (const uint8_t byte : eight[k]) {
+                high = (high << 4) | (byte >> 4);
+                low = (low << 4) | (byte & 15u);
+            }
+            r.v[2 * k] = static_cast<int32_t>(high);
+            r.v[2 * k + 1] = static_cast<int32_t>(low);
+        }
+        return r;
+    }
+    static V BigEndianOfEach(std::array<std::span<const uint8_t, 4>, 8> four) {
+        V r;
+        for (std::size_t l = 0; l < 8; ++l) {
+            uint32_t word = 0;
+            for (const uint8_t byte : four[l]) {
+                word = (word << 8) | byte;
+            }
+            r.v[l] = static_cast<int32_t>(word);
+        }
+        return r;
+    }
+    static void StoreLanePairsByStep(std::span<const V, 8> steps,
+                                     std::array<std::span<uint8_t, 32>, 4> out) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            for (std::size_t n = 0; n < 8; ++n) {
+                StoreLow16LittleEndian(steps[n].v[2 * k], out[k].subspan(4 * n, 2));
+                StoreLow16LittleEndian(steps[n].v[2 * k + 1], out[k].subspan(4 * n + 2, 2));
+            }
+        }
+    }
+    static void StoreLanesByStep(std::span<const V, 8> steps,
+                                 std::array<std::span<uint8_t, 16>, 8> out) {
+        for (std::size_t l = 0; l < 8; ++l) {
+            for (std::size_t n = 0; n < 8; ++n) {
+                StoreLow16LittleEndian(steps[n].v[l], out[l].subspan(2 * n, 2));
+            }
+        }
+    }
+    static void StoreLow16LittleEndian(int32_t x, std::span<uint8_t> two) {
+        two[0] = static_cast<uint8_t>(x);
+        two[1] = static_cast<uint8_t>(static_cast<uint32_t>(x) >> 8);
     }
 };
 

@@ -61,9 +61,19 @@ void ExpandStereo(Channel left, Channel right, std::span<const uint8_t> codes, s
     }
 }
 
+// Two 16-bit values in one lane, the first in the low half.
+constexpr int32_t LanePair(int32_t first, int32_t second) {
+    return static_cast<int32_t>((static_cast<uint32_t>(first) & 0xFFFF) |
+                                (static_cast<uint32_t>(second) << 16));
+}
+
+// The one coefficient pair whose sum can reach 2^31, when both samples are -32768 too.
+constexpr int32_t kWidePair = LanePair(-32768, -32768);
+
 } // namespace
 
-MsAdpcmBlockDecoder::MsAdpcmBlockDecoder(MsAdpcmFormat format) : format_(std::move(format)) {}
+MsAdpcmBlockDecoder::MsAdpcmBlockDecoder(MsAdpcmFormat format, LaneDecoder lanes)
+    : format_(std::move(format)), lanes_(lanes) {}
 
 void MsAdpcmBlockDecoder::Decode(std::span<const uint8_t> block, std::span<uint8_t> pcm) const {
     const std::size_t frames = format_.FramesIn(block.size());
@@ -95,6 +105,76 @@ void MsAdpcmBlockDecoder::Decode(std::span<const uint8_t> block, std::span<uint8
     } else {
         ExpandStereo(state[0], state[1], codes, frames - 2, out);
     }
+}
+
+void MsAdpcmBlockDecoder::DecodeBlocks(std::span<const uint8_t> blocks,
+                                       std::span<uint8_t> pcm) const {
+    const std::size_t blockBytes = format_.blockAlign;
+    const std::size_t pcmBytes = 2u * format_.channels * format_.samplesPerBlock;
+    const std::size_t count = blocks.size() / blockBytes;
+    const std::size_t places = kLaneGroups * kDecodeLanes / format_.channels;
+    const std::size_t frames = format_.samplesPerBlock - 2u;
+    std::array<LaneGroup, kLaneGroups> groups;
+    std::size_t placed = 0;
+    std::size_t last = 0; // the last block placed
+    for (std::size_t b = 0; b < count; ++b) {
+        const auto block = blocks.subspan(b * blockBytes, blockBytes);
+        const auto out = pcm.subspan(b * pcmBytes, pcmBytes);
+        if (lanes_ == nullptr || !Place(block, out, groups, placed)) {
+            Decode(block, out);
+            continue;
+        }
+        last = b;
+        if (++placed == places) {
+            lanes_(groups, format_.channels, frames);
+            placed = 0;
+        }
+    }
+    if (placed == 0) {
+        return;
+    }
+    // The rest in one group when they fit; the free places repeat the last block, the same
+    // frames again to the same bytes.
+    const std::size_t perGroup = places / kLaneGroups;
+    const std::size_t used = placed <= perGroup ? 1 : kLaneGroups;
+    for (; placed < used * perGroup; ++placed) {
+        Place(blocks.subspan(last * blockBytes, blockBytes), pcm.subspan(last * pcmBytes, pcmBytes),
+              groups, placed);
+    }
+    lanes_(std::span(groups).first(used), format_.channels, frames);
+}
+
+bool MsAdpcmBlockDecoder::Place(std::span<const uint8_t> block, std::span<uint8_t> pcm,
+                                std::span<LaneGroup, kLaneGroups> groups, std::size_t place) const {
+    const std::size_t channels = format_.channels;
+    std::array<int32_t, 2> pairs{};
+    for (std::size_t c = 0; c < channels; ++c) {
+        const uint8_t predictor = block[c];
+        if (predictor >= format_.coefficients.size()) {
+            return false;
+        }
+        const CoefficientPair pair = format_.coefficients[predictor];
+        pairs[c] = LanePair(pair.first, pair.second);
+        if (pairs[c] == kWidePair) {
+            return false;
+        }
+    }
+    const std::size_t perGroup = kDecodeLanes / channels;
+    LaneGroup& group = groups[place / perGroup];
+    const std::size_t slot = place % perGroup;
+    for (std::size_t c = 0; c < channels; ++c) {
+        const std::size_t lane = slot * channels + c;
+        const int32_t sample1 = ReadS16(block, 3 * channels + 2 * c);
+        const int32_t sample2 = ReadS16(block, 5 * channels + 2 * c);
+        group.coefficients[lane] = pairs[c];
+        group.samples[lane] = LanePair(sample1, sample2);
+        group.delta[lane] = ReadS16(block, channels + 2 * c);
+        WriteS16(pcm, 2 * c, sample2);
+        WriteS16(pcm, 2 * (channels + c), sample1);
+    }
+    group.codes[slot] = block.subspan(format_.HeaderBytes());
+    group.pcm[slot] = pcm.subspan(4 * channels);
+    return true;
 }
 
 } // namespace sonabrix::msadpcm

@@ -18,8 +18,8 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
 
 } // namespace
 
-MsAdpcmDecoding::MsAdpcmDecoding(MsAdpcmFormat format)
-    : decoder_(std::move(format)), blockBytes_(decoder_.Format().blockAlign),
+MsAdpcmDecoding::MsAdpcmDecoding(MsAdpcmFormat format, LaneDecoder lanes)
+    : decoder_(std::move(format), lanes), blockBytes_(decoder_.Format().blockAlign),
       frameBytes_(2u * decoder_.Format().channels),
       pcmBlockBytes_(frameBytes_ * decoder_.Format().samplesPerBlock) {}
 
@@ -36,10 +36,7 @@ uint64_t MsAdpcmDecoding::SourceFor(uint64_t dstBytes) const {
 Transfer MsAdpcmDecoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
     const std::size_t whole = src.size() / blockBytes_;
     const std::size_t blocks = std::min(whole, dst.size() / pcmBlockBytes_);
-    for (std::size_t b = 0; b < blocks; ++b) {
-        decoder_.Decode(src.subspan(b * blockBytes_, blockBytes_),
-                        dst.subspan(b * pcmBlockBytes_, pcmBlockBytes_));
-    }
+    decoder_.DecodeBlocks(src.first(blocks * blockBytes_), dst.first(blocks * pcmBlockBytes_));
     Transfer t{blocks * blockBytes_, blocks * pcmBlockBytes_};
     const std::size_t tail = src.size() - t.consumed;
     if (end && blocks == whole && tail > 0) {

@@ -1,5 +1,6 @@
-// The conversion from Microsoft ADPCM to 16-bit PCM of the same rate and channels, block by
-// block; a block cut short at the end of the stream decodes as far as its bytes go.
+// The conversion from Microsoft ADPCM to 16-bit PCM of the same rate and channels, whole blocks
+// side by side in the lanes; a block cut short at the end of the stream decodes as far as its
+// bytes go.
 #pragma once
 
 #include "codecs/msadpcm/MsAdpcmBlockDecoder.h"
@@ -9,7 +10,8 @@ namespace sonabrix::msadpcm {
 
 class MsAdpcmDecoding final : public AcmConversion {
 public:
-    explicit MsAdpcmDecoding(MsAdpcmFormat format);
+    explicit MsAdpcmDecoding(MsAdpcmFormat format,
+                             LaneDecoder lanes = LaneDecoderForThisProcessor());
 
     uint32_t SourceBlockBytes() const override { return blockBytes_; }
     uint64_t DestinationBound(uint64_t srcBytes) const override;
