@@ -1,6 +1,8 @@
 // Throughput of the MPEG Layer-3 codec: ten seconds of 44100 Hz stereo per iteration, encoded
 // with LAME at 128 kbit/s and decoded with libmpg123. The input is music-like, as the encoder's
-// work depends on the signal.
+// work depends on the signal: LAME spends 1.5 to 1.7 times as long on a second of it as on a second
+// of the sweep and pink noise that bench/compare converts, so an encode figure here does not scale
+// to those runs.
 #include "CodecBenchKit.h"
 #include "codecs/CodecRecords.h"
 #include "codecs/mp3/Mp3Driver.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/Bytes.h"
-
 namespace sonabrix {
 namespace {
 
@@ -62,10 +60,16 @@ void Mp3Encoding::Reset() {
 int Mp3Encoding::EncodeFrames(std::span<const uint8_t> pcm, std::size_t frames,
                               std::span<uint8_t> out) {
     const std::size_t count = frames * format_.channels;
-    for (std::size_t i = 0; i < count; ++i) {
-        samples_[i] = static_cast<int16_t>(ReadLE16(pcm, 2 * i));
+    // The range is checked once for the whole run, not per sample, so that the loop vectorises.
+    if (pcm.size() < 2 * count) {
+        return -1;
     }
-    return encoder_.Encode(std::span(samples_).first(count), out);
+    const auto bytes = pcm.first(2 * count);
+    const auto samples = std::span(samples_).first(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return encoder_.Encode(samples, out);
 }
 
 Transfer Mp3Encoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
