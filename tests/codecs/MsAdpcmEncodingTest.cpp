@@ -113,8 +113,9 @@ TEST(MsAdpcmEncoding, ReproducesWhatThePredictorsHoldAndComesCloseOnATone) {
 }
 
 // Each block holds its first two samples as they are, names a pair of the record and starts
-// with the step the previous block ended with (16 for the first).
-TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndCarriesTheStep) {
+// with a step close to the one the previous block ended with, as a decoder adapts it: the step
+// settles over the frames before the block. The first block starts with 16.
+TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndStartsWithASettledStep) {
     for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
         SCOPED_TRACE(testing::Message() << channels << " channels");
         const auto record = StandardMsAdpcmRecord(22050, channels);
@@ -126,11 +127,19 @@ TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndCarriesTheStep) {
         ASSERT_EQ(data.size(), 6 * blockAlign);
         std::vector<int32_t> step(channels, 16);
         for (std::size_t b = 0; b < 6; ++b) {
+            SCOPED_TRACE(testing::Message() << "block " << b);
             const auto block = std::span(data).subspan(b * blockAlign, blockAlign);
             const std::size_t first = b * 1012u * channels;
             for (std::size_t c = 0; c < channels; ++c) {
                 EXPECT_LT(block[c], 7);
-                EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, channels + 2 * c)), step[c]);
+                const int32_t start = static_cast<int16_t>(ReadLE16(block, channels + 2 * c));
+                if (b == 0) {
+                    EXPECT_EQ(start, 16);
+                } else {
+                    EXPECT_GE(2 * start, step[c]);
+                    EXPECT_LE(start, 2 * step[c]);
+                }
+                step[c] = start;
                 EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 3 * channels + 2 * c)),
                           input[first + channels + c]);
                 EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 5 * channels + 2 * c)),
@@ -180,23 +189,40 @@ TEST(MsAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
     EXPECT_EQ(Encode(*Open(StandardMsAdpcmRecord(44100, 2)).encoder, input), whole);
 }
 
-TEST(MsAdpcmEncoding, TakesWholeBlocksMidStreamAndSizesInBlocks) {
+// Mid-stream the encoder takes whole blocks only, and only a group of them that its search codes
+// side by side (eight blocks), fewer when the destination holds fewer; the rest waits for the
+// next call. At the end a padded block that does not fit is handed out as room allows.
+TEST(MsAdpcmEncoding, TakesWholeGroupsOfBlocksMidStreamAndSizesInBlocks) {
     const auto encoder = Open(StandardMsAdpcmRecord(8000, 1)).encoder;
     EXPECT_EQ(encoder->SourceBlockBytes(), 1000u);
-    const auto pcm = test::Int16Bytes(Noise(1600, 3000, 0.5));
-    std::vector<uint8_t> out(1024);
-    // Mid-stream the part of a block is left for the caller to carry.
-    Transfer t = encoder->Convert(std::span(pcm).first(2500), out, false);
-    EXPECT_EQ(t.consumed, 2000u);
-    EXPECT_EQ(t.produced, 512u);
-    // Room for one block takes one block; the end waits for room for the padded block.
-    EXPECT_EQ(encoder->Convert(pcm, std::span(out).first(300), false).produced, 256u);
-    EXPECT_EQ(encoder->Convert(std::span(pcm).first(10), std::span(out).first(255), true).produced,
-              0u);
-    t = encoder->Convert(std::span(pcm).first(10), out, true);
-    EXPECT_EQ(t.consumed, 10u);
+    EXPECT_EQ(encoder->SourceAtOnce(), 8000u);
+    const auto pcm = test::Int16Bytes(Noise(4500, 3000, 0.5));
+    std::vector<uint8_t> out(4096);
+    Transfer t = encoder->Convert(std::span(pcm).first(7500), out, false);
+    EXPECT_EQ(t.consumed, 0u);
+    EXPECT_EQ(t.produced, 0u);
+    t = encoder->Convert(std::span(pcm).first(8500), out, false);
+    EXPECT_EQ(t.consumed, 8000u);
+    EXPECT_EQ(t.produced, 8 * 256u);
+    const std::vector<uint8_t> group(out.begin(), out.begin() + 8 * 256);
+    // Room for one block takes one block of a group.
+    encoder->Reset();
+    t = encoder->Convert(std::span(pcm).first(8000), std::span(out).first(300), false);
+    EXPECT_EQ(t.consumed, 1000u);
     EXPECT_EQ(t.produced, 256u);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 256, group.begin()));
+    // The padded last block through a destination of 255 bytes, then of the rest.
+    encoder->Reset();
+    t = encoder->Convert(std::span(pcm).first(10), std::span(out).first(255), true);
+    EXPECT_EQ(t.consumed, 10u);
+    EXPECT_EQ(t.produced, 255u);
+    t = encoder->Convert({}, std::span(out).subspan(255), true);
+    EXPECT_EQ(t.produced, 1u);
     EXPECT_EQ(encoder->Convert({}, out, true).produced, 0u);
+    encoder->Reset();
+    std::vector<uint8_t> whole(256);
+    EXPECT_EQ(encoder->Convert(std::span(pcm).first(10), whole, true).produced, 256u);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin()));
 
     EXPECT_EQ(encoder->DestinationBound(2000), 512u);
     EXPECT_EQ(encoder->DestinationBound(2001), 768u);
@@ -209,7 +235,8 @@ TEST(MsAdpcmEncoding, TakesWholeBlocksMidStreamAndSizesInBlocks) {
 
 // Records of other tools' making: one pair (always index 0), a pair whose products overflow
 // among ten (never chosen), fewer samples than the block holds (the rest of the block zero),
-// 2048-byte blocks at 8000 Hz, and blocks of two samples, the header's.
+// 2048-byte blocks at 8000 Hz, blocks of two samples, the header's, and blocks longer than the
+// runs over which the search sums in 32 bits.
 TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
     const test::Pairs ten = {{-32768, -32768}, {256, 0},    {512, -256}, {0, 0},   {192, 64},
                              {240, 0},         {460, -208}, {392, -232}, {128, 0}, {300, -60}};
@@ -227,6 +254,7 @@ TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
         {"300 of 500 samples", AdpcmRecord(8000, 1, 256, 300), 256, 300, 0, 7},
         {"2048-byte blocks", AdpcmRecord(8000, 1, 2048, 4084), 2048, 4084, 0, 7},
         {"blocks of the header alone", AdpcmRecord(8000, 1, 7, 2), 7, 2, 0, 7},
+        {"blocks of 39988 samples", AdpcmRecord(8000, 1, 20000, 39988), 20000, 39988, 0, 7},
     };
     const auto input = Noise(9000, 6000, 0.8);
     for (const auto& c : cases) {
@@ -251,7 +279,8 @@ TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
 }
 
 // The AVX2 build of the searches gives the portable one's bytes, on music-like and full-scale
-// input and on pairs far from the standard ones.
+// input, on pairs far from the standard ones and on blocks longer than the runs over which the
+// search sums in 32 bits.
 TEST(MsAdpcmEncoding, EveryBuildOfTheSearchesGivesTheSameBytes) {
     const auto* avx2 = msadpcm::Avx2SearchKernels();
     if (avx2 == nullptr) {
@@ -263,7 +292,8 @@ TEST(MsAdpcmEncoding, EveryBuildOfTheSearchesGivesTheSameBytes) {
     for (const auto& [what, record] :
          {std::pair{"stereo", StandardMsAdpcmRecord(44100, 2)},
           {"mono", StandardMsAdpcmRecord(8000, 1)},
-          {"nine pairs of their own", AdpcmRecord(22050, 2, 1024, 1012, extreme)}}) {
+          {"nine pairs of their own", AdpcmRecord(22050, 2, 1024, 1012, extreme)},
+          {"blocks of 39988 samples", AdpcmRecord(8000, 1, 20000, 39988)}}) {
         SCOPED_TRACE(what);
         const auto format = msadpcm::ReadMsAdpcmFormat(record);
         for (const auto& input : {Noise(12000, 5000, 0.9), Noise(12000, 60000, 0.1, 7)}) {

@@ -26,9 +26,6 @@ struct Avx2Ops {
         return __builtin_bit_cast(std::array<int32_t, 8>, v);
     }
     static V Splat(int32_t v) { return W(_mm256_set1_epi32(v)); }
-    static V Halves(int32_t low, int32_t high) {
-        return W(_mm256_set_m128i(_mm_set1_epi32(high), _mm_set1_epi32(low)));
-    }
     // table[index] in each lane; every index within the table.
     static V Gather(const int32_t* table, V index) {
         return W(_mm256_i32gather_epi32(table, M(index), 4));
@@ -44,6 +41,71 @@ struct Avx2Ops {
         std::memcpy(&eight, a.data(), sizeof eight);
         return W(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight)));
     }
+    // out[l][k]: the low byte of lane l of steps[k]; every lane within 0 to 255.
+    static void StoreLowBytesByLane(std::span<const V, 8> steps,
+                                    std::array<std::span<uint8_t, 8>, 8> out) {
+        // Each half: four lanes of steps 0 to 3, and of 4 to 7, lane by lane.
+        const auto four = [&](std::size_t k) {
+            const __m256i bytes =
+                _mm256_packus_epi16(_mm256_packus_epi32(M(steps[k]), M(steps[k + 1])),
+                                    _mm256_packus_epi32(M(steps[k + 2]), M(steps[k + 3])));
+            return _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10,
+                                                               14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                                               9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+        };
+        const __m256i early = four(0);
+        const __m256i late = four(4);
+        const __m256i first = _mm256_unpacklo_epi32(early, late);
+        const __m256i second = _mm256_unpackhi_epi32(early, late);
+        const auto store = [&](std::size_t l, __m128i two) {
+            const int64_t low = _mm_cvtsi128_si64(two);
+            const int64_t high = _mm_extract_epi64(two, 1);
+            std::memcpy(out[l].data(), &low, sizeof low);
+            std::memcpy(out[l + 1].data(), &high, sizeof high);
+        };
+        store(0, _mm256_castsi256_si128(first));
+        store(2, _mm256_castsi256_si128(second));
+        store(4, _mm256_extracti128_si256(first, 1));
+        store(6, _mm256_extracti128_si256(second, 1));
+    }
+    static void Store(V v, std::span<int32_t, 8> out) { std::memcpy(out.data(), &v, sizeof v); }
+    // Eight lanes from 32 bytes, each lane four of them, little-endian.
+    static V LoadLittleEndian(std::span<const uint8_t, 32> bytes) {
+        V v;
+        std::memcpy(&v, bytes.data(), sizeof v);
+        return v;
+    }
+    // result[k], lane j: lane k of rows[j].
+    static std::array<V, 8> Transpose(std::span<const V, 8> rows) {
+        const auto low = [&](std::size_t j) {
+            return _mm256_unpacklo_epi32(M(rows[j]), M(rows[j + 1]));
+        };
+        const auto high = [&](std::size_t j) {
+            return _mm256_unpackhi_epi32(M(rows[j]), M(rows[j + 1]));
+        };
+        // Each half: lanes k and k + 4 of four rows.
+        const __m256i lane0 = _mm256_unpacklo_epi64(low(0), low(2));
+        const __m256i lane1 = _mm256_unpackhi_epi64(low(0), low(2));
+        const __m256i lane2 = _mm256_unpacklo_epi64(high(0), high(2));
+        const __m256i lane3 = _mm256_unpackhi_epi64(high(0), high(2));
+        const __m256i lane0b = _mm256_unpacklo_epi64(low(4), low(6));
+        const __m256i lane1b = _mm256_unpackhi_epi64(low(4), low(6));
+        const __m256i lane2b = _mm256_unpacklo_epi64(high(4), high(6));
+        const __m256i lane3b = _mm256_unpackhi_epi64(high(4), high(6));
+        return {W(_mm256_permute2x128_si256(lane0, lane0b, 0x20)),
+                W(_mm256_permute2x128_si256(lane1, lane1b, 0x20)),
+                W(_mm256_permute2x128_si256(lane2, lane2b, 0x20)),
+                W(_mm256_permute2x128_si256(lane3, lane3b, 0x20)),
+                W(_mm256_permute2x128_si256(lane0, lane0b, 0x31)),
+                W(_mm256_permute2x128_si256(lane1, lane1b, 0x31)),
+                W(_mm256_permute2x128_si256(lane2, lane2b, 0x31)),
+                W(_mm256_permute2x128_si256(lane3, lane3b, 0x31))};
+    }
+    // The eight 16-bit halves of lanes 4 x Half to 4 x Half + 3, the low half first, each
+    // sign-extended into a lane.
+    template <int Half> static V SignExtend16(V v) {
+        return W(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(M(v), Half)));
+    }
     static V Min(V a, V b) { return W(_mm256_min_epi32(M(a), M(b))); }
     static V Max(V a, V b) { return W(_mm256_max_epi32(M(a), M(b))); }
     static V Abs(V a) { return W(_mm256_abs_epi32(M(a))); }
@@ -51,30 +113,13 @@ struct Avx2Ops {
     static V MultiplyAddPairs(V a, V b) { return W(_mm256_madd_epi16(M(a), M(b))); }
     // The high 16 bits of each lane from `high`, the low 16 from `low`.
     static V CombinePair(V high, V low) { return W(_mm256_blend_epi16(M(high), M(low), 0x55)); }
-    static V SpreadLowPair(V v) { return W(_mm256_shuffle_epi32(M(v), 0x50)); }
     static V Permute(V table, V index) {
         return W(_mm256_permutevar8x32_epi32(M(table), M(index)));
-    }
-    static V PermuteInHalves(V v, V index) {
-        return W(_mm256_castps_si256(_mm256_permutevar_ps(_mm256_castsi256_ps(M(v)), M(index))));
-    }
-    // Adds lane 0 and lane 4 of v to 64-bit sums kept in the first and third quarters of acc.
-    static V AccumulateFirstOfHalves(V acc, V v) {
-        return W(_mm256_add_epi64(M(acc), _mm256_and_si256(M(v), _mm256_set1_epi64x(0xFFFFFFFF))));
-    }
-    static std::array<uint64_t, 2> Accumulated(V acc) {
-        return {static_cast<uint64_t>(_mm256_extract_epi64(M(acc), 0)),
-                static_cast<uint64_t>(_mm256_extract_epi64(M(acc), 2))};
     }
     static V SelectNegative(V sign, V a, V b) {
         return W(_mm256_castps_si256(_mm256_blendv_ps(
             _mm256_castsi256_ps(M(b)), _mm256_castsi256_ps(M(a)), _mm256_castsi256_ps(M(sign)))));
     }
-    static V SwapPairs(V v) { return W(_mm256_shuffle_epi32(M(v), 0xB1)); }
-    static V SwapDuos(V v) { return W(_mm256_shuffle_epi32(M(v), 0x4E)); }
-    template <int mask> static V Blend(V a, V b) { return W(_mm256_blend_epi32(M(a), M(b), mask)); }
-    static V SquareBits(V v) { return W(_mm256_mullo_epi32(M(v), M(v))); }
-    static V ShiftRightLogical16(V v) { return W(_mm256_srli_epi32(M(v), 16)); }
     // The low 16 bits of each lane, each lane's value within 0 to 65535.
     static void StoreLow16(V v, std::span<uint16_t, 8> out) {
         const __m128i packed =

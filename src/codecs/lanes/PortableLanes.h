@@ -76,9 +76,6 @@ struct PortableOps {
     static V Load(const std::array<int32_t, 8>& a) { return V{a}; }
     static std::array<int32_t, 8> Store(V v) { return v.v; }
     static V Splat(int32_t x) { return V::Splat(x); }
-    static V Halves(int32_t low, int32_t high) {
-        return V{{low, low, low, low, high, high, high, high}};
-    }
     static V Gather(const int32_t* table, V index) {
         V r;
         for (std::size_t i = 0; i < 8; ++i) {
@@ -118,7 +115,6 @@ struct PortableOps {
         }
         return r;
     }
-    static V SpreadLowPair(V v) { return Shuffle(v, {0, 0, 1, 1}); }
     static V Permute(V table, V index) {
         V r;
         for (std::size_t i = 0; i < 8; ++i) {
@@ -126,62 +122,11 @@ struct PortableOps {
         }
         return r;
     }
-    static V PermuteInHalves(V v, V index) {
-        V r;
-        for (std::size_t i = 0; i < 8; ++i) {
-            r.v[i] = v.v[(i & 4) | static_cast<std::size_t>(index.v[i] & 3)];
-        }
-        return r;
-    }
-    static V Shuffle(V v, std::array<std::size_t, 4> order) {
-        V r;
-        for (std::size_t i = 0; i < 8; ++i) {
-            r.v[i] = v.v[(i & 4) | order[i & 3]];
-        }
-        return r;
-    }
-    // 64-bit sums of lane 0 and lane 4, kept in lanes 0-1 and 4-5 of acc.
-    static V AccumulateFirstOfHalves(V acc, V v) {
-        for (const std::size_t lane : {std::size_t{0}, std::size_t{4}}) {
-            const uint64_t sum = Read64(acc, lane) + static_cast<uint32_t>(v.v[lane]);
-            acc.v[lane] = static_cast<int32_t>(static_cast<uint32_t>(sum));
-            acc.v[lane + 1] = static_cast<int32_t>(static_cast<uint32_t>(sum >> 32));
-        }
-        return acc;
-    }
-    static std::array<uint64_t, 2> Accumulated(V acc) { return {Read64(acc, 0), Read64(acc, 4)}; }
-    static uint64_t Read64(V v, std::size_t lane) {
-        return static_cast<uint32_t>(v.v[lane]) |
-               (uint64_t{static_cast<uint32_t>(v.v[lane + 1])} << 32);
-    }
     static V SelectNegative(V sign, V a, V b) {
         for (std::size_t i = 0; i < 8; ++i) {
             b.v[i] = sign.v[i] < 0 ? a.v[i] : b.v[i];
         }
         return b;
-    }
-    static V SwapPairs(V v) { return Shuffle(v, {1, 0, 3, 2}); }
-    static V SwapDuos(V v) { return Shuffle(v, {2, 3, 0, 1}); }
-    template <int mask> static V Blend(V a, V b) {
-        for (std::size_t i = 0; i < 8; ++i) {
-            if (((mask >> i) & 1) != 0) {
-                a.v[i] = b.v[i];
-            }
-        }
-        return a;
-    }
-    static V SquareBits(V v) {
-        for (auto& x : v.v) {
-            const auto u = static_cast<uint32_t>(x);
-            x = static_cast<int32_t>(u * u);
-        }
-        return v;
-    }
-    static V ShiftRightLogical16(V v) {
-        for (auto& x : v.v) {
-            x = static_cast<int32_t>(static_cast<uint32_t>(x) >> 16);
-        }
-        return v;
     }
     static V Load(std::span<const int32_t, 8> a) {
         V r;
@@ -191,6 +136,45 @@ struct PortableOps {
     static V LoadBytes(std::span<const uint8_t, 8> a) {
         V r;
         std::copy(a.begin(), a.end(), r.v.begin());
+        return r;
+    }
+    static void StoreLowBytesByLane(std::span<const V, 8> steps,
+                                    std::array<std::span<uint8_t, 8>, 8> out) {
+        for (std::size_t l = 0; l < 8; ++l) {
+            for (std::size_t k = 0; k < 8; ++k) {
+                out[l][k] = static_cast<uint8_t>(steps[k].v[l]);
+            }
+        }
+    }
+    static void Store(V v, std::span<int32_t, 8> out) {
+        std::copy(v.v.begin(), v.v.end(), out.begin());
+    }
+    static V LoadLittleEndian(std::span<const uint8_t, 32> bytes) {
+        V r;
+        for (std::size_t i = 0; i < 8; ++i) {
+            r.v[i] = static_cast<int32_t>(static_cast<uint32_t>(bytes[4 * i]) |
+                                          (static_cast<uint32_t>(bytes[4 * i + 1]) << 8) |
+                                          (static_cast<uint32_t>(bytes[4 * i + 2]) << 16) |
+                                          (static_cast<uint32_t>(bytes[4 * i + 3]) << 24));
+        }
+        return r;
+    }
+    static std::array<V, 8> Transpose(std::span<const V, 8> rows) {
+        std::array<V, 8> r{};
+        for (std::size_t k = 0; k < 8; ++k) {
+            for (std::size_t j = 0; j < 8; ++j) {
+                r[k].v[j] = rows[j].v[k];
+            }
+        }
+        return r;
+    }
+    template <int Half> static V SignExtend16(V v) {
+        V r;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto x = static_cast<uint32_t>(v.v[4 * Half + i]);
+            r.v[2 * i] = static_cast<int16_t>(x & 0xFFFF);
+            r.v[2 * i + 1] = static_cast<int16_t>(x >> 16);
+        }
         return r;
     }
     static void StoreLow16(V v, std::span<uint16_t, 8> out) {

@@ -10,150 +10,189 @@ namespace {
 
 // The largest step a block header holds.
 constexpr int32_t kMaxHeaderDelta = 32767;
-// The pairs are tried on this many samples of the block: enough to rank them as the whole
-// block would, at an eighth of the cost in a large block.
-constexpr std::size_t kTrialSamples = 256;
 
 bool Searchable(const CoefficientPair& pair) {
     return pair.first != -32768 || pair.second != -32768;
 }
 
-int32_t ReadS16(std::span<const uint8_t> b, std::size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(b[at] | (b[at + 1] << 8)));
+int16_t SampleAt(std::span<const uint8_t> pcm, std::size_t index) {
+    return static_cast<int16_t>(ReadLE16(pcm, 2 * index));
 }
 
 } // namespace
 
 MsAdpcmBlockEncoder::MsAdpcmBlockEncoder(MsAdpcmFormat format, const SearchKernels& kernels)
-    : format_(std::move(format)), kernels_(kernels) {
+    : format_(std::move(format)), kernels_(kernels), codeCount_(format_.samplesPerBlock - 2u),
+      rows_(kWarmup + format_.samplesPerBlock), how_(codeCount_), codes_(kSearchLanes * codeCount_),
+      before_(kWarmup * format_.channels),
+      silence_(2u * format_.channels * format_.samplesPerBlock) {
     for (std::size_t i = 0; i < format_.coefficients.size(); ++i) {
         if (Searchable(format_.coefficients[i])) {
             candidates_.push_back(i);
         }
     }
-    groupsPerChannel_ = (candidates_.size() + kSearchLanes - 1) / kSearchLanes;
-    groups_.resize(groupsPerChannel_ * format_.channels);
-    const std::size_t count = format_.samplesPerBlock - 2u;
-    history_.resize(count * kSearchLanes);
-    for (std::size_t c = 0; c < 2; ++c) {
-        samples_[c].resize(format_.samplesPerBlock);
-        nibbles_[c].resize(count);
-    }
-    for (std::size_t c = 0; c < format_.channels; ++c) {
-        for (std::size_t g = 0; g < groupsPerChannel_; ++g) {
-            TrialGroup& group = groups_[c * groupsPerChannel_ + g];
-            // A group short of eight pairs repeats its last one.
-            for (std::size_t l = 0; l < kSearchLanes; ++l) {
-                const std::size_t k =
-                    candidates_[std::min(g * kSearchLanes + l, candidates_.size() - 1)];
-                group.coefficient1[l] = format_.coefficients[k].first;
-                group.coefficient2[l] = format_.coefficients[k].second;
-            }
-            group.samples = std::span<const int32_t>(samples_[c]).subspan(2);
-        }
-    }
-    Reset();
 }
 
 bool MsAdpcmBlockEncoder::CanEncode(const MsAdpcmFormat& format) {
     return std::any_of(format.coefficients.begin(), format.coefficients.end(), Searchable);
 }
 
-void MsAdpcmBlockEncoder::Reset() {
-    delta_.fill(kMinDelta);
+double MsAdpcmBlockEncoder::Residual(std::size_t candidate, std::size_t lane) const {
+    const CoefficientPair& pair = format_.coefficients[candidates_[candidate]];
+    const double c1 = pair.first;
+    const double c2 = pair.second;
+    // The sums of x[n - 1] and x[n - 2] terms are those of x[n] shifted, but for the ends.
+    const auto x = [&](std::size_t n) { return static_cast<double>(rows_[kWarmup + n][lane]); };
+    const std::size_t last = format_.samplesPerBlock - 1u;
+    const auto a = static_cast<double>(sums_.zero[lane]);
+    const double b = a - x(last) * x(last) + x(1) * x(1);
+    const double c = b - x(last - 1) * x(last - 1) + x(0) * x(0);
+    const auto d = static_cast<double>(sums_.one[lane]);
+    const auto e = static_cast<double>(sums_.two[lane]);
+    const double f = d - x(last) * x(last - 1) + x(1) * x(0);
+    return 65536 * a + c1 * c1 * b + c2 * c2 * c - 512 * c1 * d - 512 * c2 * e + 2 * c1 * c2 * f;
 }
 
-std::array<MsAdpcmBlockEncoder::Choice, 2>
-MsAdpcmBlockEncoder::BestPairs(std::size_t channel) const {
-    // With a single pair, the second stays the first's index: pair 0.
-    constexpr Choice kNone{0, std::numeric_limits<uint64_t>::max()};
-    std::array<Choice, 2> best = {kNone, kNone};
+std::array<std::size_t, 2> MsAdpcmBlockEncoder::Choose(std::size_t j) const {
+    std::array<std::size_t, 2> pick{};
+    if (format_.channels == 2) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            double least = Residual(0, 2 * j + k);
+            for (std::size_t i = 1; i < candidates_.size(); ++i) {
+                const double r = Residual(i, 2 * j + k);
+                if (r < least) {
+                    pick[k] = i;
+                    least = r;
+                }
+            }
+        }
+        return pick;
+    }
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    std::array<double, 2> least = {kNone, kNone};
     for (std::size_t i = 0; i < candidates_.size(); ++i) {
-        const TrialGroup& group = groups_[channel * groupsPerChannel_ + i / kSearchLanes];
-        const Choice c{i, group.error[i % kSearchLanes]};
-        if (c.error < best[0].error) {
-            best[1] = best[0];
-            best[0] = c;
-        } else if (c.error < best[1].error) {
-            best[1] = c;
+        const double r = Residual(i, 2 * j);
+        if (r < least[0]) {
+            pick = {i, pick[0]};
+            least = {r, least[0]};
+        } else if (r < least[1]) {
+            pick[1] = i;
+            least[1] = r;
         }
     }
-    return best;
+    return pick;
 }
 
-void MsAdpcmBlockEncoder::Encode(std::span<const uint8_t> pcm, std::span<uint8_t> block) {
+void MsAdpcmBlockEncoder::Encode(std::span<const uint8_t> pcm, std::span<uint8_t> blocks) {
+    const std::size_t count = blocks.size() / format_.blockAlign;
+    if (count == 0) {
+        return;
+    }
+    if (streamStart_) {
+        // Before the stream's first frame its first frame stands in.
+        for (std::size_t i = 0; i < before_.size(); ++i) {
+            before_[i] = SampleAt(pcm, i % format_.channels);
+        }
+    }
+    for (std::size_t first = 0; first < count; first += kBlocksAtOnce) {
+        const std::size_t group = std::min(kBlocksAtOnce, count - first);
+        Fill(pcm, first, group);
+        Search(streamStart_ && first == 0);
+        for (std::size_t j = 0; j < group; ++j) {
+            WriteBlock(j, blocks.subspan((first + j) * format_.blockAlign, format_.blockAlign));
+        }
+    }
+    Remember(pcm.first(count * format_.channels * format_.samplesPerBlock * 2u));
+    streamStart_ = false;
+}
+
+void MsAdpcmBlockEncoder::Fill(std::span<const uint8_t> pcm, std::size_t first, std::size_t count) {
     const std::size_t channels = format_.channels;
-    for (std::size_t c = 0; c < channels; ++c) {
-        for (std::size_t i = 0; i < format_.samplesPerBlock; ++i) {
-            samples_[c][i] = ReadS16(pcm, 2 * (i * channels + c));
+    const std::size_t blockBytes = silence_.size();
+    PcmBlocks blocks;
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+        blocks[j] = j < count ? pcm.subspan((first + j) * blockBytes, blockBytes) : silence_;
+    }
+    kernels_.lay(blocks, channels, std::span(rows_).subspan(kWarmup));
+    // The warm-up's frames before this call's pcm come from those kept.
+    for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
+        const std::size_t j = lane / 2;
+        const std::size_t start =
+            (first + j) * format_.samplesPerBlock * channels + lane % channels;
+        for (std::size_t w = 0; w < kWarmup; ++w) {
+            const std::size_t at = start + w * channels;
+            const std::size_t back = kWarmup * channels;
+            rows_[w][lane] = j >= count ? 0 : at >= back ? SampleAt(pcm, at - back) : before_[at];
         }
-        for (std::size_t g = 0; g < groupsPerChannel_; ++g) {
-            TrialGroup& group = groups_[c * groupsPerChannel_ + g];
-            group.sample1 = samples_[c][1];
-            group.sample2 = samples_[c][0];
-            group.delta = delta_[c];
-        }
-    }
-    const std::size_t count = format_.samplesPerBlock - 2u;
-    kernels_.trials(groups_, std::min(count, kTrialSamples));
-
-    // Stereo: each channel's best pair. Mono: the best two pairs, the better trellis wins.
-    std::array<std::size_t, 2> pair{};
-    std::array<std::size_t, 2> channel{};
-    if (channels == 2) {
-        pair = {BestPairs(0)[0].pair, BestPairs(1)[0].pair};
-        channel = {0, 1};
-    } else {
-        const auto best = BestPairs(0);
-        pair = {best[0].pair, best[1].pair};
-    }
-    std::array<TrellisChain, 2> chains;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const CoefficientPair& coefficients = format_.coefficients[candidates_[pair[i]]];
-        const auto& x = samples_[channel[i]];
-        chains[i].coefficient1 = coefficients.first;
-        chains[i].coefficient2 = coefficients.second;
-        chains[i].samples = std::span<const int32_t>(x).subspan(2);
-        chains[i].sample1 = x[1];
-        chains[i].sample2 = x[0];
-        chains[i].delta = delta_[channel[i]];
-        chains[i].nibbles = nibbles_[i];
-    }
-    kernels_.trellis(chains, count, history_);
-
-    const std::size_t used = channels == 1 && chains[1].error < chains[0].error ? 1 : 0;
-    const std::array<std::size_t, 2> written = {candidates_[pair[used]], candidates_[pair[1]]};
-    const std::array<std::span<const uint8_t>, 2> codes = {nibbles_[used], nibbles_[1]};
-    WriteBlock(block, std::span(written).first(channels), std::span(codes).first(channels));
-    for (std::size_t c = 0; c < channels; ++c) {
-        delta_[c] = std::min(chains[channels == 1 ? used : c].finalDelta, kMaxHeaderDelta);
     }
 }
 
-void MsAdpcmBlockEncoder::WriteBlock(std::span<uint8_t> block, std::span<const std::size_t> pairs,
-                                     std::span<const std::span<const uint8_t>> nibbles) const {
+void MsAdpcmBlockEncoder::Search(bool streamStart) {
+    const auto block = std::span<const SampleRow>(rows_).subspan(kWarmup);
+    kernels_.correlate(block, sums_);
+    for (std::size_t j = 0; j < kBlocksAtOnce; ++j) {
+        const auto pick = Choose(j);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::size_t lane = 2 * j + k;
+            const CoefficientPair& pair = format_.coefficients[candidates_[pick[k]]];
+            chosen_[lane] = pick[k];
+            trellis_.pairs.first[lane] = pair.first;
+            trellis_.pairs.second[lane] = pair.second;
+        }
+    }
+    // Each lane's step: where its pair's greedy coding of the frames before, from the smallest
+    // step, ends.
+    warmup_.pairs = trellis_.pairs;
+    warmup_.delta.fill(kMinDelta);
+    kernels_.greedy(std::span<const SampleRow>(rows_).first(kWarmup), warmup_);
+    for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
+        const bool first = streamStart && lane < 2;
+        trellis_.delta[lane] = first ? kMinDelta : std::min(warmup_.delta[lane], kMaxHeaderDelta);
+    }
+    kernels_.trellis(block, trellis_, how_, codes_);
+}
+
+void MsAdpcmBlockEncoder::WriteBlock(std::size_t j, std::span<uint8_t> block) const {
     const std::size_t channels = format_.channels;
+    // Mono: the lane whose trellis came closer.
+    const std::size_t lane0 =
+        2 * j + (channels == 1 && trellis_.error[2 * j + 1] < trellis_.error[2 * j] ? 1 : 0);
     std::fill(block.begin(), block.end(), uint8_t{0});
     for (std::size_t c = 0; c < channels; ++c) {
-        block[c] = static_cast<uint8_t>(pairs[c]);
-        WriteLE16(block, channels + 2 * c, static_cast<uint16_t>(delta_[c]));
-        WriteLE16(block, 3 * channels + 2 * c, static_cast<uint16_t>(samples_[c][1]));
-        WriteLE16(block, 5 * channels + 2 * c, static_cast<uint16_t>(samples_[c][0]));
+        const std::size_t lane = lane0 + c;
+        block[c] = static_cast<uint8_t>(candidates_[chosen_[lane]]);
+        WriteLE16(block, channels + 2 * c, static_cast<uint16_t>(trellis_.delta[lane]));
+        WriteLE16(block, 3 * channels + 2 * c, static_cast<uint16_t>(rows_[kWarmup + 1][lane]));
+        WriteLE16(block, 5 * channels + 2 * c, static_cast<uint16_t>(rows_[kWarmup][lane]));
     }
     // High nibble first; stereo frames fill a byte each, mono samples pair up.
-    const auto codes = block.subspan(format_.HeaderBytes());
-    const std::size_t count = format_.samplesPerBlock - 2u;
+    const auto out = block.subspan(format_.HeaderBytes());
+    const std::size_t count = codeCount_;
+    const auto first = std::span<const uint8_t>(codes_).subspan(lane0 * count, count);
     if (channels == 2) {
+        const auto second = std::span<const uint8_t>(codes_).subspan((lane0 + 1) * count, count);
         for (std::size_t i = 0; i < count; ++i) {
-            codes[i] = static_cast<uint8_t>(nibbles[0][i] << 4 | nibbles[1][i]);
+            out[i] = static_cast<uint8_t>(first[i] << 4 | second[i]);
         }
         return;
     }
     for (std::size_t i = 0; i + 1 < count; i += 2) {
-        codes[i / 2] = static_cast<uint8_t>(nibbles[0][i] << 4 | nibbles[0][i + 1]);
+        out[i / 2] = static_cast<uint8_t>(first[i] << 4 | first[i + 1]);
     }
     if (count % 2 == 1) {
-        codes[count / 2] = static_cast<uint8_t>(nibbles[0][count - 1] << 4);
+        out[count / 2] = static_cast<uint8_t>(first[count - 1] << 4);
+    }
+}
+
+void MsAdpcmBlockEncoder::Remember(std::span<const uint8_t> pcm) {
+    const std::size_t channels = format_.channels;
+    const std::size_t frames = pcm.size() / (2 * channels);
+    const std::size_t fresh = std::min(frames, kWarmup);
+    // The frames kept move to the front, the last of pcm follow them.
+    std::copy(before_.begin() + static_cast<std::ptrdiff_t>(fresh * channels), before_.end(),
+              before_.begin());
+    for (std::size_t i = 0; i < fresh * channels; ++i) {
+        before_[(kWarmup - fresh) * channels + i] = SampleAt(pcm, (frames - fresh) * channels + i);
     }
 }
 

@@ -1,11 +1,14 @@
-// Encodes blocks of 16-bit PCM into Microsoft ADPCM. Per block and channel it tries every
-// coefficient pair of the record with a greedy encoding of the block's first samples, from the
-// step the previous block ended with, then codes the best pair (mono: the best two, keeping the
-// better) with a trellis of two paths. The block starts with that carried step, so the decoder
-// adapts from where it was.
+// Encodes 16-bit PCM into Microsoft ADPCM blocks, eight blocks side by side through the search
+// kernels, two lanes each: a stereo block's channels, or the two coefficient pairs that rank best
+// for a mono block, the better trellis kept. The searchable pairs of the record rank by how well
+// they predict each sample of the block from the two before it. A block starts with the step that
+// a greedy coding with its pair reaches over the frames just before it, as if the step had
+// carried on, so that blocks need not wait for each other; a stream's first block starts with
+// the smallest step.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,30 +27,47 @@ public:
     static bool CanEncode(const MsAdpcmFormat& format);
 
     const MsAdpcmFormat& Format() const { return format_; }
-    // pcm: samplesPerBlock interleaved frames; block: blockAlign bytes.
-    void Encode(std::span<const uint8_t> pcm, std::span<uint8_t> block);
-    // Forgets the steps carried from block to block.
-    void Reset();
+    // Encodes whole blocks: samplesPerBlock interleaved frames of pcm for each blockAlign bytes
+    // of blocks.
+    void Encode(std::span<const uint8_t> pcm, std::span<uint8_t> blocks);
+    // Forgets the frames before, as at the start of a stream.
+    void Reset() { streamStart_ = true; }
+
+    static constexpr std::size_t kBlocksAtOnce = kSearchLanes / 2;
+    // The frames before a block over which its steps settle.
+    static constexpr std::size_t kWarmup = 32;
 
 private:
-    struct Choice {
-        std::size_t pair = 0;
-        uint64_t error = 0;
-    };
-    // The two lowest trial errors of a channel, the lower index first among equals.
-    std::array<Choice, 2> BestPairs(std::size_t channel) const;
-    void WriteBlock(std::span<uint8_t> block, std::span<const std::size_t> pairs,
-                    std::span<const std::span<const uint8_t>> nibbles) const;
+    // Lays out blocks [first, first + count) of pcm in the lanes, each after its warm-up.
+    void Fill(std::span<const uint8_t> pcm, std::size_t first, std::size_t count);
+    // The pairs and starting steps of every lane, then their trellis codes; with streamStart the
+    // group's first block is the stream's and starts with the smallest step.
+    void Search(bool streamStart);
+    // How badly the candidate predicts the lane's block: the sum over its coded samples of
+    // (256 x[n] - first x x[n - 1] - second x x[n - 2])^2, from the lane's sums.
+    double Residual(std::size_t candidate, std::size_t lane) const;
+    // The candidates of block j's two lanes: stereo, each channel's best; mono, the block's best
+    // two, the lower index first among equals (with a single pair, that pair twice).
+    std::array<std::size_t, 2> Choose(std::size_t j) const;
+    // The header and the codes of block j of the lanes.
+    void WriteBlock(std::size_t j, std::span<uint8_t> block) const;
+    // Keeps the last kWarmup frames of what came before and pcm.
+    void Remember(std::span<const uint8_t> pcm);
 
     MsAdpcmFormat format_;
     const SearchKernels& kernels_;
+    std::size_t codeCount_;               // codes per block channel
     std::vector<std::size_t> candidates_; // indices of the searchable pairs
-    std::size_t groupsPerChannel_;
-    std::array<std::vector<int32_t>, 2> samples_;
-    std::vector<TrialGroup> groups_;
-    std::vector<uint8_t> history_;
-    std::array<std::vector<uint8_t>, 2> nibbles_;
-    std::array<int32_t, 2> delta_{};
+    std::vector<SampleRow> rows_;         // per frame the lanes' samples, the warm-up first
+    LaneCorrelations sums_;
+    GreedyLanes warmup_;
+    TrellisLanes trellis_;
+    std::array<std::size_t, kSearchLanes> chosen_{}; // the candidate of each lane's trellis
+    std::vector<HowRow> how_;
+    std::vector<uint8_t> codes_;   // each lane's codes in turn
+    std::vector<int16_t> before_;  // the kWarmup frames before the next block, interleaved
+    std::vector<uint8_t> silence_; // a block of PCM for the lanes without one
+    bool streamStart_ = true;
 };
 
 } // namespace sonabrix::msadpcm

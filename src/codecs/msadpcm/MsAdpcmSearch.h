@@ -1,48 +1,74 @@
-// The encoder's searches, eight lanes at a time: greedy trial encodings of a block with eight
-// coefficient pairs, and a trellis that keeps the two best code paths of each of two block
-// channels. Every lane reconstructs exactly as the decoder does, so the chosen codes decode to
-// the samples the search measured.
+// The encoder's searches, sixteen lanes at a time, each lane one channel of one block: the sums
+// that rank the coefficient pairs by how well they predict the samples, a greedy encoding that
+// settles a step, and a trellis that keeps the two best code paths of each lane. The encodings
+// reconstruct exactly as the decoder does, so the chosen codes decode to the samples the trellis
+// measured.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace sonabrix::msadpcm {
 
-inline constexpr std::size_t kSearchLanes = 8;
+// Eight blocks of two lanes each, as two vectors of eight.
+inline constexpr std::size_t kSearchLanes = 16;
+using SampleRow = std::array<int32_t, kSearchLanes>;
+using LaneValues = std::array<int32_t, kSearchLanes>;
+using LaneErrors = std::array<uint64_t, kSearchLanes>;
 
-// Eight greedy encodings of one channel of a block, one per coefficient pair, all from the
-// block header's state.
-struct TrialGroup {
-    std::array<int32_t, kSearchLanes> coefficient1{};
-    std::array<int32_t, kSearchLanes> coefficient2{};
-    std::span<const int32_t> samples; // the samples after the header's two
-    int32_t sample1 = 0;              // the header's newer sample
-    int32_t sample2 = 0;
-    int32_t delta = 0;
-    std::array<uint64_t, kSearchLanes> error{}; // squared error of each lane's decode
+// Every lane's coefficient pair: the first weighs the newer sample.
+struct LanePairs {
+    LaneValues first{};
+    LaneValues second{};
 };
 
-// One channel of a block coded with one coefficient pair by the trellis.
-struct TrellisChain {
-    int32_t coefficient1 = 0;
-    int32_t coefficient2 = 0;
-    std::span<const int32_t> samples; // the samples after the header's two
-    int32_t sample1 = 0;
-    int32_t sample2 = 0;
-    int32_t delta = 0;
-    std::span<uint8_t> nibbles; // receives one code per sample
-    uint64_t error = 0;         // squared error of the chosen path, differences up to 11585
-    int32_t finalDelta = 0;     // the step after the last sample
+// A greedy encoding of every lane with the lane's pair.
+struct GreedyLanes {
+    LanePairs pairs;
+    LaneValues delta{}; // in: the step each lane starts with; out: the step after its last sample
 };
 
+// What every lane's samples x[n] after the header's two give, summed over those n: x[n]^2,
+// x[n] x[n - 1] and x[n] x[n - 2].
+struct LaneCorrelations {
+    std::array<int64_t, kSearchLanes> zero{};
+    std::array<int64_t, kSearchLanes> one{};
+    std::array<int64_t, kSearchLanes> two{};
+};
+
+// The trellis of every lane: in, the pairs and the starting steps; out, the errors.
+struct TrellisLanes {
+    LanePairs pairs;
+    LaneValues delta{};
+    LaneErrors error{}; // squared error of the best path, differences capped at 11585
+};
+
+// Per sample, how each lane's two paths got there: the code in bits 0 to 3, and in bit 4 whether
+// it came from the second path.
+struct HowRow {
+    std::array<uint8_t, kSearchLanes> first{};
+    std::array<uint8_t, kSearchLanes> second{};
+};
+
+// Eight blocks of 16-bit little-endian PCM, interleaved when stereo.
+using PcmBlocks = std::array<std::span<const uint8_t>, kSearchLanes / 2>;
+
+// rows: per sample the lanes' samples, the block header's two (the older first) and then those
+// that are coded.
 struct SearchKernels {
-    // Runs every group over `count` samples.
-    void (*trials)(std::span<TrialGroup> groups, std::size_t count);
-    // Codes both chains over `count` samples; history holds 8 x count bytes.
-    void (*trellis)(std::array<TrellisChain, 2>& chains, std::size_t count,
-                    std::span<uint8_t> history);
+    // rows[t]: frame t of the blocks, block j in lanes 2j and 2j + 1 (a stereo block's channels,
+    // a mono block's samples twice).
+    void (*lay)(const PcmBlocks& blocks, std::size_t channels, std::span<SampleRow> rows);
+    // The sums of every lane over rows.
+    void (*correlate)(std::span<const SampleRow> rows, LaneCorrelations& sums);
+    // Codes every lane over rows, from its starting step, with the nearest code each time.
+    void (*greedy)(std::span<const SampleRow> rows, GreedyLanes& lanes);
+    // Codes every lane over rows: codes receives, lane after lane, the best path's code of each
+    // sample after the header's two; how (a row per such sample) is working room.
+    void (*trellis)(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,
+                    std::span<uint8_t> codes);
 };
 
 // Plain C++, for every processor.

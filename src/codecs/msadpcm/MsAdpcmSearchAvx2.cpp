@@ -1,7 +1,9 @@
 // The search kernels built for AVX2, on x86-64 processors that have it. The kernel header comes
 // after every other header, inside the AVX2 region, so that nothing shared with other files is
 // built for AVX2; its instantiation here has internal linkage.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -9,6 +11,7 @@
 #include "codecs/lanes/Processor.h"
 #include "codecs/msadpcm/MsAdpcmSearch.h"
 #include "codecs/msadpcm/MsAdpcmTables.h"
+#include "platform/Bytes.h"
 
 #if defined(__x86_64__)
 

@@ -1,38 +1,38 @@
-// The search kernels written once over a vector of eight 32-bit lanes. `Ops` supplies the
-// vector type (with the arithmetic, bitwise, shift and comparison operators, comparisons giving
-// -1 or 0 per lane) and the lane moves; each build of the kernels includes this header with
-// its own Ops. Every value stays within 32 bits: the coefficient pair whose products could
-// overflow is never searched.
+// The search kernels written once over a vector of eight 32-bit lanes, sixteen lanes being two
+// vectors. `Ops` supplies the vector type (with the arithmetic, bitwise, shift and comparison
+// operators, comparisons giving -1 or 0 per lane) and the lane moves; each build of the kernels
+// includes this header with its own Ops. Every value stays within 32 bits: the coefficient pair
+// whose products could overflow is never searched.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "codecs/msadpcm/MsAdpcmSearch.h"
 #include "codecs/msadpcm/MsAdpcmTables.h"
+#include "platform/Bytes.h"
 
 namespace sonabrix::msadpcm {
 
 template <class Ops> struct SearchKernel {
     using V = typename Ops::V;
 
-    // Path errors saturate here, relative to the best path of their chain, and are kept shifted
-    // left by three above the candidate's number in sort keys.
-    static constexpr int32_t kErrorCap = (1 << 27) - 1;
-    // A sample error this large already saturates a path.
+    // Sample errors are capped here, so that a path's error, relative to the better path of its
+    // lane, stays below 2^27 and with the next error's square within 32 bits: the worse path
+    // is never further behind than the better path's other candidate, one square.
     static constexpr int32_t kDifferenceCap = 11585;
-
-    // Two 16-bit values in one lane, the first in the low half: a multiply-add of two such
-    // lanes gives first x first + second x second.
-    static constexpr int32_t Pair(int32_t first, int32_t second) {
-        return static_cast<int32_t>((static_cast<uint32_t>(first) & 0xFFFF) |
-                                    (static_cast<uint32_t>(second) << 16));
-    }
+    // The error of the copy a lane starts with besides its live path: above any of the live
+    // path's first candidates, so that it loses at once.
+    static constexpr int32_t kLosingError = 1 << 27;
+    // The better paths' errors are summed in 32 bits over at most this many samples at a time.
+    static constexpr std::size_t kErrorRun = 15;
 
     // Constants live in memory, so that registers stay free for the loop-carried values.
     static constexpr V Same(int32_t v) { return Ops::Make({v, v, v, v, v, v, v, v}); }
     static constexpr V k255 = Same(255);
+    static constexpr V kLow4 = Same(15);
     static constexpr V kLow16 = Same(0xFFFF);
     static constexpr V kMinSample = Same(-32768);
     static constexpr V kMaxSample = Same(32767);
@@ -43,6 +43,28 @@ template <class Ops> struct SearchKernel {
     static constexpr V kMinDeltas = Same(kMinDelta);
     static constexpr V kMaxDeltas = Same(kMaxDelta);
     static constexpr V kDifferenceCaps = Same(kDifferenceCap);
+
+    // Lanes 0 to 7 of sixteen, or 8 to 15.
+    template <std::size_t Half> static V Load(const std::array<int32_t, kSearchLanes>& row) {
+        return Ops::Load(std::span(row).template subspan<Half * 8, 8>());
+    }
+    template <std::size_t Half, class T>
+    static std::span<T, 8> Part(std::array<T, kSearchLanes>& a) {
+        return std::span(a).template subspan<Half * 8, 8>();
+    }
+    template <std::size_t Half, class T>
+    static std::span<const T, 8> Part(const std::array<T, kSearchLanes>& a) {
+        return std::span(a).template subspan<Half * 8, 8>();
+    }
+    // Two 16-bit values in each lane, the first in the low half: a multiply-add of two such
+    // lanes gives first x first + second x second.
+    template <std::size_t Half> static V PairsOf(const LanePairs& pairs) {
+        return Ops::CombinePair(Load<Half>(pairs.second) << 16, Load<Half>(pairs.first));
+    }
+    // The header's samples, the newer in the low half.
+    template <std::size_t Half> static V HeaderOf(std::span<const SampleRow> rows) {
+        return Ops::CombinePair(Load<Half>(rows[0]) << 16, Load<Half>(rows[1]));
+    }
 
     static V TruncatedDivide256(V p) { return Ops::SelectNegative(p, p + k255, p) >> 8; }
 
@@ -71,18 +93,52 @@ template <class Ops> struct SearchKernel {
 
     static V Signed(V magnitude, V negative) { return (magnitude ^ negative) - negative; }
 
+    static void StoreRow(SampleRow& row, V low, V high) {
+        Ops::Store(low, Part<0>(row));
+        Ops::Store(high, Part<1>(row));
+    }
+
+    static void Lay(const PcmBlocks& blocks, std::size_t channels, std::span<SampleRow> rows) {
+        static constexpr V kLowPairs = Ops::Make({0, 0, 1, 1, 2, 2, 3, 3});
+        static constexpr V kHighPairs = Ops::Make({4, 4, 5, 5, 6, 6, 7, 7});
+        // 32 bytes of each block at a time, turned into what the rows take from them: eight
+        // stereo frames, or sixteen mono samples as eight pairs.
+        const std::size_t step = 16 / channels;
+        std::size_t t = 0;
+        for (; t + step <= rows.size(); t += step) {
+            std::array<V, 8> bytes{};
+            for (std::size_t j = 0; j < 8; ++j) {
+                bytes[j] =
+                    Ops::LoadLittleEndian(blocks[j].subspan(2 * channels * t).template first<32>());
+            }
+            const auto lanes = Ops::Transpose(bytes);
+            for (std::size_t k = 0; k < 8; ++k) {
+                if (channels == 2) {
+                    StoreRow(rows[t + k], Ops::template SignExtend16<0>(lanes[k]),
+                             Ops::template SignExtend16<1>(lanes[k]));
+                    continue;
+                }
+                const V low = Ops::Permute(lanes[k], kLowPairs);
+                const V high = Ops::Permute(lanes[k], kHighPairs);
+                StoreRow(rows[t + 2 * k], (low << 16) >> 16, (high << 16) >> 16);
+                StoreRow(rows[t + 2 * k + 1], low >> 16, high >> 16);
+            }
+        }
+        for (; t < rows.size(); ++t) {
+            for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
+                const std::size_t at = 2 * (t * channels + lane % channels);
+                rows[t][lane] = static_cast<int16_t>(ReadLE16(blocks[lane / 2], at));
+            }
+        }
+    }
+
     struct Greedy {
         V coefficients, samples, delta; // pairs: newer sample in the low 16 bits
-        V errorLow, errorHigh;          // the squared errors' low and high 16 bits, summed apart
     };
 
-    static Greedy StartGreedy(const TrialGroup& g) {
-        std::array<int32_t, kSearchLanes> pairs{};
-        for (std::size_t l = 0; l < kSearchLanes; ++l) {
-            pairs[l] = Pair(g.coefficient1[l], g.coefficient2[l]);
-        }
-        return {Ops::Load(pairs), Ops::Splat(Pair(g.sample1, g.sample2)), Ops::Splat(g.delta),
-                Ops::Splat(0), Ops::Splat(0)};
+    template <std::size_t Half>
+    static Greedy StartGreedy(const GreedyLanes& lanes, std::span<const SampleRow> rows) {
+        return {PairsOf<Half>(lanes.pairs), HeaderOf<Half>(rows), Load<Half>(lanes.delta)};
     }
 
     static void GreedyStep(Greedy& g, V x) {
@@ -92,139 +148,265 @@ template <class Ops> struct SearchKernel {
         const V abs = Ops::Abs(e);
         const V magnitude = NearestMagnitude(abs + abs, g.delta, negative);
         const V r = ClampSample(p + Signed(magnitude * g.delta, negative));
-        const V square = Ops::SquareBits(x - r);
-        g.errorLow += square & kLow16;
-        g.errorHigh += Ops::ShiftRightLogical16(square);
         g.samples = Ops::CombinePair(g.samples << 16, r);
         g.delta = NextDeltas(g.delta, magnitude);
     }
 
-    static void FinishGreedy(const Greedy& s, TrialGroup& g) {
-        const auto low = Ops::Store(s.errorLow);
-        const auto high = Ops::Store(s.errorHigh);
-        for (std::size_t l = 0; l < kSearchLanes; ++l) {
-            g.error[l] =
-                (uint64_t{static_cast<uint32_t>(high[l])} << 16) + static_cast<uint32_t>(low[l]);
+    static void GreedyCode(std::span<const SampleRow> rows, GreedyLanes& lanes) {
+        Greedy a = StartGreedy<0>(lanes, rows);
+        Greedy b = StartGreedy<1>(lanes, rows);
+        for (std::size_t n = 2; n < rows.size(); ++n) {
+            GreedyStep(a, Load<0>(rows[n]));
+            GreedyStep(b, Load<1>(rows[n]));
+        }
+        const auto low = Ops::Store(a.delta);
+        const auto high = Ops::Store(b.delta);
+        std::copy(low.begin(), low.end(), lanes.delta.begin());
+        std::copy(high.begin(), high.end(), lanes.delta.begin() + 8);
+    }
+
+    // Sums of products of two samples are kept as the sums of each product's low 16 bits and of
+    // the rest, over at most this many samples at a time.
+    static constexpr std::size_t kProductRun = 32767;
+
+    // Out of line, so that the loop keeps the sums in registers.
+    template <std::size_t Half>
+    [[gnu::noinline]] static void AddProducts(V low, V high,
+                                              std::array<int64_t, kSearchLanes>& total) {
+        const auto lows = Ops::Store(low);
+        const auto highs = Ops::Store(high);
+        for (std::size_t l = 0; l < 8; ++l) {
+            total[Half * 8 + l] += int64_t{highs[l]} * 65536 + lows[l];
         }
     }
 
-    static void Trials(std::span<TrialGroup> groups, std::size_t count) {
-        // Two groups at a time, so that one's latency hides behind the other's work.
-        for (std::size_t i = 0; i < groups.size(); i += 2) {
-            TrialGroup& first = groups[i];
-            TrialGroup& second = groups[i + 1 < groups.size() ? i + 1 : i];
-            Greedy a = StartGreedy(first);
-            Greedy b = StartGreedy(second);
-            for (std::size_t n = 0; n < count; ++n) {
-                GreedyStep(a, Ops::Splat(first.samples[n]));
-                GreedyStep(b, Ops::Splat(second.samples[n]));
+    template <std::size_t Half>
+    static void CorrelateHalf(std::span<const SampleRow> rows, LaneCorrelations& sums) {
+        V zeroLow = Ops::Splat(0);
+        V zeroHigh = zeroLow;
+        V oneLow = zeroLow;
+        V oneHigh = zeroLow;
+        V twoLow = zeroLow;
+        V twoHigh = zeroLow;
+        V before = Load<Half>(rows[0]);
+        V last = Load<Half>(rows[1]);
+        for (std::size_t from = 2; from < rows.size(); from += kProductRun) {
+            const std::size_t to = std::min(rows.size(), from + kProductRun);
+            for (std::size_t n = from; n < to; ++n) {
+                const V x = Load<Half>(rows[n]);
+                const V zero = x * x;
+                const V one = x * last;
+                const V two = x * before;
+                zeroLow += zero & kLow16;
+                zeroHigh += zero >> 16;
+                oneLow += one & kLow16;
+                oneHigh += one >> 16;
+                twoLow += two & kLow16;
+                twoHigh += two >> 16;
+                before = last;
+                last = x;
             }
-            FinishGreedy(a, first);
-            FinishGreedy(b, second);
+            AddProducts<Half>(zeroLow, zeroHigh, sums.zero);
+            AddProducts<Half>(oneLow, oneHigh, sums.one);
+            AddProducts<Half>(twoLow, twoHigh, sums.two);
+            zeroLow = zeroHigh = oneLow = oneHigh = twoLow = twoHigh = Ops::Splat(0);
         }
     }
 
-    // The two paths of each chain, carried from step to step. Lanes 0-3 belong to the first
-    // chain, lanes 4-7 to the second; within a chain lanes 2p and 2p + 1 hold path p, and in a
-    // step they become its two candidates: the code of |e| / delta rounded down, and the one
-    // above it (below it when the rounded-down code is already the largest).
-    struct Paths {
+    static void Correlate(std::span<const SampleRow> rows, LaneCorrelations& sums) {
+        sums = {};
+        CorrelateHalf<0>(rows, sums);
+        CorrelateHalf<1>(rows, sums);
+    }
+
+    // One of the two code paths of eight lanes.
+    struct Path {
         V samples, delta; // samples: pairs, the newer in the low 16 bits
-        V error;          // relative to the chain's best path, saturating
-        // The best paths' errors taken out so far, per chain, as Ops accumulates them.
-        V offset;
+        V error;          // relative to the better path of the lane, saturating
+    };
+    struct TrellisState {
+        V coefficients;
+        Path first, second;
+        V errors; // the better path's errors taken out over the current run
+    };
+    // A way to go on from a path: the path's error with this sample's, and what it leads to:
+    // the sample from bit 16 up, whether it goes on from the second path in bit 4 and the code
+    // in bits 0 to 3.
+    struct Candidate {
+        V error, state;
     };
 
-    static void TrellisStep(V coefficients, V& samples, V& delta, V& error, V& offset, V x,
-                            std::span<uint8_t, kSearchLanes> history) {
-        static constexpr V kSecond = Ops::Make({0, -1, 0, -1, 0, -1, 0, -1});
-        static constexpr V kSlot = Ops::Make({0, 1, 2, 3, 0, 1, 2, 3});
-        static constexpr V kParent = Ops::Make({0, 0, 16, 16, 0, 0, 16, 16});
-        static constexpr V kKeyCap = Same(kErrorCap << 3) | kSlot;
-        const V d = delta;
-        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(samples, coefficients));
+    // The step after a code, from the code in the low four bits of `code`.
+    static V NextDeltaOfCode(V delta, V code) {
+        static constexpr V kLowFactors = Ops::Make({230, 230, 230, 230, 307, 409, 512, 614});
+        static constexpr V kHighFactors = Ops::Make({768, 614, 512, 409, 307, 230, 230, 230});
+        const V factor = Ops::SelectNegative(code << 28, Ops::Permute(kHighFactors, code),
+                                             Ops::Permute(kLowFactors, code));
+        return Ops::Min(Ops::Max((delta * factor) >> 8, kMinDeltas), kMaxDeltas);
+    }
+
+    static Candidate MakeCandidate(V x, V unclamped, V code, V error, V parent) {
+        const V r = ClampSample(unclamped);
+        const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
+        // The difference fits the low 16 bits, so the pair multiply-add is its square.
+        return {error + Ops::MultiplyAddPairs(difference, difference),
+                (r << 16) | parent | (code & kLow4)};
+    }
+
+    // A path's two ways on: the code of |e| / delta rounded down, and the one above it (below
+    // it when the rounded-down code is already the largest).
+    template <int32_t Second>
+    static std::array<Candidate, 2> Candidates(V coefficients, const Path& path, V x) {
+        static constexpr V kParent = Same(Second << 4);
+        const V d = path.delta;
+        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
         const V e = x - p;
         const V negative = e >> 31;
-        const V abs = Ops::Abs(e);
-        // Multiples of delta not reached by |e|, -1 each; 8 x delta only counts below zero.
+        const V above = Ops::Abs(e) + kOne;
+        // The multiples of delta that |e| reaches, -1 each; 8 x delta only counts below zero.
         const V d2 = d + d;
         const V d4 = d2 + d2;
         const V d8 = d4 + d4;
-        const V b1 = d > abs;
-        const V b2 = d2 > abs;
-        const V b3 = d2 + d > abs;
-        const V b4 = d4 > abs;
-        const V b5 = d4 + d > abs;
-        const V b6 = d4 + d2 > abs;
-        const V b7 = d8 - d > abs;
-        const V b8 = (d8 > abs) | ~negative;
-        const V floor = ((b1 + b2) + (b3 + b4)) + ((b5 + b6) + (b7 + b8)) + kEight;
-        const V floorStep = floor * d;
-        const V atLargest = ~Ops::Select(negative, b8, b7);
-        const V magnitude = floor + (kSecond & (atLargest | kOne));
-        const V step = floorStep + (kSecond & ((d ^ atLargest) - atLargest));
-        const V r = ClampSample(Ops::Select(negative, p - step, p + step));
-        const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
-        // Sort keys: error << 3 | lane within the chain.
-        const V key = Ops::Min(((error << 3) | kSlot) + ((difference * difference) << 3), kKeyCap);
-        // The two smallest of each chain's four: pairs sorted up and down, then lane-wise min;
-        // each survivor then fills its path's two lanes.
-        const V swapped = Ops::SwapPairs(key);
-        const V bitonic = Ops::template Blend<0x66>(Ops::Min(key, swapped), Ops::Max(key, swapped));
-        const V chosen = Ops::SpreadLowPair(Ops::Min(bitonic, Ops::SwapDuos(bitonic)));
-        const V code = kParent | (Signed(magnitude, negative) & 15);
-        samples = Ops::PermuteInHalves(Ops::CombinePair(samples << 16, r), chosen);
-        delta = Ops::PermuteInHalves(NextDeltas(d, magnitude), chosen);
-        Ops::StoreLowBytes(Ops::PermuteInHalves(code, chosen), history);
-        const V kept = chosen >> 3;
-        const V best = Ops::Min(kept, Ops::SwapDuos(kept));
-        error = kept - best;
-        offset = Ops::AccumulateFirstOfHalves(offset, best);
+        const V r1 = above > d;
+        const V r2 = above > d2;
+        const V r3 = above > d2 + d;
+        const V r4 = above > d4;
+        const V r5 = above > d4 + d;
+        const V r6 = above > d4 + d2;
+        const V r7 = above > d8 - d;
+        const V r8 = (above > d8) & negative;
+        const V floor = Ops::Splat(0) - (((r1 + r2) + (r3 + r4)) + ((r5 + r6) + (r7 + r8)));
+        // The other code is one magnitude away: down at the largest, else up; `away` is that
+        // direction times the sign of e, as a mask for minus.
+        const V away = negative ^ Ops::SelectNegative(negative, r8, r7);
+        const V code = Signed(floor, negative);
+        const V unclamped = p + Signed(floor * d, negative);
+        return {MakeCandidate(x, unclamped, code, path.error, kParent),
+                MakeCandidate(x, unclamped + Signed(d, away), code + (away | kOne), path.error,
+                              kParent)};
     }
 
-    static void Trellis(std::array<TrellisChain, 2>& chains, std::size_t count,
-                        std::span<uint8_t> history) {
-        const TrellisChain& a = chains[0];
-        const TrellisChain& b = chains[1];
-        // One live path per chain at the start; the other is a copy that can only lose.
-        const V coefficients =
-            Ops::Halves(Pair(a.coefficient1, a.coefficient2), Pair(b.coefficient1, b.coefficient2));
-        Paths t{Ops::Halves(Pair(a.sample1, a.sample2), Pair(b.sample1, b.sample2)),
-                Ops::Halves(a.delta, b.delta),
-                Ops::Make({0, 0, kErrorCap, kErrorCap, 0, 0, kErrorCap, kErrorCap}), Ops::Splat(0)};
-        // Locals: the loop then never reloads them after its stores into history.
-        const std::span<const int32_t> xa = a.samples;
-        const std::span<const int32_t> xb = b.samples;
-        for (std::size_t n = 0; n < count; ++n) {
-            TrellisStep(coefficients, t.samples, t.delta, t.error, t.offset,
-                        Ops::Halves(xa[n], xb[n]),
-                        history.subspan(n * kSearchLanes).template first<kSearchLanes>());
-        }
-        const auto error = Ops::Store(t.error);
-        const auto delta = Ops::Store(t.delta);
-        const auto offset = Ops::Accumulated(t.offset);
-        // The best path of each chain, traced back through the codes and parents it stored;
-        // both chains in one loop, so that their load chains overlap.
-        std::array<std::size_t, 2> path{};
-        for (std::size_t c = 0; c < 2; ++c) {
-            const std::size_t lane0 = 4 * c;
-            path[c] = error[lane0 + 2] < error[lane0] ? 1 : 0;
-            TrellisChain& chain = chains[c];
-            chain.error = offset[c] + static_cast<uint32_t>(error[lane0 + 2 * path[c]]);
-            chain.finalDelta = delta[lane0 + 2 * path[c]];
-        }
-        const std::span<uint8_t> first = chains[0].nibbles;
-        const std::span<uint8_t> second = chains[1].nibbles;
-        for (std::size_t n = count; n-- > 0;) {
-            const uint8_t stepA = history[n * kSearchLanes + 2 * path[0]];
-            const uint8_t stepB = history[n * kSearchLanes + 4 + 2 * path[1]];
-            first[n] = stepA & 15;
-            second[n] = stepB & 15;
-            path = {std::size_t{stepA} >> 4, std::size_t{stepB} >> 4};
+    // The path that a chosen candidate makes, from the second path where fromSecond.
+    static Path Follow(const Path& first, const Path& second, V fromSecond, V state, V error) {
+        const V samples = Ops::SelectNegative(fromSecond, second.samples, first.samples);
+        const V delta = Ops::SelectNegative(fromSecond, second.delta, first.delta);
+        return {Ops::CombinePair(samples << 16, state >> 16), NextDeltaOfCode(delta, state), error};
+    }
+
+    [[gnu::always_inline]] static void TrellisStep(TrellisState& t, V x,
+                                                   std::span<uint8_t, 8> howFirst,
+                                                   std::span<uint8_t, 8> howSecond) {
+        const auto a = Candidates<0>(t.coefficients, t.first, x);
+        const auto b = Candidates<1>(t.coefficients, t.second, x);
+        // The two smallest errors of the four, the earlier among equals (the first path's before
+        // the second's, the rounded-down code before the other): each path's two in order, then
+        // the smaller of the first's lower and the second's higher, and of the first's higher
+        // and the second's lower.
+        const V aSwap = a[0].error > a[1].error;
+        const V aLowError = Ops::Min(a[0].error, a[1].error);
+        const V aHighError = Ops::Max(a[0].error, a[1].error);
+        const V aLow = Ops::SelectNegative(aSwap, a[1].state, a[0].state);
+        const V aHigh = Ops::SelectNegative(aSwap, a[0].state, a[1].state);
+        const V bSwap = b[0].error > b[1].error;
+        const V bLowError = Ops::Min(b[0].error, b[1].error);
+        const V bHighError = Ops::Max(b[0].error, b[1].error);
+        const V bLow = Ops::SelectNegative(bSwap, b[1].state, b[0].state);
+        const V bHigh = Ops::SelectNegative(bSwap, b[0].state, b[1].state);
+        const V firstFromB = aLowError > bHighError;
+        const V secondFromB = aHighError > bLowError;
+        const V firstState = Ops::SelectNegative(firstFromB, bHigh, aLow);
+        const V secondState = Ops::SelectNegative(secondFromB, bLow, aHigh);
+        const V firstError = Ops::Min(aLowError, bHighError);
+        const V secondError = Ops::Min(aHighError, bLowError);
+        const V best = Ops::Min(firstError, secondError);
+        t.errors += best;
+        const Path first = Follow(t.first, t.second, firstFromB, firstState, firstError - best);
+        t.second = Follow(t.first, t.second, secondFromB, secondState, secondError - best);
+        t.first = first;
+        Ops::StoreLowBytes(firstState, howFirst);
+        Ops::StoreLowBytes(secondState, howSecond);
+    }
+
+    template <std::size_t Half>
+    static TrellisState StartTrellis(std::span<const SampleRow> rows, const TrellisLanes& lanes) {
+        // One live path at the start; the other is a copy that can only lose.
+        const V samples = HeaderOf<Half>(rows);
+        const V delta = Load<Half>(lanes.delta);
+        return {PairsOf<Half>(lanes.pairs), Path{samples, delta, Ops::Splat(0)},
+                Path{samples, delta, Ops::Splat(kLosingError)}, Ops::Splat(0)};
+    }
+
+    template <std::size_t Half> static void TakeErrors(V errors, LaneErrors& sum) {
+        const auto each = Ops::Store(errors);
+        for (std::size_t l = 0; l < 8; ++l) {
+            sum[Half * 8 + l] += static_cast<uint32_t>(each[l]);
         }
     }
 
-    static constexpr SearchKernels kKernels = {&Trials, &Trellis};
+    // Adds the better path's error at the end to each lane's; returns which path that is,
+    // negative for the second.
+    template <std::size_t Half> static V FinishTrellis(const TrellisState& t, LaneErrors& sum) {
+        const auto error = Ops::Store(Ops::Min(t.first.error, t.second.error));
+        for (std::size_t l = 0; l < 8; ++l) {
+            sum[Half * 8 + l] += static_cast<uint32_t>(error[l]);
+        }
+        return t.first.error > t.second.error;
+    }
+
+    // One sample back: the code of the path each lane is on; path becomes the one it came from.
+    template <std::size_t Half> static V TraceStep(const HowRow& how, V& path) {
+        const V choice = Ops::SelectNegative(path, Ops::LoadBytes(Part<Half>(how.second)),
+                                             Ops::LoadBytes(Part<Half>(how.first)));
+        path = choice << 27;
+        return choice & kLow4;
+    }
+
+    // Eight of the lanes, from the first sample to the last and back.
+    template <std::size_t Half>
+    static void TrellisHalf(std::span<const SampleRow> rows, TrellisLanes& lanes,
+                            std::span<HowRow> how, std::span<uint8_t> codes) {
+        const std::size_t count = rows.size() - 2;
+        TrellisState t = StartTrellis<Half>(rows, lanes);
+        for (std::size_t from = 0; from < count; from += kErrorRun) {
+            const std::size_t to = std::min(count, from + kErrorRun);
+            for (std::size_t n = from; n < to; ++n) {
+                HowRow& h = how[n];
+                TrellisStep(t, Load<Half>(rows[n + 2]), Part<Half>(h.first), Part<Half>(h.second));
+            }
+            TakeErrors<Half>(t.errors, lanes.error);
+            t.errors = Ops::Splat(0);
+        }
+        // Traced back through the codes and paths it stored: the last samples one by one, then
+        // eight at a time, each lane's codes stored in turn.
+        V path = FinishTrellis<Half>(t, lanes.error);
+        std::size_t n = count;
+        for (; n % 8 != 0; --n) {
+            const auto code = Ops::Store(TraceStep<Half>(how[n - 1], path));
+            for (std::size_t l = 0; l < 8; ++l) {
+                codes[(Half * 8 + l) * count + n - 1] = static_cast<uint8_t>(code[l]);
+            }
+        }
+        std::array<V, 8> eight{};
+        for (; n > 0; n -= 8) {
+            for (std::size_t k = 8; k-- > 0;) {
+                eight[k] = TraceStep<Half>(how[n - 8 + k], path);
+            }
+            const auto lane = [&](std::size_t l) {
+                return codes.subspan((Half * 8 + l) * count + n - 8).template first<8>();
+            };
+            Ops::StoreLowBytesByLane(
+                eight, {lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)});
+        }
+    }
+
+    static void Trellis(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,
+                        std::span<uint8_t> codes) {
+        lanes.error.fill(0);
+        TrellisHalf<0>(rows, lanes, how, codes);
+        TrellisHalf<1>(rows, lanes, how, codes);
+    }
+
+    static constexpr SearchKernels kKernels = {&Lay, &Correlate, &GreedyCode, &Trellis};
 };
 
 } // namespace sonabrix::msadpcm
