@@ -1,5 +1,5 @@
-// Throughput of the PCM converter: one second of 16-bit stereo noise per iteration through
-// AcmConversion::Convert, for the copy, the integer fast paths and resampling.
+// Throughput of the PCM converter: one second of 16-bit (or 24-bit) stereo noise per iteration
+// through AcmConversion::Convert, for the copy, the integer fast paths and resampling.
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <random>
@@ -24,14 +24,15 @@ std::vector<uint8_t> Record(uint32_t rate, uint16_t channels, uint16_t bits) {
     return MakeWaveFormatRecord(w);
 }
 
-void Convert(benchmark::State& state, uint32_t outRate, uint16_t outChannels, uint16_t outBits) {
+void Convert(benchmark::State& state, uint32_t outRate, uint16_t outChannels, uint16_t outBits,
+             uint16_t inBits = 16) {
     const auto conversion =
-        PcmDriver().OpenConversion(Record(kRate, 2, 16), Record(outRate, outChannels, outBits));
+        PcmDriver().OpenConversion(Record(kRate, 2, inBits), Record(outRate, outChannels, outBits));
     if (!conversion) {
         state.SkipWithError("conversion refused");
         return;
     }
-    std::vector<uint8_t> src(kRate * 4);
+    std::vector<uint8_t> src(kRate * 2 * (inBits / 8u));
     std::mt19937 rng(1);
     for (auto& b : src) {
         b = static_cast<uint8_t>(rng());
@@ -63,14 +64,22 @@ void SixteenToEightBits(benchmark::State& state) {
 void StereoToMono(benchmark::State& state) {
     Convert(state, kRate, 1, 16);
 }
+void TwentyFourToSixteenBits(benchmark::State& state) {
+    Convert(state, kRate, 2, 16, 24);
+}
 void Resample44100To48000(benchmark::State& state) {
     Convert(state, 48000, 2, 16);
+}
+void Resample44100To8000Mono(benchmark::State& state) {
+    Convert(state, 8000, 1, 16);
 }
 
 BENCHMARK(Copy);
 BENCHMARK(SixteenToEightBits);
 BENCHMARK(StereoToMono);
+BENCHMARK(TwentyFourToSixteenBits);
 BENCHMARK(Resample44100To48000);
+BENCHMARK(Resample44100To8000Mono);
 
 } // namespace
 } // namespace sonabrix

@@ -183,20 +183,46 @@ TEST(PcmConversion, ExtensibleFixturesConvertSampleForSample) {
     }
 }
 
-TEST(PcmConversion, IntegerFastPathsMatchTheGeneralArithmetic) {
-    // The same noise as 16-bit samples (integer paths) and as 24-bit ones with a zero low byte
-    // (the general path): the values are equal, so the output must be too.
+TEST(PcmConversion, FastPathsMatchTheGeneralArithmetic) {
+    // The same values in a container the fast path takes and in a wider one that only the general
+    // path takes, the extra low bytes zero: the output must be the same. 16-bit samples go
+    // through the integer paths and, when resampled, to and from the planes in one pass; 24-bit
+    // ones to 16 bits through the integer narrowing.
+    const auto widened = [](std::span<const uint8_t> samples, std::size_t bytes) {
+        std::vector<uint8_t> wide;
+        for (std::size_t i = 0; i < samples.size(); i += bytes) {
+            wide.push_back(0);
+            wide.insert(wide.end(), samples.begin() + static_cast<std::ptrdiff_t>(i),
+                        samples.begin() + static_cast<std::ptrdiff_t>(i + bytes));
+        }
+        return wide;
+    };
     const auto s16 = test::NoiseBytes(4 * 20000);
-    std::vector<uint8_t> s24;
-    for (std::size_t i = 0; i < s16.size(); i += 2) {
-        s24.insert(s24.end(), {0, s16[i], s16[i + 1]});
-    }
-    for (const auto& destination : {PcmRecord(44100, 1, 16), PcmRecord(44100, 2, 8)}) {
-        const auto fast = PcmDriver().OpenConversion(PcmRecord(44100, 2, 16), destination);
-        const auto general = PcmDriver().OpenConversion(PcmRecord(44100, 2, 24), destination);
+    const auto s24 = test::NoiseBytes(6 * 20000, 2);
+    struct Case {
+        uint16_t bits;     // of the fast path's source; the general one's has 8 more
+        uint16_t channels; // of the source
+        std::vector<uint8_t> destination;
+    };
+    const Case cases[] = {
+        {16, 2, PcmRecord(44100, 1, 16)}, {16, 2, PcmRecord(44100, 2, 8)},
+        {24, 2, PcmRecord(44100, 2, 16)}, {16, 2, PcmRecord(48000, 2, 16)},
+        {16, 2, PcmRecord(22050, 1, 16)}, {16, 1, PcmRecord(48000, 2, 16)},
+        {16, 1, PcmRecord(8000, 1, 16)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        const Case& c = cases[i];
+        const auto& samples = c.bits == 16 ? s16 : s24;
+        const auto fast =
+            PcmDriver().OpenConversion(PcmRecord(44100, c.channels, c.bits), c.destination);
+        const auto general = PcmDriver().OpenConversion(
+            PcmRecord(44100, c.channels, static_cast<uint16_t>(c.bits + 8)), c.destination);
         ASSERT_NE(fast, nullptr);
         ASSERT_NE(general, nullptr);
-        EXPECT_EQ(ConvertAll(*fast, s16, 4096), ConvertAll(*general, s24, 4096));
+        const auto out = ConvertAll(*fast, samples, 4096);
+        EXPECT_EQ(out, ConvertAll(*general, widened(samples, c.bits / 8u), 4096));
+        EXPECT_FALSE(out.empty());
     }
 }
 

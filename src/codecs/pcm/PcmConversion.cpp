@@ -37,6 +37,11 @@ bool Resamples(const PcmLayout& source, const PcmLayout& destination) {
     return source.rate != destination.rate;
 }
 
+// Mono or stereo 16-bit frames, which go to and from the resampler's planes in one pass.
+bool Planar16(const PcmLayout& layout) {
+    return layout.bits == 16 && layout.channels <= 2;
+}
+
 // The channels the resampler runs on: mix down before it, up after it.
 uint16_t MiddleChannels(const PcmLayout& source, const PcmLayout& destination) {
     return Resamples(source, destination) ? std::min(source.channels, destination.channels)
@@ -121,7 +126,12 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
         resampler_.emplace(source.rate, destination.rate, middle);
         resampleIn_.resize(chunkFrames_ * middle);
         resampleOut_.resize(chunkFrames_ * middle);
-        interleaved_.resize(destination.channels > 1 ? chunkFrames_ * destination.channels : 0);
+        // Interleaved floats for the frames that the planar 16-bit codec does not take.
+        const bool decodesInterleaved = !Planar16(source) && mixer_.Unchanged() && middle > 1;
+        const bool encodesInterleaved = !Planar16(destination) && destination.channels > 1;
+        if (decodesInterleaved || encodesInterleaved) {
+            interleaved_.resize(chunkFrames_ * destination.channels);
+        }
     } else if (source.SameSamples(destination)) {
         path_ = Path::Copy;
     } else if (source.bits == 16 && destination.bits == 16 && source.channels == 2 &&
@@ -130,10 +140,14 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
     } else if (source.bits == 16 && destination.bits == 8 &&
                source.channels == destination.channels) {
         path_ = Path::Bits16To8;
+    } else if (source.bits == 24 && destination.bits == 16 &&
+               source.channels == destination.channels) {
+        path_ = Path::Bits24To16;
     }
-    // Mixing is in double and so is the general path; unmixed samples go to the resampler as
-    // they are decoded.
-    if (path_ == Path::Samples || (path_ == Path::Resample && !mixer_.Unchanged())) {
+    // Mixing is in double and so is the general path; unmixed samples, and the mean of 16-bit
+    // stereo, go to the resampler as they are decoded.
+    if (path_ == Path::Samples ||
+        (path_ == Path::Resample && !mixer_.Unchanged() && !Planar16(source))) {
         decoded_.resize(chunkFrames_ * source.channels);
         mixed_.resize(mixer_.Unchanged() ? 0 : chunkFrames_ * middle);
     }
@@ -214,6 +228,9 @@ void PcmConversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_
             dst[i] = static_cast<uint8_t>(high + (high != 0xFF ? half : 0));
         }
         break;
+    case Path::Bits24To16:
+        Narrow24To16(src.first(3 * samples), dst.first(2 * samples));
+        break;
     default:
         for (std::size_t done = 0; done < frames;) {
             const std::size_t n = std::min(chunkFrames_, frames - done);
@@ -284,6 +301,18 @@ Transfer PcmConversion::ConvertResampled(std::span<const uint8_t> src, std::span
 void PcmConversion::Decode(std::span<const uint8_t> src, std::size_t frames,
                            std::span<float> planes) {
     const std::size_t middle = mixer_.OutChannels();
+    if (Planar16(source_)) {
+        const auto first = planes.first(frames);
+        if (!mixer_.Unchanged()) {
+            // Stereo to mono, the only mix of a mono or stereo source.
+            DecodeMeans16(src, first);
+        } else {
+            const std::size_t plane = planes.size() / middle;
+            DecodeFrames16(src, first,
+                           middle == 2 ? planes.subspan(plane, frames) : std::span<float>());
+        }
+        return;
+    }
     if (mixer_.Unchanged()) {
         if (middle == 1) {
             DecodeSamples<float>(src, source_.bits, planes.first(frames));
@@ -304,6 +333,15 @@ void PcmConversion::Decode(std::span<const uint8_t> src, std::size_t frames,
 void PcmConversion::Encode(std::span<const float> planes, std::size_t frames,
                            std::span<uint8_t> dst) {
     const std::size_t channels = destination_.channels;
+    if (Planar16(destination_)) {
+        // Stereo takes the last plane as its second channel: the second of two, or mono's own.
+        const std::size_t planeCount = mixer_.OutChannels();
+        const std::size_t plane = planes.size() / planeCount;
+        const auto second = planes.subspan((planeCount - 1) * plane, frames);
+        EncodeFrames16(planes.first(frames), channels == 2 ? second : std::span<const float>(),
+                       dst);
+        return;
+    }
     if (channels == 1) {
         EncodeSamples<float>(planes.first(frames), destination_.bits, dst);
         return;

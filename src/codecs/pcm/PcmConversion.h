@@ -32,7 +32,7 @@ public:
     Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) override;
 
 private:
-    enum class Path { Copy, StereoToMono16, Bits16To8, Samples, Resample };
+    enum class Path { Copy, StereoToMono16, Bits16To8, Bits24To16, Samples, Resample };
 
     // Converts `frames` whole frames at equal rates.
     void ConvertFrames(std::span<const uint8_t> src, std::span<uint8_t> dst, std::size_t frames);
@@ -57,7 +57,7 @@ private:
     std::vector<double> mixed_;
     std::vector<float> resampleIn_;  // a plane of chunkFrames_ per channel of the resampler
     std::vector<float> resampleOut_; // likewise
-    std::vector<float> interleaved_; // resampled frames of the destination's channels
+    std::vector<float> interleaved_; // frames the planar 16-bit codec does not take, interleaved
     std::vector<uint8_t> padded_;
 };
 

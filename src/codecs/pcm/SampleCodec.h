@@ -90,4 +90,22 @@ void EncodeSamples(std::span<const T> in, uint16_t bits, std::span<uint8_t> dst)
     }
 }
 
+// The resampler's planes from and to 16-bit frames of one or two channels, in one pass each and
+// four or eight frames a step where the processor has SSE2; the same values as DecodeSamples and
+// EncodeSamples of the interleaved samples.
+
+// Frames of src into first and, for stereo, second; second is empty for mono. first.size() frames.
+void DecodeFrames16(std::span<const uint8_t> src, std::span<float> first, std::span<float> second);
+// Stereo frames of src into one plane, the mean of each frame's two samples: exact in float, so
+// the same value as the mean of DecodeSamples<double> narrowed.
+void DecodeMeans16(std::span<const uint8_t> src, std::span<float> plane);
+// first and, for stereo, second as frames into dst; second is empty for mono. The same plane as
+// first and second gives mono copied to both channels.
+void EncodeFrames16(std::span<const float> first, std::span<const float> second,
+                    std::span<uint8_t> dst);
+
+// dst.size() / 2 samples of 24 bits from src as 16-bit ones: floor(s / 256 + 1/2) clipped at the
+// top, what the general arithmetic gives, in integers.
+void Narrow24To16(std::span<const uint8_t> src, std::span<uint8_t> dst);
+
 } // namespace sonabrix
