@@ -114,6 +114,13 @@ TEST(FloatConversion, PcmToFloatDividesByFullScale) {
         {"s16", PcmRecord(8000, 1, 16), FloatRecord(8000, 1),
          Samples(16, {0, 1, -1, 32767, -32768, 12345}),
          F32({0.0, k15, -k15, 32767 * k15, -1.0, 12345 * k15})},
+        // Long enough for runs of eight samples at a time and a tail.
+        {"s16 runs", PcmRecord(8000, 1, 16), FloatRecord(8000, 1),
+         Samples(16, {0, 1, -1, 32767, -32768, 12345, -12345, 2, 3, -3, 100, -100, 32766, -32767, 7,
+                      -8, 9, -10, 11}),
+         F32({0.0, k15, -k15, 32767 * k15, -1.0, 12345 * k15, -12345 * k15, 2 * k15, 3 * k15,
+              -3 * k15, 100 * k15, -100 * k15, 32766 * k15, -32767 * k15, 7 * k15, -8 * k15,
+              9 * k15, -10 * k15, 11 * k15})},
         {"u8", PcmRecord(8000, 1, 8), FloatRecord(8000, 1), Samples(8, {0, 128, 255, 129}),
          F32({-1.0, 0.0, 127.0 / 128, 1.0 / 128})},
         {"s24", PcmRecord(8000, 1, 24), FloatRecord(8000, 1),
