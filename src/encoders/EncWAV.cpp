@@ -119,13 +119,11 @@ int32_t EncWAV::DeInit() {
     // After a refusal at the size limit the batch still holds what was taken before it.
     const bool drained = WriteFailed || Drain();
     const bool written = WriteBatch();
-    if (RunWritesHeader) {
-        FinishHeader();
-    }
+    const bool finished = !RunWritesHeader || FinishHeader();
     CloseFileHandle(OutputFile);
     acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
     ReleaseRun();
-    return drained && written ? 0 : 9;
+    return drained && written && finished ? 0 : 9;
 }
 
 std::optional<uint32_t> EncWAV::Convert(std::span<const uint8_t> source, uint32_t flags) {
@@ -221,14 +219,14 @@ bool EncWAV::Drain() {
     }
 }
 
-void EncWAV::FinishHeader() {
-    if (DataBytes % 2 == 1) {
-        const uint8_t pad = 0;
-        FileWrite(OutputFile, std::span(&pad, 1));
-    }
-    if (FileSeek(OutputFile, 0, platform::FILE_BEGIN) == 0) {
-        FileWrite(OutputFile, WavHeader(RunRecord, static_cast<uint32_t>(DataBytes)));
-    }
+bool EncWAV::FinishHeader() {
+    // A disk that filled up at an odd data size has no room for the pad byte: the RIFF size then
+    // counts only what the file holds, and the data ends the file without it.
+    const uint8_t pad = 0;
+    const bool padded = DataBytes % 2 == 0 || FileWrite(OutputFile, std::span(&pad, 1)) == 1;
+    const auto header = WavHeader(RunRecord, static_cast<uint32_t>(DataBytes), padded);
+    return FileSeek(OutputFile, 0, platform::FILE_BEGIN) == 0 &&
+           FileWrite(OutputFile, header) == static_cast<int32_t>(header.size()) && padded;
 }
 
 void EncWAV::ReleaseRun() {

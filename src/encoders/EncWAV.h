@@ -62,7 +62,8 @@ public:
     std::string Extension() const override { return "wav"; }
     // Converts what the codec left and drains it into the file, writes the last batch, completes
     // the header (its data size is what reached the file) and closes the file and the stream.
-    // 9 when the drain or the last batch could not be written whole, else 0.
+    // 9 when the drain, the last batch, the data's pad byte or the header could not be written
+    // whole, else 0.
     int32_t DeInit() override;
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
     // created. A failing write of the header's room shows in the first Encode (9). A run still
@@ -122,7 +123,9 @@ private:
     bool WriteBatch();
     // False when output was lost: a write failed or the file reached its limit.
     bool Drain();
-    void FinishHeader();
+    // Writes the data's pad byte and the header over the room Init reserved; false when either
+    // did not reach the file.
+    bool FinishHeader();
     void ReleaseRun();
 
     EncoderTexts Texts;

@@ -18,10 +18,10 @@ std::size_t WavHeaderSize(std::size_t recordLength) {
     return 28 + recordLength + recordLength % 2;
 }
 
-std::vector<uint8_t> WavHeader(std::span<const uint8_t> record, uint32_t dataBytes) {
+std::vector<uint8_t> WavHeader(std::span<const uint8_t> record, uint32_t dataBytes, bool padded) {
     const std::size_t size = WavHeaderSize(record.size());
     std::vector<uint8_t> out(size);
-    const uint64_t riffSize = uint64_t{size} - 8 + dataBytes + dataBytes % 2;
+    const uint64_t riffSize = uint64_t{size} - 8 + dataBytes + (padded ? dataBytes % 2 : 0);
     PutId(out, 0, "RIFF");
     WriteLE32(out, 4, SaturateCast<uint32_t>(riffSize));
     PutId(out, 8, "WAVE");

@@ -14,7 +14,8 @@ namespace sonabrix {
 std::size_t WavHeaderSize(std::size_t recordLength);
 
 // The header for `record` and dataBytes bytes of data. The RIFF size counts the data's pad
-// byte when dataBytes is odd (the caller writes it after the data); the data size does not.
-std::vector<uint8_t> WavHeader(std::span<const uint8_t> record, uint32_t dataBytes);
+// byte when dataBytes is odd and `padded` says the caller wrote it after the data; the data size
+// never does.
+std::vector<uint8_t> WavHeader(std::span<const uint8_t> record, uint32_t dataBytes, bool padded);
 
 } // namespace sonabrix

@@ -2,8 +2,12 @@
 // output and standard error, and how it exited.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace sonabrix::test {
@@ -25,6 +29,41 @@ std::string SonabrixProgram();
 // Runs the program with `args` (each passed as one word), `input` on its standard input, and
 // fails the run with status 124 when it takes longer than two minutes.
 ProgramRun RunSonabrix(const std::vector<std::string>& args, const std::string& input = "");
+
+// The program running in the background with its standard output and error in files, and its
+// standard input empty; killed and reaped if the test leaves it running.
+class BackgroundRun {
+public:
+    BackgroundRun(std::vector<std::string> args, const std::string& out, const std::string& err);
+    ~BackgroundRun();
+    BackgroundRun(const BackgroundRun&) = delete;
+    BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+    // The wait status once the program has ended, polled until `limit` has passed.
+    std::optional<int> Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+    void Signal(int signal) const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// How a conversion in the background ended after the test acted on it.
+struct LongRun {
+    int seconds = 0;                 // of its source
+    std::optional<int> status;       // the wait status; none when it did not end in time
+    std::vector<std::string> events; // its --events lines
+    std::string err;
+};
+
+// In `folder`: writes long.wav, a 440 Hz tone at 44100 Hz stereo in ffmpeg's `codec`, and
+// starts `convert long.wav out.wav --events` and `options` in the background. `act` acts on the
+// run and returns false when the run ended before it could; the source is then made longer (10,
+// 20, then 40 minutes). Waits a minute for the end of the run acted on; nothing when every run
+// ended first, a LongRun without status when the run neither ended nor let `act` act.
+std::optional<LongRun> ActOnALongRun(const std::string& folder, const std::string& codec,
+                                     const std::vector<std::string>& options,
+                                     const std::function<bool(BackgroundRun&)>& act);
 
 // The text split at newlines, without the newlines; a last line without one still counts.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -186,13 +186,17 @@ TEST(EncWAVRun, FailedWritesReturnNineFromThenOn) {
         std::vector<int32_t> statuses;   // of every Encode, then DeInit's
         int64_t written;
     } cases[] = {
-        {"full device with header", "/dev/full", true, std::nullopt, statuses(0, 0), 0},
+        // Nor can the header be written.
+        {"full device with header", "/dev/full", true, std::nullopt, statuses(0, 9), 0},
         // The first output probes a destination that has no header written into it.
         {"full device without header", "/dev/full", false, std::nullopt, statuses(0, 0), 0},
         {"disk full in the second batch", std::nullopt, true, 46 + secondBatchFull,
          statuses(2 * perBatch, 0), secondBatchFull},
         {"disk full in the last batch", std::nullopt, true, 46 + lastBatchFull, statuses(chunks, 9),
          lastBatchFull},
+        // The data's pad byte finds no room: the header counts the file without it.
+        {"disk full at an odd data size", std::nullopt, true, 46 + lastBatchFull + 1,
+         statuses(chunks, 9), lastBatchFull + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

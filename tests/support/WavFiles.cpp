@@ -26,8 +26,19 @@ bool HeaderAgreesWithLength(const std::string& path) {
         return false;
     }
     const ChunkLocation data = FindRiffChunk(path, "data");
+    const std::size_t end = static_cast<std::size_t>(data.offset) + data.size;
     return data.offset != 0 &&
-           static_cast<std::size_t>(data.offset) + data.size + (data.size & 1) == bytes.size();
+           (end + (data.size & 1) == bytes.size() || ((data.size & 1) == 1 && end == bytes.size()));
+}
+
+std::string FfprobeCodec(const std::string& path) {
+    const CommandResult r = RunCommand(
+        "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 '" +
+        path + "' 2>/dev/null");
+    if (r.status != 0) {
+        return "";
+    }
+    return r.out.substr(0, r.out.find('\n'));
 }
 
 std::vector<uint8_t> DataOf(const std::string& path) {

@@ -12,8 +12,13 @@ namespace sonabrix::test {
 std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds);
 
 // True when the file is a RIFF WAVE file whose RIFF size is its length - 8 and whose data chunk
-// (with its pad byte) ends at the end of the file.
+// ends at the end of the file: with its pad byte, or at an odd size without it (a writer whose
+// disk filled up has no room for it).
 bool HeaderAgreesWithLength(const std::string& path);
+
+// The codec of the file's first stream as ffprobe names it ("pcm_s16le", "mp3"); empty when
+// ffprobe cannot read the file.
+std::string FfprobeCodec(const std::string& path);
 
 // The data chunk's bytes of a WAV file.
 std::vector<uint8_t> DataOf(const std::string& path);

@@ -1,0 +1,196 @@
+// Runs of the control against faults of the machine rather than of the input: a device or a disk
+// that is full, a folder the user may not write into, a source file cut short while it is read.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sonabrix/cSonabrix.h>
+
+#include "ControlTestKit.h"
+#include "OrdinaryUser.h"
+#include "TestSupport.h"
+#include "fileio/FindRiffChunk.h"
+
+namespace sonabrix {
+namespace {
+
+using test::RecordingSink;
+using test::TempDir;
+
+const std::vector<std::string> kWriteFailed = {"Error 9 Can't write destination file"};
+
+struct Output {
+    const char* name;
+    const char* tag;
+    const char* format;
+    const char* codec; // as ffprobe names it
+};
+
+const Output kOutputs[] = {
+    {"a PCM copy", "", "", "pcm_s16le"},
+    {"IMA ADPCM, a block codec", "IMA ADPCM", "44.100 kHz, 4 Bit, Stereo", "adpcm_ima_wav"},
+    {"MP3, an encoder with a delay", "MPEG Layer-3", "128 kBit/s, 44.100 kHz, Stereo", "mp3"},
+};
+
+struct Outcome {
+    int32_t result = -1;
+    std::vector<std::string> endings; // the events other than Progress
+};
+
+// One ConvertX of `source` into `destination` in the output format; `onProgress` runs at every
+// Progress event.
+Outcome Convert(const Output& output, const std::string& source, const std::string& destination,
+                const std::function<void()>& onProgress = {}) {
+    cSonabrix control;
+    RecordingSink sink;
+    control.Advise(sink);
+    control.Init();
+    control.SetFormat(output.tag, output.format);
+    control.SourceFile(source);
+    control.Destination(destination);
+    if (onProgress) {
+        sink.onProgress = [&](int32_t) { onProgress(); };
+    }
+    const int32_t result = control.ConvertX();
+    return {result, sink.Endings()};
+}
+
+bool StartsWith(const std::vector<uint8_t>& whole, const std::vector<uint8_t>& part) {
+    return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+TEST(FaultRun, AFullDeviceFailsTheRun) {
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
+    for (const auto& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const Outcome run = Convert(output, dir.File("in.wav"), "/dev/full");
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.endings, kWriteFailed);
+    }
+}
+
+TEST(FaultRun, ADiskThatFillsLeavesTheFileItsHeaderDescribes) {
+    // Several write batches of PCM and IMA ADPCM output and more than one of MP3.
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 40));
+    for (const auto& output : kOutputs) {
+        SCOPED_TRACE(output.name);
+        const auto whole = dir.File("whole.wav");
+        ASSERT_EQ(Convert(output, dir.File("in.wav"), whole).endings,
+                  std::vector<std::string>{"Done"});
+        const auto wholeData = test::DataOf(whole);
+        const auto wholeSize = static_cast<int64_t>(std::filesystem::file_size(whole));
+        // Full in the middle of the run (at an odd size: the data's pad byte does not fit), and
+        // one byte short of the whole file: the last byte of the data or its pad byte, which
+        // only the end of the run writes.
+        for (const int64_t capacity : {(wholeSize / 3) | 1, wholeSize - 1}) {
+            SCOPED_TRACE(capacity);
+            const auto out = dir.File("out.wav");
+            test::FaultyFileSystem files;
+            files.fileCapacity = capacity;
+            Outcome run;
+            {
+                platform::ScopedFileSystem scope(files);
+                run = Convert(output, dir.File("in.wav"), out);
+            }
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(run.endings, kWriteFailed);
+            EXPECT_EQ(files.opens, files.closes);
+            EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(out)), capacity);
+            EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+            EXPECT_EQ(test::FfprobeCodec(out), output.codec);
+            EXPECT_TRUE(StartsWith(wholeData, test::DataOf(out)))
+                << "what reached the file is not the output";
+        }
+    }
+}
+
+TEST(FaultRun, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
+    // Four seconds written to original.wav in the current folder.
+    const struct {
+        const char* name;
+        const char* command;
+        bool pcm; // decoded unchanged
+    } sources[] = {
+        {"PCM", "sox -n -r 44100 -c 2 -b 16 -e signed-integer original.wav synth 4 sine 440", true},
+        {"IMA ADPCM", "sox -n -r 44100 -c 2 -e ima-adpcm original.wav synth 4 sine 440", false},
+        {"MP3",
+         "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100 "
+         "-ac 2 -c:a libmp3lame -b:a 128k -f wav original.wav",
+         false},
+    };
+    const struct {
+        const char* name;
+        double keep; // of the audio data
+    } cuts[] = {{"half the audio left", 0.5}, {"none of the audio left", 0}};
+    const Output& pcm = kOutputs[0];
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        TempDir dir;
+        const auto original = dir.File("original.wav");
+        test::CommandOutput("cd '" + dir.path().string() + "' && " + s.command);
+        const auto whole = dir.File("whole.wav");
+        ASSERT_EQ(Convert(pcm, original, whole).endings, std::vector<std::string>{"Done"});
+        const auto wholeData = test::DataOf(whole);
+        const ChunkLocation audio = FindRiffChunk(original, "data");
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(cut.name);
+            const auto source = dir.File("cut.wav");
+            const auto out = dir.File("out.wav");
+            std::filesystem::copy_file(original, source,
+                                       std::filesystem::copy_options::overwrite_existing);
+            const auto keep = static_cast<uintmax_t>(audio.offset) +
+                              static_cast<uintmax_t>(audio.size * cut.keep);
+            int progress = 0;
+            const Outcome run = Convert(pcm, source, out, [&] {
+                if (++progress == 1) {
+                    std::filesystem::resize_file(source, keep);
+                }
+            });
+            EXPECT_EQ(run.result, 0);
+            EXPECT_EQ(run.endings, std::vector<std::string>{"Done"});
+            EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+            EXPECT_EQ(test::FfprobeCodec(out), pcm.codec);
+            const auto data = test::DataOf(out);
+            EXPECT_GT(data.size(), 0u);
+            EXPECT_LT(data.size(), wholeData.size());
+            EXPECT_TRUE(StartsWith(wholeData, data)) << "not the audio the source held";
+            if (s.pcm && cut.keep > 0) {
+                // PCM comes through unchanged: exactly the audio left in the file.
+                EXPECT_EQ(data.size(), keep - static_cast<uintmax_t>(audio.offset));
+            }
+        }
+    }
+}
+
+TEST(FaultRun, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
+    constexpr int kWritable = 77;
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
+    test::OpenToEveryone(dir.path().string());
+    const test::LockedFolder locked(dir.File("locked"));
+    const auto run = test::RunAsOrdinaryUser([&] {
+        if (::access(dir.File("locked").c_str(), W_OK) == 0) {
+            return kWritable;
+        }
+        const Outcome outcome = Convert(kOutputs[0], dir.File("in.wav"), locked.File("out.wav"));
+        for (const auto& e : outcome.endings) {
+            std::printf("%s\n", e.c_str());
+        }
+        return static_cast<int>(outcome.result);
+    });
+    if (run.status == kWritable) {
+        GTEST_SKIP() << "not root, and a folder of mode 0555 is still writable to this user";
+    }
+    EXPECT_EQ(run.status, 6) << run.err;
+    EXPECT_EQ(run.out, "Error 6 Can't init formats conversion\n");
+    EXPECT_FALSE(std::filesystem::exists(locked.File("out.wav")));
+}
+
+} // namespace
+} // namespace sonabrix
