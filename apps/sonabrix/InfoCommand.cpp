@@ -17,11 +17,13 @@ int Info(const std::string& file, bool json) {
     if (control.OpenFile(file) != 0) {
         return kExitFailed;
     }
+    // The getters' types are the control's interface; the header stores these fields unsigned,
+    // and a file that claims 65535 channels must show 65535, not -1.
     const nlohmann::ordered_json facts = {
         {"file", file},
-        {"sample_rate", control.Info_Samplerate()},
-        {"channels", control.Info_Channels()},
-        {"bits_per_sample", control.Info_BitsPerSample()},
+        {"sample_rate", static_cast<uint32_t>(control.Info_Samplerate())},
+        {"channels", static_cast<uint16_t>(control.Info_Channels())},
+        {"bits_per_sample", static_cast<uint16_t>(control.Info_BitsPerSample())},
         {"bitrate", control.Info_Bitrate()},
         {"duration_ms", control.Info_Duration()},
         {"duration", control.SecondsAsTimeString(control.Info_Duration() / 1000)},
