@@ -37,7 +37,8 @@ int32_t ReadSourceFormat(const std::string& fileName, std::span<uint8_t, kWaveFo
     // Bytes the file does not hold stay zero.
     std::array<uint8_t, kWaveFormatSize> buffer{};
     FileSeek(file, fmt.offset, platform::FILE_BEGIN);
-    FileRead(file, std::span(buffer).first(std::min<std::size_t>(fmt.size, buffer.size())));
+    FileRead(file, std::span(buffer).first(
+                       std::min<std::size_t>(RecordBytesOfChunk(fmt.size), buffer.size())));
     std::ranges::copy(buffer, record.begin());
     CloseFileHandle(file);
     return 0;

@@ -38,10 +38,10 @@ int32_t DecWAV::OpenSource(const std::string& fileName) {
     if (!file.IsOpen()) {
         return 1;
     }
-    // At least 18 bytes, so a 16-byte PCM chunk gives a record with cbSize 0; bytes the file
+    // At least 18 bytes, so a 16- or 17-byte chunk gives a record with cbSize 0; bytes the file
     // does not supply stay zero.
     std::vector<uint8_t> buffer(std::clamp<std::size_t>(fmt.size, kWaveFormatSize, kMaxRecord));
-    const auto stored = std::min<std::size_t>(fmt.size, buffer.size());
+    const auto stored = std::min<std::size_t>(RecordBytesOfChunk(fmt.size), buffer.size());
     if (FileSeek(file, fmt.offset, platform::FILE_BEGIN) == fmt.offset) {
         FileRead(file, std::span(buffer).first(stored));
     }

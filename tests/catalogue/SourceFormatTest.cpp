@@ -88,6 +88,11 @@ TEST(ReadSourceFormat, NeedsADataChunkAndAtLeastSixteenFmtBytes) {
          {Chunk{"fmt ", extensible, std::nullopt, true}, data},
          0,
          Bytes(extensible, 18)},
+        // Half a cbSize field is none: no record may announce extra bytes it lacks.
+        {"17 bytes leave cbSize zero",
+         {Chunk{"fmt ", Bytes(extensible, 17), std::nullopt, true}, data},
+         0,
+         Bytes(extensible, 16)},
         {"15 bytes", {fmt(15), data}, 1, {}},
         {"14 bytes", {fmt(14), data}, 1, {}},
         {"no data chunk", {fmt(18), Chunk{"LIST", data.data, std::nullopt, true}}, 1, {}},

@@ -1,5 +1,6 @@
 #include "sources/DecWAV.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
@@ -256,6 +257,7 @@ TEST(DecWAV, FormatChunkVariants) {
     const auto data = DataChunk(std::vector<uint8_t>(100, 1));
     auto fmtOfSize = [](std::size_t n) {
         auto c = FmtChunk(1, 1, 8000, 16000, 2, 16);
+        std::fill(c.data.begin() + 16, c.data.end(), 0xAB); // a cbSize that a cut must drop
         c.data.resize(n, 0xAB);
         return c;
     };
@@ -288,6 +290,25 @@ TEST(DecWAV, FormatChunkVariants) {
             }
         }
     }
+}
+
+// Found by fuzz_wav_source: a 17-byte fmt chunk whose last byte, half of cbSize, announced 48
+// extra bytes that the 18-byte record did not hold.
+TEST(DecWAV, HalfACbSizeAnnouncesNoExtraBytes) {
+    constexpr uint8_t kFile[] = {0x52, 0x49, 0x46, 0x46, 0xd4, 0x3e, 0x00, 0x00, 0x57, 0x41,
+                                 0x56, 0x45, 0x66, 0x6d, 0x74, 0x20, 0x11, 0x00, 0x00, 0x00,
+                                 0x6d, 0xf4, 0x20, 0x12, 0x00, 0x00, 0x00, 0x07, 0x00, 0x01,
+                                 0x00, 0x40, 0x1f, 0x00, 0x40, 0x1f, 0x30, 0x00, 0x64, 0x61,
+                                 0x74, 0x61, 0x80, 0x00, 0x00, 0x00};
+    TempDir dir;
+    const auto path = dir.File("in.wav");
+    test::WriteFile(path, kFile);
+    DecWAV source;
+    ASSERT_EQ(source.OpenSource(path), 0);
+    const auto record = source.WFXPointer();
+    ASSERT_EQ(record.size(), kWaveFormatSize);
+    EXPECT_EQ(ReadLE16(record, 0), 0xF46D);
+    EXPECT_EQ(ReadLE16(record, 16), 0);
 }
 
 TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {

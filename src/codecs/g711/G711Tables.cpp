@@ -44,7 +44,8 @@ constexpr uint8_t CompressALaw(int sample) {
 constexpr uint8_t CompressULaw(int sample) {
     const int magnitude = (sample < 0 ? ~sample : sample) >> 2; // 13 bits of magnitude
     const int biased = magnitude + 33 > 0x1FFF ? 0x1FFF : magnitude + 33;
-    const int segment = std::bit_width(static_cast<unsigned>(biased >> 6)); // 0 .. 7
+    const auto segment =
+        static_cast<int>(std::bit_width(static_cast<unsigned>(biased >> 6))); // 0 .. 7
     const int step = (biased >> (segment + 1)) & 0x0F;
     const int sign = sample >= 0 ? 0x80 : 0;
     return static_cast<uint8_t>((~((segment << 4) | step) & 0x7F) | sign);

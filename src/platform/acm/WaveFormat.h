@@ -37,6 +37,12 @@ struct WAVEFORMATEX {
 #pragma pack(pop)
 static_assert(sizeof(WAVEFORMATEX) == kWaveFormatSize);
 
+// The bytes of a record that a "fmt " chunk of chunkSize bytes supplies: a chunk too short to
+// hold cbSize whole (16 or 17 bytes) supplies none of it, so cbSize reads as zero.
+constexpr uint64_t RecordBytesOfChunk(uint32_t chunkSize) {
+    return chunkSize < kWaveFormatSize ? kWaveFormatSize - 2 : chunkSize;
+}
+
 // The fixed part of a record; bytes past the end of a short record read as zero.
 WAVEFORMATEX ReadWaveFormat(std::span<const uint8_t> record);
 

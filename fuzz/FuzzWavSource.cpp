@@ -1,0 +1,75 @@
+// The WAV source on arbitrary files: opening (which walks the chunks twice through
+// FindRiffChunk), reading the data to its end in reads of several sizes, seeking by percent and
+// by seconds, reading again and closing. Every handle the source opens must be closed again.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "MemoryFileSystem.h"
+#include "Require.h"
+#include "platform/acm/WaveFormat.h"
+#include "sources/DecWAV.h"
+
+namespace {
+
+using sonabrix::fuzz::Require;
+
+constexpr const char* kName = "fuzz.wav";
+constexpr std::array<std::size_t, 4> kReadSizes = {1, 3, 512, 4096};
+constexpr int32_t kStatusEnd = 5;
+
+// Reads until the source reports the end; returns the bytes delivered.
+int64_t ReadToEnd(sonabrix::DecWAV& source, std::size_t first) {
+    int64_t total = 0;
+    std::vector<uint8_t> buffer;
+    for (std::size_t i = first;; ++i) {
+        buffer.assign(kReadSizes[i % kReadSizes.size()], 0);
+        int32_t delivered = 0;
+        const int32_t status = source.Read(buffer, delivered);
+        Require(status == 0 || status == kStatusEnd, "Read answers 0 or 5 on an open source");
+        Require(delivered >= -1 && delivered <= static_cast<int32_t>(buffer.size()),
+                "Read delivers at most the buffer");
+        if (status == kStatusEnd) {
+            return total;
+        }
+        Require(delivered == static_cast<int32_t>(buffer.size()), "a served read fills it");
+        total += delivered;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    sonabrix::fuzz::MemoryFileSystem fs(kName, std::span(data, size));
+    {
+        const sonabrix::platform::ScopedFileSystem scope(fs);
+        sonabrix::DecWAV source;
+        if (source.OpenSource(kName) == 0) {
+            const auto record = source.WFXPointer();
+            Require(record.size() >= sonabrix::kWaveFormatSize, "the record has its 18 bytes");
+            Require(record.size() >=
+                        sonabrix::kWaveFormatSize + sonabrix::ReadWaveFormat(record).cbSize,
+                    "the record holds the extra bytes it announces");
+            Require(source.Duration() >= 0 && source.Bitrate() >= 0, "facts are not negative");
+            Require(ReadToEnd(source, size) <= static_cast<int64_t>(size),
+                    "no more data than the file holds");
+            // A file cut short ends its reads before its data chunk's end: EndOfStream may
+            // still say no.
+            source.EndOfStream();
+            Require(source.position() >= 0, "the position is not negative");
+            Require(source.SeekTo(101, 0) == 3 && source.SeekTo(-1, 1) == 3,
+                    "targets out of range are refused");
+            Require(source.SeekTo(50, 0) == 0, "half way is a valid target");
+            ReadToEnd(source, 1);
+            const int32_t second = source.Duration() / 2000;
+            Require(source.SeekTo(second, 1) == 0, "a second inside the duration is valid");
+            ReadToEnd(source, 2);
+            Require(source.SeekTo(0, 0) == 0, "the start is a valid target");
+            ReadToEnd(source, 3);
+            source.CloseSource();
+        }
+    }
+    Require(fs.OpenHandles() == 0, "every file handle is closed again");
+    return 0;
+}

@@ -1,0 +1,36 @@
+// One read-only file held in memory, reached by its name through the file layer: the fuzz
+// targets hand their input to the readers without touching the disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/file/FileSystem.h"
+
+namespace sonabrix::fuzz {
+
+class MemoryFileSystem final : public platform::FileSystem {
+public:
+    MemoryFileSystem(std::string name, std::span<const uint8_t> bytes);
+
+    platform::FileHandle Open(const std::string& name, uint32_t access, uint32_t share,
+                              uint32_t disposition) override;
+    int32_t Read(platform::FileHandle h, std::span<uint8_t> buffer) override;
+    int32_t Write(platform::FileHandle h, std::span<const uint8_t> buffer) override;
+    int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override;
+    void Close(platform::FileHandle h) override;
+
+    // Handles opened and not closed yet: a reader that forgets one leaks a descriptor.
+    std::size_t OpenHandles() const { return positions_.size(); }
+
+private:
+    std::string name_;
+    std::vector<uint8_t> bytes_;
+    std::map<platform::FileHandle, int64_t> positions_;
+    platform::FileHandle next_ = 3;
+};
+
+} // namespace sonabrix::fuzz
