@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: demo test bench deps
+.PHONY: demo test bench deps fuzz
 
 deps:
 	@scripts/install-deps
@@ -9,10 +9,18 @@ demo: deps
 	cmake --build --preset release
 	build/release/bin/sonabrix demo
 
+# The debug suite, then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the tests that start threads under ThreadSanitizer.
 test: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug
 	ctest --preset debug
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+	ctest --preset asan
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan
+	ctest --preset tsan
 
 # Every Google Benchmark executable of the release build, one after the other.
 bench: deps
@@ -22,3 +30,9 @@ bench: deps
 		[ -x "$$b" ] || { echo "bench: no benchmark executables in build/release/bin" >&2; exit 1; }; \
 		echo "== $$b"; "$$b"; \
 	done
+
+# The libFuzzer targets in build/fuzz, each run for FUZZ_SECONDS (120 by default); the figures
+# go to docs/robustness.md.
+fuzz:
+	@scripts/install-deps fuzz
+	scripts/fuzz

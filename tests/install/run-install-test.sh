@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a prefix of its own, then builds and runs the host in host/ against
 # that prefix twice: through find_package(Sonabrix) and through pkg-config's sonabrix.pc.
-# Usage: run-install-test.sh <build dir> <source dir> <C++ compiler>
+# Usage: run-install-test.sh <build dir> <source dir> <C++ compiler>; CXXFLAGS and LDFLAGS, when
+# set, go into both hosts' builds.
 set -euo pipefail
 
 build=$1
@@ -39,5 +40,5 @@ check "CMake package" "$work/cmake-host/host"
 pc_dir=$(dirname "$(find "$prefix" -name sonabrix.pc)")
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs sonabrix)
 # shellcheck disable=SC2086 # the flags are words by design
-"$cxx" -std=c++20 "$here/host/main.cpp" -o "$work/pkg-config-host" $flags
+"$cxx" -std=c++20 ${CXXFLAGS:-} "$here/host/main.cpp" -o "$work/pkg-config-host" $flags ${LDFLAGS:-}
 check "pkg-config" "$work/pkg-config-host"

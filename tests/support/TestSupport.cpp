@@ -81,7 +81,9 @@ std::vector<uint8_t> NoiseBytes(std::size_t n, uint32_t seed) {
 
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty span may hold no pointer, and fwrite takes none.
+    const bool ok = f != nullptr && (bytes.empty() ||
+                                     std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     if (f == nullptr || std::fclose(f) != 0 || !ok) {
         throw std::runtime_error("cannot write " + path);
     }
