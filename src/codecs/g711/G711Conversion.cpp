@@ -1,5 +1,8 @@
 #include "codecs/g711/G711Conversion.h"
 
+#include <bit>
+#include <cstring>
+
 namespace sonabrix {
 namespace {
 
@@ -33,7 +36,22 @@ void G711Conversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8
         }
         return;
     }
-    for (std::size_t i = 0; i < samples; ++i) {
+    std::size_t i = 0;
+    // Four samples a load and four codes a store: the loop is bound by loads and stores, not by
+    // the lookups. Memory holds the samples little-endian, as the file does, on such hosts.
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= samples; i += 4) {
+            uint64_t four = 0;
+            std::memcpy(&four, src.subspan(2 * i, 8).data(), 8);
+            uint32_t codes = 0;
+            for (unsigned k = 0; k < 4; ++k) {
+                const auto v = static_cast<int16_t>(static_cast<uint16_t>(four >> (16 * k)));
+                codes |= uint32_t{compress[g711::CompressIndex(v)]} << (8 * k);
+            }
+            std::memcpy(dst.subspan(i, 4).data(), &codes, 4);
+        }
+    }
+    for (; i < samples; ++i) {
         const auto v =
             static_cast<int16_t>(static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8)));
         dst[i] = compress[g711::CompressIndex(v)];
