@@ -13,21 +13,10 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 
-std::vector<uint8_t> Record(uint32_t rate, uint16_t channels, uint16_t bits) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.wBitsPerSample = bits;
-    return MakeWaveFormatRecord(w);
-}
-
 void Convert(benchmark::State& state, uint32_t outRate, uint16_t outChannels, uint16_t outBits,
              uint16_t inBits = 16) {
-    const auto conversion =
-        PcmDriver().OpenConversion(Record(kRate, 2, inBits), Record(outRate, outChannels, outBits));
+    const auto conversion = PcmDriver().OpenConversion(
+        MakeSampleRecord(kRate, 2, inBits), MakeSampleRecord(outRate, outChannels, outBits));
     if (!conversion) {
         state.SkipWithError("conversion refused");
         return;

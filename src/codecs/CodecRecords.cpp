@@ -29,14 +29,7 @@ std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
 }
 
 std::vector<uint8_t> Pcm16Record(uint32_t rate, uint16_t channels) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * 2u);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.wBitsPerSample = 16;
-    return MakeWaveFormatRecord(w);
+    return MakeSampleRecord(rate, channels, 16);
 }
 
 bool IsPcm16(std::span<const uint8_t> record, uint32_t rate, uint16_t channels) {

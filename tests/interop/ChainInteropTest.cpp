@@ -129,11 +129,11 @@ std::string Remix(uint16_t from, uint16_t to) {
         return "";
     }
     if (to == 1) {
-        std::string spec = "remix ";
+        std::string mix = "remix ";
         for (uint16_t c = 1; c <= from; ++c) {
-            spec += (c > 1 ? "," : "") + std::to_string(c) + "v" + std::to_string(1.0 / from);
+            mix += (c > 1 ? "," : "") + std::to_string(c) + "v" + std::to_string(1.0 / from);
         }
-        return spec;
+        return mix;
     }
     if (from == 1) {
         return "remix 1 1";

@@ -46,17 +46,6 @@ std::vector<uint8_t> Convert(std::span<const uint8_t> source, std::span<const ui
     return out;
 }
 
-std::vector<uint8_t> PcmRecord(uint32_t rate, uint16_t channels, uint16_t bits) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.wBitsPerSample = bits;
-    return MakeWaveFormatRecord(w);
-}
-
 bool IsFloatFixture(const test::ManifestRow& row) {
     return row["expect"] == "accept" &&
            (row["wFormatTag"] == "3" ||
@@ -94,7 +83,8 @@ TEST(FloatInterop, FixturesDecodeToFfmpegsSamples) {
             SCOPED_TRACE(format);
             const auto raw = dir.File("ffmpeg.raw");
             RunTool("ffmpeg -nostdin -v warning -y -i " + path + " -f " + format + " " + raw);
-            EXPECT_EQ(Convert(record, PcmRecord(rate, channels, bits), data), test::ReadFile(raw));
+            EXPECT_EQ(Convert(record, MakeSampleRecord(rate, channels, bits), data),
+                      test::ReadFile(raw));
         }
         ++checked;
     }
@@ -147,7 +137,7 @@ TEST(FloatInterop, TwentyFourBitInputComesBackExactly) {
     ASSERT_EQ(input.size(), 48000u * 5 * 6);
     const auto theirs = dir.File("theirs.wav");
     RunTool("ffmpeg -nostdin -v warning -y -i " + in + " -c:a pcm_f32le " + theirs);
-    const auto s24 = PcmRecord(48000, 2, 24);
+    const auto s24 = MakeSampleRecord(48000, 2, 24);
     const auto floats = Convert(s24, Float32Record(48000, 2), input);
     EXPECT_EQ(floats, DataChunk(theirs));
     EXPECT_EQ(Convert(Float32Record(48000, 2), s24, floats), input);

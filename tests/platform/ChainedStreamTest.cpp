@@ -33,17 +33,6 @@ constexpr uint32_t kEnd = ACM_STREAMCONVERTF_END;
 constexpr uint32_t kAligned = ACM_STREAMCONVERTF_BLOCKALIGN;
 constexpr uint32_t kStart = ACM_STREAMCONVERTF_START;
 
-Bytes PcmRecord(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t tag = WAVE_FORMAT_PCM) {
-    WAVEFORMATEX w;
-    w.wFormatTag = tag;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.wBitsPerSample = bits;
-    return MakeWaveFormatRecord(w);
-}
-
 // Stereo 64-bit float samples: two tones, finer than 16 bits carry.
 Bytes Float64Stereo(std::size_t frames, uint32_t rate) {
     Bytes out(frames * 16);
@@ -360,9 +349,9 @@ std::vector<ChainCase> ChainCases() {
          mp3.data},
         // Both ends deeper than 16 bits: the PCM between them keeps 32.
         {"64-bit IEEE float to 32-bit IEEE float",
-         PcmRecord(44100, 2, 64, WAVE_FORMAT_IEEE_FLOAT),
-         PcmRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT),
-         {PcmRecord(44100, 2, 32)},
+         MakeSampleRecord(44100, 2, 64, WAVE_FORMAT_IEEE_FLOAT),
+         MakeSampleRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT),
+         {MakeSampleRecord(44100, 2, 32)},
          16,
          Float64Stereo(22051, 44100)},
         {"IEEE float 22.05 kHz stereo to GSM 6.10 8 kHz",

@@ -7,17 +7,6 @@
 namespace sonabrix {
 namespace {
 
-std::vector<uint8_t> PcmRecord(uint32_t rate, uint16_t channels, uint16_t bits) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * (bits / 8u));
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
-    w.wBitsPerSample = bits;
-    return MakeWaveFormatRecord(w);
-}
-
 bool IsPcm(std::span<const uint8_t> record) {
     return EffectiveFormatTag(record) == WAVE_FORMAT_PCM;
 }
@@ -69,8 +58,8 @@ std::vector<StreamStage> PlanThroughPcm(const std::vector<RegisteredDriver>& dri
     const std::vector<uint8_t> from(source.begin(), source.end());
     const std::vector<uint8_t> to(destination.begin(), destination.end());
     for (const uint16_t bits : depths) {
-        const auto decoded = fromPcm ? from : PcmRecord(s.nSamplesPerSec, s.nChannels, bits);
-        const auto reshaped = toPcm ? to : PcmRecord(d.nSamplesPerSec, d.nChannels, bits);
+        const auto decoded = fromPcm ? from : MakeSampleRecord(s.nSamplesPerSec, s.nChannels, bits);
+        const auto reshaped = toPcm ? to : MakeSampleRecord(d.nSamplesPerSec, d.nChannels, bits);
         std::vector<StreamStage> stages;
         if (!fromPcm) {
             stages.push_back({from, decoded});

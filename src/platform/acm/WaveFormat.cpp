@@ -47,6 +47,18 @@ std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint
     return record;
 }
 
+std::vector<uint8_t> MakeSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                      uint16_t tag) {
+    WAVEFORMATEX w;
+    w.wFormatTag = tag;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.nBlockAlign = static_cast<uint16_t>(channels * (bits / 8u));
+    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    w.wBitsPerSample = bits;
+    return MakeWaveFormatRecord(w);
+}
+
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
     if (record.size() < kWaveFormatSize) {
         return 0;

@@ -56,4 +56,9 @@ uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
 // A record of 18 + extra.size() bytes with cbSize set to extra.size().
 std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra = {});
 
+// An 18-byte record of interleaved linear samples (PCM, or IEEE float by its tag): block align
+// and byte rate follow from the rate, channels and bits.
+std::vector<uint8_t> MakeSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                      uint16_t tag = WAVE_FORMAT_PCM);
+
 } // namespace sonabrix
