@@ -1,18 +1,10 @@
 #include "codecs/BlockStream.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/Numeric.h"
 
 namespace sonabrix {
-namespace {
-
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
-
-} // namespace
 
 BlockStream::BlockStream(uint32_t sourceBlock, uint32_t destinationBlock)
     : sourceBlock_(sourceBlock), destinationBlock_(destinationBlock), held_(destinationBlock) {}
@@ -21,7 +13,7 @@ uint64_t BlockStream::DestinationBound(uint64_t srcBytes) const {
     const uint64_t whole = SaturatingMul(srcBytes / sourceBlock_, destinationBlock_);
     const uint64_t rest = srcBytes % sourceBlock_;
     const uint64_t tail = rest == 0 ? 0 : ShortBlockOutput(rest);
-    return whole > kMax64 - tail ? kMax64 : whole + tail;
+    return SaturatingAdd(whole, tail);
 }
 
 uint64_t BlockStream::SourceFor(uint64_t dstBytes) const {

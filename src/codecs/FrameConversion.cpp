@@ -1,18 +1,10 @@
 #include "codecs/FrameConversion.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/Numeric.h"
 
 namespace sonabrix {
-namespace {
-
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
-
-} // namespace
 
 FrameConversion::FrameConversion(uint32_t sourceFrame, uint32_t destinationFrame, uint8_t silence)
     : sourceFrame_(sourceFrame), destinationFrame_(destinationFrame), silence_(silence),

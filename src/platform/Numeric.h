@@ -9,6 +9,17 @@
 
 namespace sonabrix {
 
+// a x b and a + b, or the largest uint64_t where they would overflow: sizes computed from
+// claimed lengths stay bounded.
+constexpr uint64_t SaturatingMul(uint64_t a, uint64_t b) {
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    return a != 0 && b > kMax / a ? kMax : a * b;
+}
+constexpr uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
+    constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+    return b > kMax - a ? kMax : a + b;
+}
+
 // Nearest integer, ties to even (the default IEEE rounding mode).
 inline double RoundHalfEven(double v) {
     return std::nearbyint(v);

@@ -1,17 +1,14 @@
 #include "codecs/mp3/Mp3Decoding.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/Numeric.h"
 
 namespace sonabrix {
+
 namespace {
 
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 constexpr uint32_t kHeaderBytes = 4;
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
 
 uint32_t MonoSideInfoBytes(uint32_t rate) {
     return IsMpeg1Rate(rate) ? 17 : 9;

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/Numeric.h"
+
 namespace sonabrix {
+
 namespace {
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 // LAME's encoder delay, and the least it adds at the end.
 constexpr uint64_t kLameDelay = 576;
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
 
 } // namespace
 

@@ -1,23 +1,10 @@
 #include "codecs/msadpcm/MsAdpcmDecoding.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/Numeric.h"
 
 namespace sonabrix::msadpcm {
-namespace {
-
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
-
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-    return b > kMax64 - a ? kMax64 : a + b;
-}
-
-} // namespace
-
 MsAdpcmDecoding::MsAdpcmDecoding(MsAdpcmFormat format, LaneDecoder lanes)
     : decoder_(std::move(format), lanes), blockBytes_(decoder_.Format().blockAlign),
       frameBytes_(2u * decoder_.Format().channels),

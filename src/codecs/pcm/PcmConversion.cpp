@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "codecs/pcm/SampleCodec.h"
+#include "platform/Numeric.h"
 
 namespace sonabrix {
+
 namespace {
 
 constexpr uint32_t kMinResampleRate = 1000;
@@ -16,16 +17,6 @@ constexpr uint32_t kMaxResampleRate = 768000;
 constexpr std::size_t kChunkSamples = 8192;
 // Frames the resampler may give beyond the exact ratio at the end of a stream.
 constexpr uint64_t kResampleMargin = 16;
-
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
-
-uint64_t SaturatingMul(uint64_t a, uint64_t b) {
-    return a != 0 && b > kMax64 / a ? kMax64 : a * b;
-}
-
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-    return b > kMax64 - a ? kMax64 : a + b;
-}
 
 // a x b / c without overflow, for b and c of at most 32 bits; rounded up or down.
 uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool up) {

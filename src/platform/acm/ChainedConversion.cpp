@@ -1,18 +1,15 @@
 #include "platform/acm/ChainedConversion.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "platform/Numeric.h"
 
 namespace sonabrix {
+
 namespace {
 
-constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 // Room between two stages at the least.
 constexpr std::size_t kLinkBytes = 256 * 1024;
-
-uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
-    return a > kMax64 - b ? kMax64 : a + b;
-}
 
 } // namespace
 
