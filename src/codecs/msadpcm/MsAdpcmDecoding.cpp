@@ -5,6 +5,7 @@
 #include "platform/Numeric.h"
 
 namespace sonabrix::msadpcm {
+
 MsAdpcmDecoding::MsAdpcmDecoding(MsAdpcmFormat format, LaneDecoder lanes)
     : decoder_(std::move(format), lanes), blockBytes_(decoder_.Format().blockAlign),
       frameBytes_(2u * decoder_.Format().channels),
