@@ -1,9 +1,10 @@
-// What the driver tests share: the check every driver's texts pass, and the bytes of record
-// extensions.
+// What the driver tests share: the check every driver's texts pass, the check of which
+// conversions a driver takes, and the bytes of record extensions.
 #pragma once
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,24 @@ inline void ExpectTextsFitTheirAreas(const DriverTexts& texts) {
                                      {texts.features, ACMDRIVERDETAILS_FEATURES_CHARS}}) {
         EXPECT_FALSE(text.empty());
         EXPECT_LT(text.size(), area);
+    }
+}
+
+// A conversion a driver must take or refuse.
+struct ConversionCase {
+    const char* what;
+    std::vector<uint8_t> source;
+    std::vector<uint8_t> destination;
+    bool converts;
+};
+
+// The driver says it converts exactly the cases that convert, and opens a conversion for them
+// alone.
+inline void ExpectConversions(const AcmDriver& driver, std::span<const ConversionCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(driver.CanConvert(c.source, c.destination), c.converts);
+        EXPECT_EQ(driver.OpenConversion(c.source, c.destination) != nullptr, c.converts);
     }
 }
 

@@ -87,13 +87,7 @@ TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
     tinyFloat.resize(14);
     const auto f32 = FloatRecord(44100, 2);
     const auto s16 = PcmRecord(44100, 2, 16);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"float to s16", f32, s16, true},
         {"float to u8", f32, PcmRecord(44100, 2, 8), true},
         {"float to s24", f32, PcmRecord(44100, 2, 24), true},
@@ -134,12 +128,7 @@ TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
         {"rate 0", FloatRecord(0, 2), PcmRecord(0, 2, 16), false},
         {"s16 of rate 0 to float", PcmRecord(0, 2, 16), FloatRecord(0, 2), false},
     };
-    const auto driver = MakeFloatDriver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeFloatDriver(), cases);
 }
 
 } // namespace

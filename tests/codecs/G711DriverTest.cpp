@@ -92,13 +92,7 @@ TEST(G711Driver, RefusesWhatItCannotConvertAndOpensTheRest) {
     shortLaw.resize(16);
     auto cutExtensible = ExtensibleRecord(8000, 1, 8, 8, 4, WAVE_FORMAT_MULAW);
     cutExtensible.resize(39);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"A-law to s16", alaw, s16, true},
         {"u-law to s16", ulaw, s16, true},
         {"s16 to A-law", s16, alaw, true},
@@ -131,12 +125,7 @@ TEST(G711Driver, RefusesWhatItCannotConvertAndOpensTheRest) {
         {"rate 0", LawRecord(WAVE_FORMAT_MULAW, 0, 1), PcmRecord(0, 1, 16), false},
         {"record of 12 bytes", std::vector(alaw.begin(), alaw.begin() + 12), s16, false},
     };
-    const auto driver = MakeG711Driver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeG711Driver(), cases);
 }
 
 } // namespace

@@ -128,13 +128,7 @@ TEST(GsmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     auto cutExtensible = GsmRecordOf(8000, 1, 65, test::ExtensibleExtra(320, WAVE_FORMAT_GSM610),
                                      WAVE_FORMAT_EXTENSIBLE);
     cutExtensible.resize(30);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"decode", gsm, s16, true},
         {"decode at 44100 Hz", GsmRecordOf(44100, 1, 65, test::Le16(320)), PcmRecord(44100, 1, 16),
          true},
@@ -180,12 +174,7 @@ TEST(GsmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
         {"GSM 6.10 to itself", gsm, gsm, false},
         {"PCM to PCM", s16, s16, false},
     };
-    const auto driver = MakeGsmDriver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeGsmDriver(), cases);
 }
 
 } // namespace

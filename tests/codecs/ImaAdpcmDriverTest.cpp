@@ -143,13 +143,7 @@ TEST(ImaAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     auto cutExtensible = ImaRecord(8000, 1, 256, test::ExtensibleExtra(505, WAVE_FORMAT_IMA_ADPCM),
                                    4, WAVE_FORMAT_EXTENSIBLE);
     cutExtensible.resize(30);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"decode mono", mono, s16Mono, true},
         {"decode stereo", stereo, s16Stereo, true},
         {"decode 512-byte mono blocks at 8000 Hz", ImaRecord(8000, 1, 512, test::Le16(1017)),
@@ -196,12 +190,7 @@ TEST(ImaAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
         {"IMA ADPCM to itself", mono, mono, false},
         {"PCM to PCM", s16Mono, s16Mono, false},
     };
-    const auto driver = MakeImaAdpcmDriver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeImaAdpcmDriver(), cases);
 }
 
 } // namespace

@@ -173,13 +173,7 @@ TEST(Mp3Driver, ConvertsMp3RecordsAsDecodersReadThemAndRefusesTheRest) {
     // What ffmpeg writes: nBlockAlign and nBlockSize 1152, whatever the frame size.
     const auto ffmpeg =
         Mp3TestRecord(22050, 1, {.avgBytes = 4000, .blockAlign = 576, .blockSize = 1152});
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"decode stereo", stereo, s16Stereo, true},
         {"decode mono", mono, s16Mono, true},
         {"decode ffmpeg's record", ffmpeg, s16Mono, true},
@@ -229,12 +223,7 @@ TEST(Mp3Driver, ConvertsMp3RecordsAsDecodersReadThemAndRefusesTheRest) {
         {"MPEG Layer-3 to itself", stereo, stereo, false},
         {"PCM to PCM", s16Stereo, s16Stereo, false},
     };
-    const auto driver = MakeMp3Driver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeMp3Driver(), cases);
 }
 
 } // namespace

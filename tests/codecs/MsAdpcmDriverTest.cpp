@@ -121,13 +121,7 @@ TEST(MsAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
     cut.resize(cut.size() - 1);
     const test::Pairs tenPairs = {{256, 0},    {512, -256}, {0, 0},   {192, 64}, {240, 0},
                                   {460, -208}, {392, -232}, {128, 0}, {-256, 0}, {300, -100}};
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> source;
-        std::vector<uint8_t> destination;
-        bool converts;
-    };
-    const Case cases[] = {
+    const test::ConversionCase cases[] = {
         {"standard stereo to PCM", std44s, pcm44s, true},
         {"1024-byte mono blocks at 22050 Hz", AdpcmRecord(22050, 1, 1024, 2036),
          PcmRecord(22050, 1, 16), true},
@@ -167,12 +161,7 @@ TEST(MsAdpcmDriver, ConvertsConsistentRecordsAndRefusesTheRest) {
         {"PCM to PCM", pcm8m, pcm8m, false},
         {"ADPCM to ADPCM", std8m, std8m, false},
     };
-    const auto driver = MakeMsAdpcmDriver();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(driver->CanConvert(c.source, c.destination), c.converts);
-        EXPECT_EQ(driver->OpenConversion(c.source, c.destination) != nullptr, c.converts);
-    }
+    test::ExpectConversions(*MakeMsAdpcmDriver(), cases);
 }
 
 } // namespace
