@@ -133,7 +133,7 @@ std::filesystem::path SourceDir() {
 }
 
 std::filesystem::path FixturesDir() {
-    return SourceDir() / ".." / "shared" / "fixtures";
+    return SourceDir() / "tests" / "data" / "fixtures";
 }
 
 std::string Fixture(const std::string& name) {

@@ -60,7 +60,7 @@ std::string CommandOutput(const std::string& command);
 
 // The checkout's top folder.
 std::filesystem::path SourceDir();
-// ../shared/fixtures beside the checkout.
+// tests/data/fixtures: the files tests/data/make-fixtures makes, described by their manifest.tsv.
 std::filesystem::path FixturesDir();
 std::string Fixture(const std::string& name);
 

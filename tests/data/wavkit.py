@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""Byte-level WAV writer and manifest maker for make-fixtures.
+
+  wavkit.py variant KIND BASE.wav OUT.wav [ARG]
+      Rewrites BASE, a 16-bit PCM WAV file, as one RIFF structure case. KIND and ARG:
+        list_before_fmt, list_after_data   ARG is the LIST INFO INAM text
+        data_before_fmt, fact_chunk, fmt16, fmt18, fmt14, data_size0, no_data, no_fmt
+        odd_chunk_before_data              ARG is "ID:text", text of odd length
+        truncated                          ARG is the percentage of frames kept
+        riff_not_wave                      ARG is the four-character form type
+
+  wavkit.py manifest RECIPES.tsv > manifest.tsv
+      RECIPES.tsv holds one line per fixture: file, the command that made it, a note (a note
+      starting with "reject" marks a file a correct reader refuses). Prints one manifest line
+      per fixture: its header fields as stored, its chunks, and what ffmpeg, sox, ffprobe and
+      soxi make of it. The columns are described in README.md beside this script.
+
+Standard library only; the manifest step runs ffmpeg, ffprobe, sox and soxi from PATH.
+"""
+import array
+import hashlib
+import re
+import struct
+import subprocess
+import sys
+
+# A KSDATAFORMAT_SUBTYPE GUID is the format tag in its first four bytes, then these twelve.
+SUBTYPE_TAIL = bytes.fromhex("000010008000" "00aa00389b71")
+
+
+def chunks_of(b, pos=12):
+    """(id, data offset, declared size) of every top-level chunk after the RIFF header.
+
+    The RIFF size is not trusted: the walk goes to the end of the file, each chunk rounded up
+    to even size; a chunk that claims to run past the end is the last one listed.
+    """
+    found = []
+    while pos + 8 <= len(b):
+        cid = b[pos:pos + 4]
+        (size,) = struct.unpack_from("<I", b, pos + 4)
+        found.append((cid, pos + 8, size))
+        pos += 8 + size + (size & 1)
+    return found
+
+
+def first(found, cid):
+    return next((c for c in found if c[0] == cid), None)
+
+
+FMT_FIELDS = (("wFormatTag", "<H", 0), ("channels", "<H", 2), ("sample_rate", "<I", 4),
+              ("avg_bytes_per_sec", "<I", 8), ("block_align", "<H", 12),
+              ("bits_per_sample", "<H", 14), ("cbSize", "<H", 16))
+
+
+def header_facts(path):
+    """What a RIFF WAVE reader finds in the file's headers."""
+    with open(path, "rb") as f:
+        b = f.read()
+    facts = {"file_size": len(b), "bytes": b}
+    if len(b) < 12 or b[:4] != b"RIFF":
+        return facts
+    found = chunks_of(b)
+    facts["chunks"] = found
+    if b[8:12] != b"WAVE":
+        return facts
+    fmt, data, fact = first(found, b"fmt "), first(found, b"data"), first(found, b"fact")
+    if fmt:
+        _, at, size = fmt
+        body = b[at:at + size]
+        facts["fmt_offset"], facts["fmt_size"] = at, size
+        for name, code, offset in FMT_FIELDS:
+            if len(body) >= offset + struct.calcsize(code):
+                (facts[name],) = struct.unpack_from(code, body, offset)
+        if facts.get("wFormatTag") == 0xFFFE and len(body) >= 40 and facts.get("cbSize", 0) >= 22:
+            valid, mask = struct.unpack_from("<HI", body, 18)
+            facts["ext_valid_bits"], facts["ext_channel_mask"] = valid, "0x%x" % mask
+            guid = body[24:40]
+            facts["ext_subformat"] = (struct.unpack_from("<I", guid)[0]
+                                      if guid[4:] == SUBTYPE_TAIL else "guid:" + guid.hex())
+    if data:
+        facts["data_offset"], facts["data_size"] = data[1], data[2]
+    if fact and fact[2] >= 4:
+        (facts["fact_samples"],) = struct.unpack_from("<I", b, fact[1])
+    return facts
+
+
+# ------------------------------------------------------------------------- structure cases
+
+def chunk(cid, body):
+    return cid + struct.pack("<I", len(body)) + body + (b"\0" if len(body) & 1 else b"")
+
+
+def riff(form, parts):
+    body = form + b"".join(parts)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def info_list(name):
+    fields = ((b"INAM", name), (b"ISFT", "wavkit.py"))
+    return chunk(b"LIST", b"INFO" + b"".join(chunk(k, v.encode("ascii") + b"\0") for k, v in fields))
+
+
+def variant(kind, base, out, arg=None):
+    with open(base, "rb") as f:
+        src = f.read()
+    assert src[:4] == b"RIFF" and src[8:12] == b"WAVE", "base must be a RIFF WAVE file"
+    found = chunks_of(src)
+    _, fmt_at, _ = first(found, b"fmt ")
+    _, data_at, data_size = first(found, b"data")
+    record = src[fmt_at:fmt_at + 16]
+    samples = src[data_at:data_at + data_size]
+    tag, _, _, _, align, bits = struct.unpack("<HHIIHH", record)
+    assert tag == 1 and bits == 16, "base must be 16-bit PCM"
+    frames = len(samples) // align
+    fmt, data = chunk(b"fmt ", record), chunk(b"data", samples)
+    listing = info_list(arg or "structure case")
+
+    if kind == "odd_chunk_before_data":
+        cid, text = (arg or "JUNK:odd-sized chunk").split(":", 1)
+        assert len(text) & 1, "the chunk's text must have an odd length"
+        odd = chunk(cid.encode("ascii").ljust(4), text.encode("ascii"))
+    cases = {
+        "list_before_fmt": lambda: riff(b"WAVE", [listing, fmt, data]),
+        "list_after_data": lambda: riff(b"WAVE", [fmt, data, listing]),
+        "data_before_fmt": lambda: riff(b"WAVE", [data, fmt]),
+        "odd_chunk_before_data": lambda: riff(b"WAVE", [fmt, odd, data]),
+        "fact_chunk": lambda: riff(b"WAVE", [fmt, chunk(b"fact", struct.pack("<I", frames)), data]),
+        "fmt16": lambda: riff(b"WAVE", [fmt, data]),
+        "fmt18": lambda: riff(b"WAVE", [chunk(b"fmt ", record + b"\0\0"), data]),
+        "fmt14": lambda: riff(b"WAVE", [chunk(b"fmt ", record[:14]), data]),
+        # The headers describe every frame; the file stops after ARG percent of them.
+        "truncated": lambda: riff(b"WAVE", [fmt, data])[:12 + len(fmt) + 8
+                                                        + frames * int(arg or 50) // 100 * align],
+        "data_size0": lambda: riff(b"WAVE", [fmt, chunk(b"data", b"")]),
+        "no_data": lambda: riff(b"WAVE", [fmt, listing]),
+        "no_fmt": lambda: riff(b"WAVE", [listing, data]),
+        "riff_not_wave": lambda: riff((arg or "AVI ").encode("ascii"), [fmt, data]),
+    }
+    if kind not in cases:
+        sys.exit("unknown structure case " + kind)
+    with open(out, "wb") as f:
+        f.write(cases[kind]())
+
+
+# ------------------------------------------------------------------------------- manifest
+
+COLUMNS = ("file tool wFormatTag channels sample_rate bits_per_sample block_align "
+           "avg_bytes_per_sec cbSize fmt_offset fmt_size data_offset data_size frames "
+           "ref_pcm_sha256 ref_tool ref_pcm_sha256_ffmpeg ref_pcm_sha256_sox notes expect "
+           "file_size file_sha256 chunks ext_valid_bits ext_channel_mask ext_subformat "
+           "fact_samples frames_ffprobe frames_soxi").split()
+
+
+def run(argv):
+    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return p.returncode, p.stdout, p.stderr.decode("utf-8", "replace").strip()
+
+
+def gist(messages):
+    """The first two different lines a tool printed, without the pointers ffmpeg adds."""
+    lines = []
+    for line in messages.splitlines():
+        line = re.sub(r" @ 0x[0-9a-f]+", "", line.strip())
+        if line and line not in lines:
+            lines.append(line)
+    return " | ".join(lines[:2])
+
+
+def ffmpeg_decode(path):
+    return run(["ffmpeg", "-v", "error", "-i", path, "-f", "s16le", "-acodec", "pcm_s16le", "-"])
+
+
+def sox_decode(path):
+    # -D: without dither the decode is repeatable.
+    return run(["sox", "-D", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"])
+
+
+def how_they_differ(ours, theirs, channels):
+    a, b = array.array("h"), array.array("h")
+    a.frombytes(ours[:len(ours) // 2 * 2])
+    b.frombytes(theirs[:len(theirs) // 2 * 2])
+    if sys.byteorder != "little":
+        a.byteswap()
+        b.byteswap()
+    common = min(len(a), len(b))
+    gaps = [abs(a[i] - b[i]) for i in range(common) if a[i] != b[i]]
+    said = []
+    if len(a) != len(b):
+        said.append("frames ffmpeg %d vs sox %d" % (len(a) // channels, len(b) // channels))
+    said.append("%d of %d common samples differ, max |diff| %d" % (len(gaps), common, max(gaps))
+                if gaps else "common samples identical")
+    return "; ".join(said)
+
+
+def sha(b):
+    return hashlib.sha256(b).hexdigest()
+
+
+def manifest_row(name, command, note):
+    expect = "reject" if note.startswith("reject") else "accept"
+    facts = header_facts(name)
+    row = {c: facts.get(c, "") for c in COLUMNS}
+    row.update(file=name, tool=command, expect=expect, file_size=facts["file_size"],
+               file_sha256=sha(facts["bytes"]))
+    if "chunks" in facts:
+        row["chunks"] = ",".join("%s@%d+%d" % (cid.decode("latin1"), at, size)
+                                 for cid, at, size in facts["chunks"])
+    notes = [note] if note else []
+    if facts.get("data_size", 0) & 1:
+        end = facts["data_offset"] + facts["data_size"]
+        notes.append("odd data size; pad byte %s"
+                     % ("present" if facts["file_size"] > end else "absent"))
+
+    rc, out, _ = run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                      "stream=channels,duration_ts", "-of", "default=nw=1", name])
+    probe = dict(line.split("=", 1) for line in out.decode().split()) if rc == 0 else {}
+    row["frames_ffprobe"] = probe.get("duration_ts", "")
+    channels = facts.get("channels") or int(probe.get("channels", 1))
+
+    empty = facts.get("data_size") == 0
+    frc, fpcm, fmsg = ffmpeg_decode(name)
+    src, spcm, smsg = sox_decode(name)
+    ffmpeg_ok = frc == 0 and (len(fpcm) > 0 or empty)
+    sox_ok = src == 0 and (len(spcm) > 0 or empty)
+    if expect == "accept":
+        if ffmpeg_ok:
+            row.update(frames=len(fpcm) // (2 * channels), ref_pcm_sha256=sha(fpcm),
+                       ref_tool="ffmpeg")
+            if fmsg:
+                notes.append("ffmpeg reports while decoding: " + gist(fmsg))
+        else:
+            notes.append("ffmpeg cannot decode: " + gist(fmsg))
+        if not sox_ok:
+            notes.append("sox cannot decode: " + gist(smsg))
+        elif ffmpeg_ok and spcm != fpcm:
+            row.update(ref_pcm_sha256_ffmpeg=sha(fpcm), ref_pcm_sha256_sox=sha(spcm))
+            notes.append("sox decode differs: " + how_they_differ(fpcm, spcm, channels))
+        byte_rate, rate = facts.get("avg_bytes_per_sec"), facts.get("sample_rate")
+        if ffmpeg_ok and byte_rate and rate:
+            header_ms = facts["data_size"] * 1000.0 / byte_rate
+            decoded_ms = row["frames"] * 1000.0 / rate
+            if abs(header_ms - decoded_ms) > max(50.0, 0.05 * decoded_ms):
+                notes.append("data_size/avg_bytes_per_sec gives %.0f ms, decoded audio lasts %.0f ms"
+                             % (header_ms, decoded_ms))
+    else:
+        for tool, ok, pcm, msg in (("ffmpeg", ffmpeg_ok, fpcm, fmsg), ("sox", sox_ok, spcm, smsg)):
+            notes.append("%s decodes %d frames anyway" % (tool, len(pcm) // (2 * channels)) if ok
+                         else "%s rejects it (%s)" % (tool, gist(msg)))
+    rc, out, _ = run(["soxi", "-s", name])
+    row["frames_soxi"] = out.decode().strip() if rc == 0 else ""
+    row["notes"] = "; ".join(n for n in notes if n)
+    return "\t".join(str(row[c]) for c in COLUMNS)
+
+
+def manifest(recipes):
+    print("\t".join(COLUMNS))
+    with open(recipes) as f:
+        for line in f:
+            if line.strip():
+                name, command, note = (line.rstrip("\n").split("\t") + ["", ""])[:3]
+                print(manifest_row(name, command, note))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) in (5, 6) and sys.argv[1] == "variant":
+        variant(*sys.argv[2:])
+    elif len(sys.argv) == 3 and sys.argv[1] == "manifest":
+        manifest(sys.argv[2])
+    else:
+        sys.exit(__doc__)
