@@ -66,4 +66,14 @@ void MemoryFileSystem::Close(platform::FileHandle h) {
     positions_.erase(h);
 }
 
+platform::FileFacts MemoryFileSystem::Facts(const std::string& name) {
+    platform::FileFacts facts;
+    if (name == name_) {
+        facts.kind = platform::FileKind::Regular;
+        facts.inode = 1;
+        facts.permissions = 0444;
+    }
+    return facts;
+}
+
 } // namespace sonabrix::fuzz

@@ -22,6 +22,16 @@ public:
     int32_t Write(platform::FileHandle h, std::span<const uint8_t> buffer) override;
     int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override;
     void Close(platform::FileHandle h) override;
+    // Nothing here is ever written, renamed or removed.
+    bool Flush(platform::FileHandle /*h*/) override { return false; }
+    bool SetPermissions(platform::FileHandle /*h*/, uint32_t /*permissions*/) override {
+        return false;
+    }
+    platform::FileFacts Facts(const std::string& name) override;
+    bool Rename(const std::string& /*from*/, const std::string& /*to*/) override { return false; }
+    bool Remove(const std::string& /*name*/) override { return false; }
+    bool FlushFolder(const std::string& /*folder*/) override { return false; }
+    platform::FileFault LastFault() const override { return platform::FileFault::Denied; }
 
     // Handles opened and not closed yet: a reader that forgets one leaks a descriptor.
     std::size_t OpenHandles() const { return positions_.size(); }

@@ -13,12 +13,11 @@ void PrintError(int32_t number, const std::string& text) {
     std::fprintf(stderr, "error %d: %s\n", number, text.c_str());
 }
 
-namespace {
-void Line(const nlohmann::json& event) {
-    std::printf("%s\n", event.dump().c_str());
-    std::fflush(stdout);
+void CommandSink::Line(const nlohmann::json& event) {
+    if (std::printf("%s\n", event.dump().c_str()) < 0 || std::fflush(stdout) != 0) {
+        outputLost = true;
+    }
 }
-} // namespace
 
 void CommandSink::Progress(int32_t percent) {
     if (jsonEvents) {

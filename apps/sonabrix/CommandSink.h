@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct CommandSink : cSonabrixEvents {
     bool done = false;
     bool aborted = false;
     bool failed = false;
+    bool outputLost = false; // a --events line could not be written: its reader has gone
     std::vector<std::string> tags;
     std::vector<std::string> formats;
     std::function<void(int32_t)> onProgress;
@@ -29,6 +31,9 @@ struct CommandSink : cSonabrixEvents {
     void Error(int32_t number, const std::string& description) override;
     void TagCodecs(const std::string& name) override { tags.push_back(Trimmed(name)); }
     void TagFormats(const std::string& name) override { formats.push_back(Trimmed(name)); }
+
+private:
+    void Line(const nlohmann::json& event); // one --events line on standard output
 };
 
 // Prints "error N: TEXT" on standard error.

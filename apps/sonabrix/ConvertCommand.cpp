@@ -1,5 +1,6 @@
 // sonabrix convert: one run of the control, started with Convert and carried by the message
-// loop until Done, Aborted or Error; Ctrl-C cancels it.
+// loop until Done, Aborted or Error; Ctrl-C, SIGTERM and SIGHUP cancel it, and so does a reader
+// of --events that goes away.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,32 +13,39 @@
 #include "FormatSelection.h"
 #include "ProgressBar.h"
 #include "TerminalChooser.h"
-#include "WavFiles.h"
 
 namespace sonabrix::cli {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_signal = 0;
 
-void OnInterrupt(int) {
-    g_interrupted = 1;
+void OnSignal(int signal) {
+    g_signal = signal;
 }
 
-// Ctrl-C only sets a flag; the run's next Progress event turns it into Cancel.
-class InterruptScope {
+// The signals only set a flag; the run's next Progress event turns it into Cancel, so the
+// shorter file the cancel leaves is complete.
+class SignalScope {
 public:
-    InterruptScope() {
+    SignalScope() {
         struct sigaction action {};
-        action.sa_handler = OnInterrupt;
+        action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &action, &previous_[i]);
+        }
     }
-    ~InterruptScope() { sigaction(SIGINT, &previous_, nullptr); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
+    ~SignalScope() {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+    }
+    SignalScope(const SignalScope&) = delete;
+    SignalScope& operator=(const SignalScope&) = delete;
 
 private:
-    struct sigaction previous_ {};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[std::size(kSignals)]{};
 };
 
 // Opens the source once before the run to learn its PCM shape; errors are already printed.
@@ -86,19 +94,18 @@ int Convert(const ConvertOptions& o) {
     if (!chosen) {
         return kExitFailed;
     }
-    // Raw output is taken from a complete WAV file written next to the destination.
-    const std::string written = o.raw ? o.destination + ".sonabrix-part" : o.destination;
     control.SourceFile(o.source);
-    control.Destination(written);
+    control.Destination(o.destination);
     control.ConvertStartFromSec(o.start);
     control.ConvertLengthSec(o.length);
+    control.WriteWAVHeader(!o.raw);
 
     sink.jsonEvents = o.events;
     const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
-    InterruptScope interrupts;
+    SignalScope signals;
     sink.onProgress = [&](int32_t percent) {
-        if (g_interrupted) {
+        if (g_signal != 0 || sink.outputLost) {
             control.Cancel();
         }
         if (bar) {
@@ -115,14 +122,6 @@ int Convert(const ConvertOptions& o) {
     if (progress) {
         progress->Finish();
     }
-    if (o.raw && std::filesystem::exists(written)) {
-        const bool extracted = ExtractData(written, o.destination);
-        std::filesystem::remove(written);
-        if (!extracted) {
-            PrintError(1, "cannot write " + o.destination);
-            return kExitFailed;
-        }
-    }
     if (sink.failed) {
         return kExitFailed;
     }
@@ -134,7 +133,14 @@ int Convert(const ConvertOptions& o) {
                      static_cast<unsigned long long>(size),
                      control.SecondsAsTimeString(control.Info_Duration() / 1000).c_str());
     }
-    return sink.aborted ? kExitAborted : kExitOk;
+    if (!sink.aborted) {
+        return kExitOk;
+    }
+    // As a shell reports a program ended by the signal.
+    if (g_signal != 0) {
+        return 128 + g_signal;
+    }
+    return sink.outputLost ? 128 + SIGPIPE : kExitAborted;
 }
 
 } // namespace sonabrix::cli

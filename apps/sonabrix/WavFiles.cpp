@@ -19,14 +19,6 @@ void Put16(std::vector<char>& out, uint16_t v) {
     out.push_back(static_cast<char>(v >> 8));
 }
 
-uint32_t Get32(const std::array<char, 8>& b, std::size_t at) {
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
-    }
-    return v;
-}
-
 } // namespace
 
 bool WritePcmWav(const std::string& path, uint32_t rate, uint16_t channels,
@@ -51,32 +43,6 @@ bool WritePcmWav(const std::string& path, uint32_t rate, uint16_t channels,
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(out.data(), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file);
-}
-
-bool ExtractData(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    std::array<char, 8> header{};
-    auto readHeader = [&] { return static_cast<bool>(in.read(header.data(), 8)); };
-    // Skip "RIFF", its size and "WAVE", then walk the chunks to "data".
-    in.seekg(12);
-    while (readHeader()) {
-        const uint32_t size = Get32(header, 4);
-        if (header[0] == 'd' && header[1] == 'a' && header[2] == 't' && header[3] == 'a') {
-            std::ofstream out(to, std::ios::binary | std::ios::trunc);
-            std::vector<char> buffer(1 << 16);
-            uint64_t left = size;
-            while (left > 0 && in) {
-                const auto n =
-                    static_cast<std::streamsize>(std::min<uint64_t>(left, buffer.size()));
-                in.read(buffer.data(), n);
-                out.write(buffer.data(), in.gcount());
-                left -= static_cast<uint64_t>(in.gcount());
-            }
-            return left == 0 && static_cast<bool>(out);
-        }
-        in.seekg(static_cast<std::streamoff>(size + (size & 1u)), std::ios::cur);
-    }
-    return false;
 }
 
 } // namespace sonabrix::cli

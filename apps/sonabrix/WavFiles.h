@@ -1,5 +1,4 @@
-// The WAV handling the program does itself: writing a generated sample and taking the encoded
-// data out of a written file.
+// The WAV handling the program does itself: writing a generated sample.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,5 @@ namespace sonabrix::cli {
 // A 16-bit PCM WAV file of interleaved samples.
 bool WritePcmWav(const std::string& path, uint32_t rate, uint16_t channels,
                  std::span<const int16_t> samples);
-
-// Writes the data chunk's bytes of the WAV file `from` into `to`.
-bool ExtractData(const std::string& from, const std::string& to);
 
 } // namespace sonabrix::cli

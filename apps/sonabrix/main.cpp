@@ -1,6 +1,7 @@
 // sonabrix: converts WAV files between the installed codecs' formats and shows what is
 // installed, through the Sonabrix control.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <map>
 #include <sstream>
 
@@ -39,6 +40,10 @@ int32_t ParseModes(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe and a file size limit then fail the write that meets them, which the
+    // program reports, instead of killing it with a torn file behind.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Converts WAV files between the formats of the installed codecs."};
     app.set_version_flag("--version", "sonabrix " SONABRIX_VERSION);
     app.require_subcommand(1);

@@ -95,6 +95,10 @@ public:
     std::string GetTagInfo(const std::string& sTagName);
     int32_t GetFormatsByTag(const std::string& sTagsName);
 
+    // Beyond the members above: false makes the runs write the encoded data alone, without the
+    // RIFF/WAVE header (true until set).
+    void WriteWAVHeader(bool value);
+
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.
     uint32_t Advise(cSonabrixEvents& sink);

@@ -69,6 +69,7 @@ struct cSonabrix::Impl final : cCallback {
     std::string Destination;
     int32_t ConvertStartFromSec = 0;
     int32_t ConvertLengthSec = 0;
+    bool WriteHeader = true; // given to the encoder at every run
 
     EventSinks Events;
     platform::MessageLoop& Loop; // the loop of the thread that created the control
@@ -78,7 +79,8 @@ struct cSonabrix::Impl final : cCallback {
 private:
     struct Run;
     void RunBlocks(Run& run);
-    void EndRun(Run& run);
+    // Closes what the run opened; the encoder keeps its output only when told to.
+    void EndRun(Run& run, bool keepOutput);
     int32_t Progress(const cSoundInf& info) const;
 };
 

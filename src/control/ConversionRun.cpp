@@ -4,7 +4,9 @@
 #include <new>
 
 #include "control/ControlImpl.h"
+#include "control/OutputErrors.h"
 #include "engine/cPCM.h"
+#include "fileio/Destination.h"
 #include "platform/Numeric.h"
 #include "sources/cSoundInf.h"
 
@@ -31,10 +33,21 @@ struct cSonabrix::Impl::Run {
     std::unique_ptr<cPCM> converter;
     std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
     std::vector<uint8_t> buffer;
+    int64_t pcmBytes = 0; // handed to the encoder
     bool aborted = false;
     int32_t writeStatus = 0;
-    int32_t finishStatus = 0; // the encoder's DeInit: its last writes
+    int32_t finishStatus = 0; // the encoder's DeInit: its last writes and the replacement
+    OutputFault fault = OutputFault::None;
 };
+
+namespace {
+
+void RaiseOutputError(const EventSinks& events, OutputFault fault) {
+    const ErrorEvent error = OutputError(fault);
+    events.Error(error.number, std::string(error.text));
+}
+
+} // namespace
 
 int32_t cSonabrix::Impl::ConvertX() {
     RefuseDuringRun();
@@ -44,6 +57,12 @@ int32_t cSonabrix::Impl::ConvertX() {
         guard.Release();
         Events.Error(1, "Empty source file");
         return 1;
+    }
+    if (const OutputFault refused = CheckDestination(Destination, SourceFile);
+        refused != OutputFault::None) {
+        guard.Release();
+        RaiseOutputError(Events, refused);
+        return 6;
     }
     if (OpenSourceFile(SourceFile) != 0) {
         guard.Release();
@@ -60,13 +79,16 @@ int32_t cSonabrix::Impl::ConvertX() {
             return 5;
         }
         EncWAV& encoder = TheEncoder();
+        encoder.WriteWAVHeader(WriteHeader);
         int32_t blockSize = 0;
         if (static_cast<IEncoder&>(encoder).Init(
                 Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),
                 run.converter->OutputBitsPerSample(), blockSize) != 0 ||
             blockSize <= 0) {
             guard.Release();
-            Events.Error(6, "Can't init formats conversion");
+            RaiseOutputError(Events, encoder.Fault() == OutputFault::None
+                                         ? OutputFault::CreateFailed
+                                         : encoder.Fault());
             return 6;
         }
         run.encoder = Encoder;
@@ -77,23 +99,31 @@ int32_t cSonabrix::Impl::ConvertX() {
         }
         RunBlocks(run);
     } catch (const AutomationError& e) {
-        EndRun(run);
+        EndRun(run, false);
         guard.Release();
         Events.Error(e.number(), e.description());
         return 0;
     } catch (const std::bad_alloc&) {
-        EndRun(run);
+        EndRun(run, false);
         guard.Release();
         Events.Error(7, "Out of memory");
         return 0;
     }
-    EndRun(run);
+    // Data that gave the codec bytes but no audio is an error, not an empty file in the
+    // destination's place; an empty data chunk gives no bytes.
+    const bool noAudio = run.writeStatus == 0 && !run.aborted && run.pcmBytes == 0 &&
+                         run.converter->SourceBytes() > 0;
+    EndRun(run, run.writeStatus == 0 && !noAudio);
     guard.Release();
     // Output lost while the file was completed fails the run as a failed Encode would.
-    if (run.writeStatus == 0 && !run.aborted) {
+    if (run.writeStatus == 0) {
         run.writeStatus = run.finishStatus;
     }
-    if (run.writeStatus != 0) {
+    if (noAudio) {
+        Events.Error(kNoAudioError.number, std::string(kNoAudioError.text));
+    } else if (run.writeStatus != 0 && run.fault != OutputFault::None) {
+        RaiseOutputError(Events, run.fault);
+    } else if (run.writeStatus != 0) {
         Events.Error(run.writeStatus, "Can't write destination file");
     } else if (run.aborted) {
         Events.Aborted();
@@ -110,6 +140,7 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
         Loop.DoEvents();
         // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
         const auto block = run.converter->NextSamples(run.buffer);
+        run.pcmBytes += static_cast<int64_t>(block.size());
         if (run.converter->EndOfStream()) {
             if (!block.empty()) {
                 run.writeStatus = encoder.Encode(block);
@@ -141,15 +172,20 @@ int32_t cSonabrix::Impl::Progress(const cSoundInf& info) const {
     return RoundToInt32(position / info.Duration() * 100.0);
 }
 
-void cSonabrix::Impl::EndRun(Run& run) {
+void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
     if (run.source) {
         run.source->CloseSource();
     }
     if (run.converter) {
         run.converter->CloseConverter();
     }
-    if (run.encoder) {
+    if (run.encoder && keepOutput) {
         run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
+    } else if (run.encoder) {
+        run.encoder->Discard();
+    }
+    if (run.encoder) {
+        run.fault = run.encoder->Fault();
     }
     run.encoder.reset();
     run.converter.reset();

@@ -82,6 +82,10 @@ void cSonabrix::ConvertLengthSec(int32_t seconds) {
     impl_->ConvertLengthSec = seconds;
 }
 
+void cSonabrix::WriteWAVHeader(bool value) {
+    impl_->WriteHeader = value;
+}
+
 int32_t cSonabrix::Init() {
     return impl_->Init();
 }

@@ -22,13 +22,15 @@ EncWAV::EncWAV() : FormatBuffer(131072) {
     SetFormat(std::span(pcm).first(kWaveFormatSize), "44.1 kHz 16 Bit Stereo", "PCM");
 }
 
+// A run never ended leaves nothing behind.
 EncWAV::~EncWAV() {
-    DeInit();
+    Discard();
 }
 
 int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
     DeInit();
+    Fault_ = OutputFault::None;
     const PcmFormatBytes source = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
@@ -62,9 +64,8 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
         return 4;
     }
     cbPCMData = kChunkBytes;
-    OutputFile = OpenFileHandle(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                CREATE_ALWAYS);
-    if (!OutputFile.IsOpen()) {
+    Fault_ = Output.Open(dstFilename);
+    if (Fault_ != OutputFault::None) {
         acmStreamUnprepareHeader(handle, StreamHeader, 0);
         ReleaseRun();
         return 1;
@@ -77,9 +78,14 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunRecord.size())) : 0;
     if (HeaderBytes > kMaxFileBytes) {
         WriteFailed = true;
+        Fault_ = OutputFault::TooLarge;
     } else if (RunWritesHeader) {
-        const std::vector<uint8_t> room(static_cast<std::size_t>(HeaderBytes));
-        WriteFailed = FileWrite(OutputFile, room) != HeaderBytes;
+        // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
+        const auto header = WavHeader(RunRecord, kUnknownWavSize, false);
+        if (FileWrite(Output.file(), header) != HeaderBytes) {
+            WriteFailed = true;
+            FileFailed(OutputFault::WriteFailed);
+        }
     }
     BytesProcessed_ = 0;
     return 0;
@@ -117,13 +123,31 @@ int32_t EncWAV::DeInit() {
         return 0;
     }
     // After a refusal at the size limit the batch still holds what was taken before it.
-    const bool drained = WriteFailed || Drain();
-    const bool written = WriteBatch();
-    const bool finished = !RunWritesHeader || FinishHeader();
-    CloseFileHandle(OutputFile);
+    const bool drained = !WriteFailed && Drain();
+    const bool written = drained && WriteBatch();
+    const bool finished = written && (!RunWritesHeader || FinishHeader());
+    if (finished) {
+        Fault_ = Output.Commit();
+    } else if (Fault_ == OutputFault::None) {
+        Fault_ = OutputFault::WriteFailed;
+    }
+    Output.Discard();
     acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
     ReleaseRun();
-    return drained && written && finished ? 0 : 9;
+    return Fault_ == OutputFault::None ? 0 : 9;
+}
+
+void EncWAV::Discard() {
+    if (!Running()) {
+        return;
+    }
+    Output.Discard();
+    acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
+    ReleaseRun();
+}
+
+void EncWAV::FileFailed(OutputFault otherwise) {
+    Fault_ = OutputFaultOf(FileLastFault(Output.file()), otherwise);
 }
 
 std::optional<uint32_t> EncWAV::Convert(std::span<const uint8_t> source, uint32_t flags) {
@@ -174,6 +198,7 @@ bool EncWAV::Take(uint32_t produced) {
     const int64_t pad = RunWritesHeader ? data % 2 : 0;
     if (HeaderBytes + data + pad > kMaxFileBytes) {
         WriteFailed = true;
+        Fault_ = OutputFault::TooLarge;
         return false;
     }
     BatchBytes += produced;
@@ -187,7 +212,7 @@ bool EncWAV::WriteBatch() {
     if (BatchBytes == 0) {
         return true;
     }
-    const int32_t written = FileWrite(OutputFile, OutputBlock.span().first(BatchBytes));
+    const int32_t written = FileWrite(Output.file(), OutputBlock.span().first(BatchBytes));
     if (written > 0) {
         DataBytes += written;
     }
@@ -196,6 +221,7 @@ bool EncWAV::WriteBatch() {
     if (!complete) {
         // Output that never reached the file was not taken after all.
         WriteFailed = true;
+        FileFailed(OutputFault::WriteFailed);
         BytesProcessed_ = static_cast<double>(DataBytes);
     }
     return complete;
@@ -220,18 +246,27 @@ bool EncWAV::Drain() {
 }
 
 bool EncWAV::FinishHeader() {
-    // A disk that filled up at an odd data size has no room for the pad byte: the RIFF size then
-    // counts only what the file holds, and the data ends the file without it.
+    FileRef& file = Output.file();
     const uint8_t pad = 0;
-    const bool padded = DataBytes % 2 == 0 || FileWrite(OutputFile, std::span(&pad, 1)) == 1;
-    const auto header = WavHeader(RunRecord, static_cast<uint32_t>(DataBytes), padded);
-    return FileSeek(OutputFile, 0, platform::FILE_BEGIN) == 0 &&
-           FileWrite(OutputFile, header) == static_cast<int32_t>(header.size()) && padded;
+    if (DataBytes % 2 == 1 && FileWrite(file, std::span(&pad, 1)) != 1) {
+        FileFailed(OutputFault::WriteFailed);
+        return false;
+    }
+    if (Output.InPlace() && FilePos(file) < 0) {
+        return true;
+    }
+    const auto header = WavHeader(RunRecord, static_cast<uint32_t>(DataBytes), true);
+    if (FileSeek(file, 0, platform::FILE_BEGIN) != 0 ||
+        FileWrite(file, header) != static_cast<int32_t>(header.size())) {
+        FileFailed(OutputFault::WriteFailed);
+        return false;
+    }
+    return true;
 }
 
 void EncWAV::ReleaseRun() {
     StreamHandle.Close();
-    CloseFileHandle(OutputFile);
+    Output.Discard();
     InputBlock = {};
     OutputBlock = {};
     // The kept header never points into released blocks.

@@ -1,7 +1,8 @@
 // The WAV file writer: converts the PCM of a run through one conversion stream of the codec
 // service into the chosen output format (PCM or anything an installed codec produces) and writes
-// it to a file, with a RIFF/WAVE header in front unless told not to. Its own members choose the
-// output format, which survives runs.
+// it to a file, with a RIFF/WAVE header in front unless told not to. The file takes the
+// destination's place only when the run ends complete (fileio/ReplacingFile). Its own members
+// choose the output format, which survives runs.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "encoders/IEncoder.h"
 #include "encoders/OwnedStream.h"
-#include "fileio/FileRef.h"
+#include "fileio/ReplacingFile.h"
 #include "platform/ZeroedBuffer.h"
 #include "platform/acm/Acm.h"
 
@@ -61,13 +62,14 @@ public:
     double BytesProcessed() const override { return BytesProcessed_; }
     std::string Extension() const override { return "wav"; }
     // Converts what the codec left and drains it into the file, writes the last batch, completes
-    // the header (its data size is what reached the file) and closes the file and the stream.
-    // 9 when the drain, the last batch, the data's pad byte or the header could not be written
-    // whole, else 0.
+    // the header and puts the file in the destination's place. 9 when any of it failed (Fault
+    // says why): the output is then dropped and the destination left as it was; else 0.
     int32_t DeInit() override;
+    // Ends a run without keeping its output: the destination stays as it was.
+    void Discard();
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
-    // created. A failing write of the header's room shows in the first Encode (9). A run still
-    // open is ended first.
+    // created (Fault says why). A header that could not be written shows in the first Encode
+    // (9). A run still open is ended first.
     int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                  int16_t srcBitsPerSample, int32_t& cbPCMData) override;
     // One conversion and at most one write: the output joins the write block, which is written
@@ -76,6 +78,9 @@ public:
     // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
     // file past 2 GiB - 1, and from then on every call.
     int32_t Encode(std::span<const uint8_t> pcm) override;
+    // Why the last Init, Encode or DeInit failed with the file; None after a success or a
+    // codec's failure.
+    OutputFault Fault() const { return Fault_; }
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
@@ -121,10 +126,13 @@ private:
     // past its limit or, for the first output of a file without header, its write failed.
     bool Take(uint32_t produced);
     bool WriteBatch();
+    // Records the fault of a failed file call, `otherwise` when the layer gives none better.
+    void FileFailed(OutputFault otherwise);
     // False when output was lost: a write failed or the file reached its limit.
     bool Drain();
-    // Writes the data's pad byte and the header over the room Init reserved; false when either
-    // did not reach the file.
+    // Writes the data's pad byte and the final header over the one Init wrote; false when either
+    // did not reach the file. Output that cannot seek (a FIFO) keeps the header of unknown
+    // sizes.
     bool FinishHeader();
     void ReleaseRun();
 
@@ -142,7 +150,8 @@ private:
     // Kept between runs: a refusal's status depends on what the last conversion used.
     ACMSTREAMHEADER StreamHeader;
     OwnedStream StreamHandle;
-    FileRef OutputFile;
+    ReplacingFile Output;
+    OutputFault Fault_ = OutputFault::None;
 
     // Source bytes the codec left unconsumed, at the front of the input block.
     uint32_t CarriedBytes = 0;

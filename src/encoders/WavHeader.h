@@ -9,6 +9,10 @@
 
 namespace sonabrix {
 
+// The RIFF and data sizes of a file whose length is not known yet (a stream, a file being
+// written): readers take the data to run to the end of the file.
+inline constexpr uint32_t kUnknownWavSize = 0xFFFFFFFF;
+
 // Bytes of the header for a format record of recordLength bytes: 28 plus the record, plus its
 // pad byte when the record is odd.
 std::size_t WavHeaderSize(std::size_t recordLength);

@@ -58,6 +58,7 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
         return false;
     }
     CloseConverter();
+    SourceBytesRead = 0;
     SourceStream = std::move(stream);
     SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());
     int16_t depth = NormalisedDepth(SourceFormat.wBitsPerSample);
@@ -171,6 +172,7 @@ bool cPCM::RefillOutput() {
         SourceEnded = true;
     }
     delivered = std::clamp(delivered, 0, static_cast<int32_t>(room.size()));
+    SourceBytesRead += delivered;
     int32_t used = 0;
     int32_t produced = 0;
     const bool ok =

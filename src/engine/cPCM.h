@@ -35,6 +35,9 @@ public:
     // NextSamples, InitConversion or CloseConverter (EndOfStream leaves them).
     std::span<const uint8_t> NextSamples(std::span<uint8_t> pBuffer);
     bool CloseConverter();
+    // Source bytes read since InitConversion: a run whose source gave bytes but no PCM had data
+    // its codec could not decode.
+    int64_t SourceBytes() const { return SourceBytesRead; }
     bool InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCallback,
                         bool Force16Bit);
 
@@ -64,6 +67,7 @@ private:
     std::shared_ptr<cSoundSTRM> SourceStream;
     cCallback* Callback = nullptr;
     int32_t LeftoverBytes = 0;
+    int64_t SourceBytesRead = 0;
 };
 
 } // namespace sonabrix

@@ -65,4 +65,16 @@ int32_t FilePos(FileRef& file) {
     return FileSeek(file, 0, platform::FILE_CURRENT);
 }
 
+bool FileFlush(FileRef& file) {
+    return file.IsOpen() && file.fs_->Flush(file.handle_);
+}
+
+bool FileSetPermissions(FileRef& file, uint32_t permissions) {
+    return file.IsOpen() && file.fs_->SetPermissions(file.handle_, permissions);
+}
+
+platform::FileFault FileLastFault(const FileRef& file) {
+    return (file.fs_ != nullptr ? *file.fs_ : platform::ActiveFileSystem()).LastFault();
+}
+
 } // namespace sonabrix

@@ -11,6 +11,7 @@
 namespace sonabrix {
 
 using platform::CREATE_ALWAYS;
+using platform::CREATE_NEW;
 using platform::FILE_SHARE_READ;
 using platform::FILE_SHARE_WRITE;
 using platform::GENERIC_READ;
@@ -36,6 +37,9 @@ private:
     friend int32_t FileRead(FileRef&, std::span<uint8_t>);
     friend int32_t FileWrite(FileRef&, std::span<const uint8_t>);
     friend int32_t FileSeek(FileRef&, int32_t, uint32_t);
+    friend bool FileFlush(FileRef&);
+    friend bool FileSetPermissions(FileRef&, uint32_t);
+    friend platform::FileFault FileLastFault(const FileRef&);
 
     platform::FileHandle handle_ = platform::kInvalidFileHandle;
     std::string name_;
@@ -64,5 +68,15 @@ int32_t FileSeek(FileRef& file, int32_t distance, uint32_t method);
 
 // The current position.
 int32_t FilePos(FileRef& file);
+
+// Makes what was written durable; false on a closed reference or when the device refused.
+bool FileFlush(FileRef& file);
+
+// Sets the permission bits; false on a closed reference or failure.
+bool FileSetPermissions(FileRef& file, uint32_t permissions);
+
+// Why the last failing call through the reference's layer failed (the active layer's, for a
+// reference that never opened).
+platform::FileFault FileLastFault(const FileRef& file);
 
 } // namespace sonabrix

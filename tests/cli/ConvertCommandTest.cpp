@@ -151,7 +151,7 @@ TEST(ConvertCommand, AFailedRunEndsWithItsError) {
         {"missing source", dir.File("missing.wav"), dir.File("out.wav"), 1,
          "Can't open source file"},
         {"destination in a missing folder", test::Fixture("pcm_s16_stereo_44100.wav"),
-         dir.File("no/such/folder/out.wav"), 6, "Can't init formats conversion"},
+         dir.File("no/such/folder/out.wav"), 13, "Destination folder doesn't exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,8 +31,7 @@ TEST(FaultCommand, AFullDeviceIsAnError) {
         args.insert(args.end(), options.begin(), options.end());
         const auto run = test::RunSonabrix(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.ErrLines(),
-                  std::vector<std::string>{"error 9: Can't write destination file"});
+        EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"error 16: Destination disk is full"});
     }
 }
 
@@ -62,7 +61,7 @@ TEST(FaultCommand, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error 6: Can't init formats conversion\n");
+    EXPECT_EQ(run.err, "error 14: Destination can't be written: permission denied\n");
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 

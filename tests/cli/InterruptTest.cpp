@@ -17,19 +17,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Waits until the file exists and has grown between two looks, while the program runs.
+// Waits until the run's temporary file beside `path` exists and has grown between two looks,
+// while the program runs.
 bool GrowsWhileRunning(test::BackgroundRun& run, const std::string& path) {
     const auto until = Clock::now() + 60s;
     std::uintmax_t seen = 0;
     while (Clock::now() < until && !run.Ended()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        if (!ec && seen > 0 && size > seen) {
+        const auto size = test::TemporarySize(path);
+        if (size && seen > 0 && *size > seen) {
             return true;
         }
-        if (!ec) {
-            seen = size;
-        }
+        seen = size.value_or(seen);
         std::this_thread::sleep_for(50ms);
     }
     return false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -62,7 +63,7 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          5,
          Left::NoFile},
         {"encoder refused",
-         [](Scene& s) { s.control.Destination(s.dir.File("no/such/folder/out.wav")); },
+         [](Scene& s) { s.control.Destination(""); },
          {"Error 6 Can't init formats conversion"},
          6,
          Left::NoFile},
@@ -83,22 +84,22 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          Left::CompleteFile},
         {"a failed write",
          [](Scene& s) { s.control.Destination("/dev/full"); },
-         {"Error 9 Can't write destination file"},
+         {"Error 16 Destination disk is full"},
          0,
          Left::NoFile},
         {"the last write fails",
          // The whole second of output waits in the write block until the file is completed.
          [](Scene& s) { s.files.fileCapacity = 46 + 100000; },
-         {"Error 9 Can't write destination file"},
+         {"Error 16 Destination disk is full"},
          0,
-         Left::CompleteFile},
+         Left::NoFile},
         {"a failure inside the run",
          [](Scene& s) {
              s.sink.onProgress = [](int32_t) { throw AutomationError(42, "Handler failed"); };
          },
          {"Error 42 Handler failed"},
          0,
-         Left::CompleteFile},
+         Left::NoFile},
         {"no encoder",
          [](Scene& s) { s.control.DeInit(); },
          {"Error 91 Object variable or With block variable not set"},
@@ -126,8 +127,15 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
         if (exists) {
             EXPECT_TRUE(test::HeaderAgreesWithLength(s.destination));
         }
-        if (files.fileCapacity) {
-            EXPECT_EQ(test::DataOf(s.destination).size(), 100000u);
+        // Nothing else: no temporary file is left behind.
+        auto expected = std::vector<std::string>{"in.wav"};
+        if (exists) {
+            expected.emplace_back("out.wav");
+        }
+        for (const auto& name : test::FolderEntries(dir.path())) {
+            if (name != "odd.wav" && name != "long.wav") {
+                EXPECT_NE(std::ranges::find(expected, name), expected.end()) << name;
+            }
         }
     }
 }

@@ -21,7 +21,7 @@ namespace {
 using test::RecordingSink;
 using test::TempDir;
 
-const std::vector<std::string> kWriteFailed = {"Error 9 Can't write destination file"};
+const std::vector<std::string> kDiskFull = {"Error 16 Destination disk is full"};
 
 struct Output {
     const char* name;
@@ -70,11 +70,11 @@ TEST(FaultRun, AFullDeviceFailsTheRun) {
         SCOPED_TRACE(output.name);
         const Outcome run = Convert(output, dir.File("in.wav"), "/dev/full");
         EXPECT_EQ(run.result, 0);
-        EXPECT_EQ(run.endings, kWriteFailed);
+        EXPECT_EQ(run.endings, kDiskFull);
     }
 }
 
-TEST(FaultRun, ADiskThatFillsLeavesTheFileItsHeaderDescribes) {
+TEST(FaultRun, ADiskThatFillsLeavesTheDestinationAsItWas) {
     // Several write batches of PCM and IMA ADPCM output and more than one of MP3.
     TempDir dir;
     test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 40));
@@ -83,7 +83,6 @@ TEST(FaultRun, ADiskThatFillsLeavesTheFileItsHeaderDescribes) {
         const auto whole = dir.File("whole.wav");
         ASSERT_EQ(Convert(output, dir.File("in.wav"), whole).endings,
                   std::vector<std::string>{"Done"});
-        const auto wholeData = test::DataOf(whole);
         const auto wholeSize = static_cast<int64_t>(std::filesystem::file_size(whole));
         // Full in the middle of the run (at an odd size: the data's pad byte does not fit), and
         // one byte short of the whole file: the last byte of the data or its pad byte, which
@@ -91,6 +90,8 @@ TEST(FaultRun, ADiskThatFillsLeavesTheFileItsHeaderDescribes) {
         for (const int64_t capacity : {(wholeSize / 3) | 1, wholeSize - 1}) {
             SCOPED_TRACE(capacity);
             const auto out = dir.File("out.wav");
+            const auto old = test::PcmWav(8000, 1, 16, 2);
+            test::WriteFile(out, old);
             test::FaultyFileSystem files;
             files.fileCapacity = capacity;
             Outcome run;
@@ -99,13 +100,11 @@ TEST(FaultRun, ADiskThatFillsLeavesTheFileItsHeaderDescribes) {
                 run = Convert(output, dir.File("in.wav"), out);
             }
             EXPECT_EQ(run.result, 0);
-            EXPECT_EQ(run.endings, kWriteFailed);
+            EXPECT_EQ(run.endings, kDiskFull);
             EXPECT_EQ(files.opens, files.closes);
-            EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(out)), capacity);
-            EXPECT_TRUE(test::HeaderAgreesWithLength(out));
-            EXPECT_EQ(test::FfprobeCodec(out), output.codec);
-            EXPECT_TRUE(StartsWith(wholeData, test::DataOf(out)))
-                << "what reached the file is not the output";
+            EXPECT_EQ(test::ReadFile(out), old) << "the old recording was changed";
+            EXPECT_EQ(test::FolderEntries(dir.path()),
+                      (std::vector<std::string>{"in.wav", "out.wav", "whole.wav"}));
         }
     }
 }
@@ -188,7 +187,7 @@ TEST(FaultRun, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
         GTEST_SKIP() << "not root, and a folder of mode 0555 is still writable to this user";
     }
     EXPECT_EQ(run.status, 6) << run.err;
-    EXPECT_EQ(run.out, "Error 6 Can't init formats conversion\n");
+    EXPECT_EQ(run.out, "Error 14 Destination can't be written: permission denied\n");
     EXPECT_FALSE(std::filesystem::exists(locked.File("out.wav")));
 }
 

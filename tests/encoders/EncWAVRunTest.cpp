@@ -96,10 +96,11 @@ TEST(EncWAVRun, FailedInitLeavesNoStreamAndNoFileOpen) {
         std::vector<uint8_t> record;
         const char* file;
         int32_t status;
+        OutputFault fault;
     } cases[] = {
-        {"created", BlockRecord(), "out.wav", 0},
-        {"missing folder", BlockRecord(), "missing/out.wav", 1},
-        {"no codec for the format", FakeRecord(0x5555), "out.wav", 4},
+        {"created", BlockRecord(), "out.wav", 0, OutputFault::None},
+        {"missing folder", BlockRecord(), "missing/out.wav", 1, OutputFault::NoFolder},
+        {"no codec for the format", FakeRecord(0x5555), "out.wav", 4, OutputFault::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,12 +111,16 @@ TEST(EncWAVRun, FailedInitLeavesNoStreamAndNoFileOpen) {
         writer.SetFormat(c.record, "format", "tag");
         int32_t chunk = 0;
         EXPECT_EQ(writer.Init(dir.File(c.file), 44100, 2, 16, chunk), c.status);
+        EXPECT_EQ(writer.Fault(), c.fault);
         EXPECT_EQ(*live, c.status == 0 ? 1 : 0);
         EXPECT_EQ(fs.opens - fs.closes, c.status == 0 ? 1 : 0);
-        EXPECT_EQ(std::filesystem::exists(dir.File(c.file)), c.status == 0);
+        // The destination appears only when the run has ended.
+        EXPECT_FALSE(std::filesystem::exists(dir.File(c.file)));
         writer.DeInit();
         EXPECT_EQ(*live, 0);
         EXPECT_EQ(fs.opens, fs.closes);
+        EXPECT_EQ(FolderEntries(dir.path()),
+                  c.status == 0 ? std::vector<std::string>{"out.wav"} : std::vector<std::string>{});
     }
 }
 
@@ -165,15 +170,15 @@ TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
     }
 }
 
-TEST(EncWAVRun, FailedWritesReturnNineFromThenOn) {
+TEST(EncWAVRun, FailedWritesReturnNineFromThenOnAndKeepNothing) {
     // The write block takes whole 8000-byte outputs; it is written when the next would not fit.
     constexpr int64_t perBatch = EncWAV::WriteBlockSize / 8000;
     constexpr int64_t chunks = 2 * perBatch + 3;
     const auto pcm = NoiseBytes(8000 * chunks);
-    const auto statuses = [](int64_t encoded, int32_t deInit) {
+    const auto statuses = [](int64_t encoded) {
         std::vector<int32_t> s(chunks, 9);
         std::fill_n(s.begin(), encoded, 0);
-        s.push_back(deInit);
+        s.push_back(9);
         return s;
     };
     constexpr int64_t secondBatchFull = EncWAV::WriteBlockSize + 10000;
@@ -187,39 +192,36 @@ TEST(EncWAVRun, FailedWritesReturnNineFromThenOn) {
         int64_t written;
     } cases[] = {
         // Nor can the header be written.
-        {"full device with header", "/dev/full", true, std::nullopt, statuses(0, 9), 0},
+        {"full device with header", "/dev/full", true, std::nullopt, statuses(0), 0},
         // The first output probes a destination that has no header written into it.
-        {"full device without header", "/dev/full", false, std::nullopt, statuses(0, 0), 0},
+        {"full device without header", "/dev/full", false, std::nullopt, statuses(0), 0},
         {"disk full in the second batch", std::nullopt, true, 46 + secondBatchFull,
-         statuses(2 * perBatch, 0), secondBatchFull},
-        {"disk full in the last batch", std::nullopt, true, 46 + lastBatchFull, statuses(chunks, 9),
+         statuses(2 * perBatch), secondBatchFull},
+        {"disk full in the last batch", std::nullopt, true, 46 + lastBatchFull, statuses(chunks),
          lastBatchFull},
-        // The data's pad byte finds no room: the header counts the file without it.
-        {"disk full at an odd data size", std::nullopt, true, 46 + lastBatchFull + 1,
-         statuses(chunks, 9), lastBatchFull + 1},
+        {"no room for the data's pad byte", std::nullopt, true, 46 + lastBatchFull + 1,
+         statuses(chunks), lastBatchFull + 1},
     };
+    const std::vector<uint8_t> old = PcmWav(8000, 1, 16, 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = c.destination.value_or(dir.File("out.wav"));
+        if (!c.destination) {
+            WriteFile(path, old);
+        }
         FaultyFileSystem fs;
         fs.fileCapacity = c.capacity;
         platform::ScopedFileSystem scope(fs);
         EncWAV writer;
         writer.WriteWAVHeader(c.header);
         EXPECT_EQ(RunWriter(writer, path, pcm, 44100, 2, 16), c.statuses);
+        EXPECT_EQ(writer.Fault(), OutputFault::NoSpace);
         EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(c.written));
         EXPECT_EQ(fs.opens, fs.closes);
         if (!c.destination) {
-            // The header tells what reached the file, and other tools read it so.
-            const auto file = ReadFile(path);
-            ASSERT_EQ(static_cast<int64_t>(file.size()), 46 + c.written);
-            EXPECT_TRUE(std::equal(file.begin() + 46, file.end(), pcm.begin()));
-            EXPECT_TRUE(HeaderAgreesWithLength(path));
-            EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=duration_ts -of "
-                                    "default=nw=1 '" +
-                                    path + "'"),
-                      "duration_ts=" + std::to_string(c.written / 4) + "\n");
+            EXPECT_EQ(ReadFile(path), old) << "the destination was changed";
+            EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
         }
     }
 }
@@ -271,7 +273,9 @@ TEST(EncWAVRun, NoFileGrowsPastTwoGibibytes) {
     EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
     EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
     EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
-    EXPECT_EQ(writer.DeInit(), 0);
+    EXPECT_EQ(writer.DeInit(), 9);
+    EXPECT_EQ(writer.Fault(), OutputFault::TooLarge);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.wav")));
 }
 
 } // namespace

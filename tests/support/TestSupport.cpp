@@ -104,6 +104,29 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return out;
 }
 
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+std::optional<std::uintmax_t> TemporarySize(const std::filesystem::path& destination) {
+    const std::string prefix = "." + destination.filename().string() + ".sonabrix-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), ec)) {
+        if (entry.path().filename().string().starts_with(prefix)) {
+            const auto size = std::filesystem::file_size(entry.path(), ec);
+            if (!ec) {
+                return size;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 CommandResult RunCommand(const std::string& command) {
     CommandResult result;
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -192,8 +215,12 @@ std::vector<ManifestRow> Manifest() {
 platform::FileHandle FaultyFileSystem::Open(const std::string& name, uint32_t access,
                                             uint32_t share, uint32_t disposition) {
     if (failOpen) {
-        return platform::kInvalidFileHandle;
+        return Inject(platform::kInvalidFileHandle, platform::FileFault::Other);
     }
+    if (failCreate && disposition != platform::OPEN_EXISTING) {
+        return Inject(platform::kInvalidFileHandle, *failCreate);
+    }
+    fault_.reset();
     const auto h = platform::PosixFileSystem().Open(name, access, share, disposition);
     if (h != platform::kInvalidFileHandle) {
         ++opens;
@@ -203,7 +230,7 @@ platform::FileHandle FaultyFileSystem::Open(const std::string& name, uint32_t ac
 
 int32_t FaultyFileSystem::Read(platform::FileHandle h, std::span<uint8_t> buffer) {
     if (failReadsAfter && read_ >= *failReadsAfter) {
-        return -1;
+        return Inject(-1, platform::FileFault::Other);
     }
     if (failReadsAfter) {
         buffer = buffer.first(std::min<std::size_t>(
@@ -217,9 +244,14 @@ int32_t FaultyFileSystem::Read(platform::FileHandle h, std::span<uint8_t> buffer
 }
 
 int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t> buffer) {
+    if (failWrites) {
+        return Inject(-1, *failWrites);
+    }
+    fault_.reset();
+    const std::size_t asked = buffer.size();
     if (writeCapacity) {
         if (written_ >= *writeCapacity) {
-            return -1;
+            return Inject(-1, platform::FileFault::NoSpace);
         }
         buffer = buffer.first(std::min<std::size_t>(
             buffer.size(), static_cast<std::size_t>(*writeCapacity - written_)));
@@ -227,7 +259,7 @@ int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
     if (fileCapacity) {
         const int64_t at = platform::PosixFileSystem().Seek(h, 0, platform::FILE_CURRENT);
         if (at < 0 || at >= *fileCapacity) {
-            return -1;
+            return Inject(-1, platform::FileFault::NoSpace);
         }
         buffer = buffer.first(
             std::min<std::size_t>(buffer.size(), static_cast<std::size_t>(*fileCapacity - at)));
@@ -240,6 +272,10 @@ int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
     if (n > 0) {
         written_ += n;
     }
+    // A real disk says why the rest did not fit.
+    if (n >= 0 && static_cast<std::size_t>(n) < asked) {
+        fault_ = platform::FileFault::NoSpace;
+    }
     return n;
 }
 
@@ -250,6 +286,52 @@ int32_t FaultyFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_
 void FaultyFileSystem::Close(platform::FileHandle h) {
     ++closes;
     platform::PosixFileSystem().Close(h);
+}
+
+bool FaultyFileSystem::Flush(platform::FileHandle h) {
+    if (failFlush) {
+        return Inject(false, *failFlush);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().Flush(h);
+}
+
+bool FaultyFileSystem::SetPermissions(platform::FileHandle h, uint32_t permissions) {
+    fault_.reset();
+    return platform::PosixFileSystem().SetPermissions(h, permissions);
+}
+
+platform::FileFacts FaultyFileSystem::Facts(const std::string& name) {
+    fault_.reset();
+    return platform::PosixFileSystem().Facts(name);
+}
+
+bool FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+    if (failRename) {
+        return Inject(false, *failRename);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().Rename(from, to);
+}
+
+bool FaultyFileSystem::Remove(const std::string& name) {
+    if (failRemove) {
+        return Inject(false, *failRemove);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().Remove(name);
+}
+
+bool FaultyFileSystem::FlushFolder(const std::string& folder) {
+    if (failFlushFolder) {
+        return Inject(false, *failFlushFolder);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().FlushFolder(folder);
+}
+
+platform::FileFault FaultyFileSystem::LastFault() const {
+    return fault_.value_or(platform::PosixFileSystem().LastFault());
 }
 
 } // namespace sonabrix::test

@@ -47,6 +47,11 @@ std::vector<uint8_t> Int16Bytes(std::span<const int16_t> samples);
 std::vector<uint8_t> NoiseBytes(std::size_t n, uint32_t seed = 1);
 
 void WriteFile(const std::string& path, std::span<const uint8_t> bytes);
+// The names in a folder, sorted, hidden ones too: a temporary file left behind shows here.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+// The size of the temporary file a run writes for `destination` (".NAME.sonabrix-XXXXXX" in
+// its folder), while there is one.
+std::optional<std::uintmax_t> TemporarySize(const std::filesystem::path& destination);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
 // What a shell command prints on its standard output, and its exit status.
@@ -94,13 +99,35 @@ public:
     int32_t Write(platform::FileHandle h, std::span<const uint8_t> buffer) override;
     int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override;
     void Close(platform::FileHandle h) override;
+    bool Flush(platform::FileHandle h) override;
+    bool SetPermissions(platform::FileHandle h, uint32_t permissions) override;
+    platform::FileFacts Facts(const std::string& name) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool Remove(const std::string& name) override;
+    bool FlushFolder(const std::string& folder) override;
+    platform::FileFault LastFault() const override;
+
+    // Each of these calls fails, with the fault given, while it is set.
+    std::optional<platform::FileFault> failCreate; // opens with CREATE_NEW or CREATE_ALWAYS
+    std::optional<platform::FileFault> failFlush;
+    std::optional<platform::FileFault> failRename;
+    std::optional<platform::FileFault> failRemove;
+    std::optional<platform::FileFault> failFlushFolder;
+    std::optional<platform::FileFault> failWrites; // every write, from the first byte
 
     int opens = 0;
     int closes = 0;
 
 private:
+    // Records an injected fault for LastFault; returns `result`.
+    template <typename T> T Inject(T result, platform::FileFault fault) {
+        fault_ = fault;
+        return result;
+    }
+
     int64_t read_ = 0;
     int64_t written_ = 0;
+    std::optional<platform::FileFault> fault_; // the last injected one, until a real call
 };
 
 } // namespace sonabrix::test

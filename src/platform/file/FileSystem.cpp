@@ -1,16 +1,50 @@
 #include "platform/file/FileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sonabrix::platform {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+
+thread_local FileFault t_fault = FileFault::None;
+
+FileFault FaultOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileFault::NotFound;
+    case EACCES:
+    case EPERM:
+        return FileFault::Denied;
+    case EROFS:
+        return FileFault::ReadOnly;
+    case ENAMETOOLONG:
+        return FileFault::NameTooLong;
+    case ENOSPC:
+    case EDQUOT:
+        return FileFault::NoSpace;
+    case EFBIG:
+        return FileFault::TooLarge;
+    case EEXIST:
+        return FileFault::Exists;
+    default:
+        return FileFault::Other;
+    }
+}
+
+// Records why the call failed, for LastFault; returns `result` for the caller to pass on.
+template <typename T> T Failed(T result, int error = errno) {
+    t_fault = FaultOf(error);
+    return result;
+}
 
 // Share modes are accepted and ignored: Linux has no mandatory sharing, so a file held open
 // for writing by another program still opens here.
@@ -28,23 +62,25 @@ public:
         } else if (read) {
             flags |= O_RDONLY;
         } else {
-            return kInvalidFileHandle;
+            return Failed(kInvalidFileHandle, EINVAL);
         }
         if (disposition == CREATE_ALWAYS) {
             flags |= O_CREAT | O_TRUNC;
+        } else if (disposition == CREATE_NEW) {
+            flags |= O_CREAT | O_EXCL;
         } else if (disposition != OPEN_EXISTING) {
-            return kInvalidFileHandle;
+            return Failed(kInvalidFileHandle, EINVAL);
         }
         const int fd = ::open(name.c_str(), flags, 0666);
         if (fd < 0) {
-            return kInvalidFileHandle;
+            return Failed(kInvalidFileHandle);
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
             fd > std::numeric_limits<FileHandle>::max()) {
             ::close(fd);
-            return kInvalidFileHandle;
+            return Failed(kInvalidFileHandle, EISDIR);
         }
         return static_cast<FileHandle>(fd);
     }
@@ -62,26 +98,73 @@ public:
         if (method == FILE_CURRENT && distance == 0) {
             // Where the file is: asked before every block, so one system call.
             const int64_t here = ::lseek(h, 0, SEEK_CUR);
-            return here < 0 || here > kMaxPosition ? -1 : static_cast<int32_t>(here);
+            return here < 0 || here > kMaxPosition ? Failed(-1) : static_cast<int32_t>(here);
         }
         if (method == FILE_CURRENT) {
             base = ::lseek(h, 0, SEEK_CUR);
         } else if (method == FILE_END) {
             base = EndOf(h); // fstat, so a refused target leaves the position as it was
         } else if (method != FILE_BEGIN) {
-            return -1;
+            return Failed(-1, EINVAL);
         }
         if (base < 0) {
-            return -1;
+            return Failed(-1);
         }
         const int64_t target = base + distance;
-        if (target < 0 || target > kMaxPosition || ::lseek(h, target, SEEK_SET) != target) {
-            return -1;
+        if (target < 0 || target > kMaxPosition) {
+            return Failed(-1, EINVAL);
+        }
+        if (::lseek(h, target, SEEK_SET) != target) {
+            return Failed(-1);
         }
         return static_cast<int32_t>(target);
     }
 
     void Close(FileHandle h) override { ::close(h); }
+
+    bool Flush(FileHandle h) override { return ::fsync(h) == 0 || Failed(false); }
+
+    bool SetPermissions(FileHandle h, uint32_t permissions) override {
+        return ::fchmod(h, static_cast<mode_t>(permissions & 07777)) == 0 || Failed(false);
+    }
+
+    FileFacts Facts(const std::string& name) override {
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) {
+            return Failed(FileFacts{});
+        }
+        FileFacts facts;
+        facts.kind = S_ISREG(st.st_mode)   ? FileKind::Regular
+                     : S_ISDIR(st.st_mode) ? FileKind::Folder
+                                           : FileKind::Other;
+        facts.device = st.st_dev;
+        facts.inode = st.st_ino;
+        facts.permissions = st.st_mode & 07777;
+        const int want = facts.kind == FileKind::Folder ? W_OK | X_OK : W_OK;
+        facts.writable = ::access(name.c_str(), want) == 0;
+        return facts;
+    }
+
+    bool Rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0 || Failed(false);
+    }
+
+    bool Remove(const std::string& name) override {
+        return ::unlink(name.c_str()) == 0 || Failed(false);
+    }
+
+    bool FlushFolder(const std::string& folder) override {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return Failed(false);
+        }
+        const bool flushed = ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        return flushed || Failed(false, error);
+    }
+
+    FileFault LastFault() const override { return t_fault; }
 
 private:
     // Repeats the system call until everything is moved, the file ends or the device refuses:
@@ -96,7 +179,7 @@ private:
                 continue;
             }
             if (n < 0) {
-                return done > 0 ? static_cast<int32_t>(done) : -1;
+                return Failed(done > 0 ? static_cast<int32_t>(done) : -1);
             }
             if (n == 0) {
                 break;
@@ -118,6 +201,30 @@ private:
 thread_local FileSystem* t_active = nullptr;
 
 } // namespace
+
+std::string FollowLinks(const std::string& name) {
+    std::string path = name;
+    // As many links as the kernel follows in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) +
+                                 1);
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            return path;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(n));
+        const auto slash = path.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next = path.substr(0, slash + 1) + next;
+        }
+        path = std::move(next);
+    }
+    return path;
+}
 
 FileSystem& PosixFileSystem() {
     static Posix posix;

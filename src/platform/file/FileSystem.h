@@ -1,6 +1,7 @@
 // Handle-based file access: open with an access mask, share mode and creation disposition, then
-// read, write, seek with 32-bit positions and close. The active implementation is POSIX; tests
-// swap in their own for a scope to reproduce failures a real disk rarely gives.
+// read, write, seek with 32-bit positions, flush and close; and the calls on names that replacing
+// a file takes: facts, rename, remove, flushing a folder. The active implementation is POSIX;
+// tests swap in their own for a scope to reproduce failures a real disk rarely gives.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +17,36 @@ inline constexpr uint32_t GENERIC_READ = 0x80000000u;
 inline constexpr uint32_t GENERIC_WRITE = 0x40000000u;
 inline constexpr uint32_t FILE_SHARE_READ = 1;
 inline constexpr uint32_t FILE_SHARE_WRITE = 2;
+inline constexpr uint32_t CREATE_NEW = 1; // fails when the name exists
 inline constexpr uint32_t CREATE_ALWAYS = 2;
 inline constexpr uint32_t OPEN_EXISTING = 3;
 inline constexpr uint32_t FILE_BEGIN = 0;
 inline constexpr uint32_t FILE_CURRENT = 1;
 inline constexpr uint32_t FILE_END = 2;
+
+// Why the last failing call of a thread failed, in the terms a caller can act on.
+enum class FileFault : uint8_t {
+    None,
+    NotFound,    // the name, or a folder on its way, does not exist
+    Denied,      // no permission
+    ReadOnly,    // a read-only file system
+    NameTooLong, // the name or one of its parts
+    NoSpace,     // the device or the quota is full
+    TooLarge,    // past the process's file size limit or the file system's
+    Exists,      // CREATE_NEW on a name already taken
+    Other,
+};
+
+enum class FileKind : uint8_t { Missing, Regular, Folder, Other };
+
+// What a name stands for, through symbolic links.
+struct FileFacts {
+    FileKind kind = FileKind::Missing;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t permissions = 0; // the mode's permission bits (07777)
+    bool writable = false;    // this process may write it; for a folder, create names in it
+};
 
 class FileSystem {
 public:
@@ -36,7 +62,25 @@ public:
     // New position from the start; -1 when the target is negative, past 2 GiB or unreachable.
     virtual int32_t Seek(FileHandle h, int32_t distance, uint32_t method) = 0;
     virtual void Close(FileHandle h) = 0;
+    // Makes what was written to the file durable; false when the device refused.
+    virtual bool Flush(FileHandle h) = 0;
+    virtual bool SetPermissions(FileHandle h, uint32_t permissions) = 0;
+
+    // Missing when the name cannot be looked up (LastFault says why).
+    virtual FileFacts Facts(const std::string& name) = 0;
+    // Puts `from` in the place of `to`, in one step, replacing what `to` named.
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    virtual bool Remove(const std::string& name) = 0;
+    // Makes the folder's entries (a rename into it) durable.
+    virtual bool FlushFolder(const std::string& folder) = 0;
+
+    // The fault of this thread's last failing call through this layer.
+    virtual FileFault LastFault() const = 0;
 };
+
+// The name a chain of symbolic links ends at (the name itself when it is none); the end may not
+// exist yet. Relative links are taken from the folder of the link.
+std::string FollowLinks(const std::string& name);
 
 // The implementation over the operating system's file descriptors.
 FileSystem& PosixFileSystem();
