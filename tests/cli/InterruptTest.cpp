@@ -39,42 +39,50 @@ uint32_t ByteRate(const std::string& path) {
     return ReadLE32(test::ReadFile(path), static_cast<std::size_t>(fmt.offset) + 8);
 }
 
-TEST(Interrupt, SigintAbortsWithACompleteFile) {
+// Each signal with one kind of output: the run is cancelled, the shorter file it completes
+// replaces the old one, and the exit status is the one a shell gives for the signal.
+TEST(Interrupt, SignalsCancelWithACompleteFileInTheDestinationsPlace) {
     const struct {
+        int signal;
+        int status;
         const char* tag;
         const char* format;
         const char* codec; // as ffprobe names it
-    } outputs[] = {
-        {"PCM", "16.000 kHz, 8 Bit, Mono", "pcm_u8"},
-        {"IMA ADPCM", "44.100 kHz, 4 Bit, Stereo", "adpcm_ima_wav"},
+    } cases[] = {
+        {SIGINT, 130, "PCM", "16.000 kHz, 8 Bit, Mono", "pcm_u8"},
+        {SIGTERM, 143, "IMA ADPCM", "44.100 kHz, 4 Bit, Stereo", "adpcm_ima_wav"},
         // The encoder's delay is drained into the file after the cancel.
-        {"MPEG Layer-3", "128 kBit/s, 44.100 kHz, Stereo", "mp3"},
+        {SIGHUP, 129, "MPEG Layer-3", "128 kBit/s, 44.100 kHz, Stereo", "mp3"},
     };
-    for (const auto& output : outputs) {
-        SCOPED_TRACE(output.tag);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
         test::TempDir dir;
         const auto out = dir.File("out.wav");
+        const auto old = test::PcmWav(8000, 1, 16, 1);
+        test::WriteFile(out, old);
         // Signalled once its output is seen growing.
         const auto run = test::ActOnALongRun(dir.path().string(), "pcm_s16le",
-                                             {"--tag", output.tag, "--format", output.format},
+                                             {"--tag", c.tag, "--format", c.format},
                                              [&](test::BackgroundRun& r) {
                                                  if (!GrowsWhileRunning(r, out)) {
                                                      return false;
                                                  }
-                                                 r.Signal(SIGINT);
+                                                 EXPECT_EQ(test::ReadFile(out), old);
+                                                 r.Signal(c.signal);
                                                  return true;
                                              });
         ASSERT_TRUE(run) << "every run ended before the signal";
-        ASSERT_TRUE(run->status) << "no end within a minute of SIGINT " << run->err;
+        ASSERT_TRUE(run->status) << "no end within a minute of the signal " << run->err;
         ASSERT_TRUE(WIFEXITED(*run->status)) << "ended by signal " << WTERMSIG(*run->status);
-        EXPECT_EQ(WEXITSTATUS(*run->status), 130) << run->err;
+        EXPECT_EQ(WEXITSTATUS(*run->status), c.status) << run->err;
         ASSERT_FALSE(run->events.empty());
         EXPECT_EQ(nlohmann::json::parse(run->events.back()),
                   (nlohmann::json{{"event", "Aborted"}}));
         EXPECT_TRUE(test::HeaderAgreesWithLength(out));
-        EXPECT_EQ(test::FfprobeCodec(out), output.codec);
+        EXPECT_EQ(test::FfprobeCodec(out), c.codec);
         EXPECT_LT(test::DataOf(out).size(),
                   std::size_t{ByteRate(out)} * static_cast<std::size_t>(run->seconds));
+        EXPECT_FALSE(test::TemporarySize(out)) << "a temporary file is left";
     }
 }
 

@@ -91,11 +91,12 @@ TEST(BadInput, EachGivesItsEventsAndLeavesNoFalseFile) {
             EXPECT_EQ(o.facts.channels, input.facts.channels);
             EXPECT_EQ(o.facts.bits, input.facts.bits);
             expected = {c.runError ? c.runError->Event() : "Done"};
-            EXPECT_EQ(o.converted, c.runError ? c.runError->number : 0);
+            const bool refused = c.runError && c.runError->number != test::kNoAudio.number;
+            EXPECT_EQ(o.converted, refused ? c.runError->number : 0);
         }
         EXPECT_EQ(o.runEndings, expected);
 
-        // A run that fails here fails before the destination is created.
+        // A run that fails here leaves no destination.
         const bool done = !c.openError && !c.runError;
         EXPECT_EQ(o.destinationLeft, done);
         if (done) {

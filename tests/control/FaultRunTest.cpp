@@ -109,6 +109,90 @@ TEST(FaultRun, ADiskThatFillsLeavesTheDestinationAsItWas) {
     }
 }
 
+TEST(FaultRun, EveryFailingFileCallKeepsTheOldRecording) {
+    using platform::FileFault;
+    const struct {
+        const char* name;
+        void (*arrange)(test::FaultyFileSystem&);
+        int32_t result;
+        std::vector<std::string> endings;
+        bool replaced;
+        std::size_t leftovers; // temporary files that stay
+    } cases[] = {
+        {"create",
+         [](test::FaultyFileSystem& f) { f.failCreate = FileFault::Denied; },
+         6,
+         {"Error 14 Destination can't be written: permission denied"},
+         false,
+         0},
+        {"write",
+         [](test::FaultyFileSystem& f) { f.failWrites = FileFault::Other; },
+         0,
+         {"Error 9 Can't write destination file"},
+         false,
+         0},
+        {"write past a size limit",
+         [](test::FaultyFileSystem& f) { f.failWrites = FileFault::TooLarge; },
+         0,
+         {"Error 17 Destination file too large"},
+         false,
+         0},
+        {"flush",
+         [](test::FaultyFileSystem& f) { f.failFlush = FileFault::Other; },
+         0,
+         {"Error 18 Can't replace destination file"},
+         false,
+         0},
+        {"rename",
+         [](test::FaultyFileSystem& f) { f.failRename = FileFault::Other; },
+         0,
+         {"Error 18 Can't replace destination file"},
+         false,
+         0},
+        {"folder flush",
+         [](test::FaultyFileSystem& f) { f.failFlushFolder = FileFault::Other; },
+         0,
+         {"Done"},
+         true,
+         0},
+        // The run's own error is the one reported; the file that could not go stays beside.
+        {"remove after a failed write",
+         [](test::FaultyFileSystem& f) {
+             f.failWrites = FileFault::Other;
+             f.failRemove = FileFault::Other;
+         },
+         0,
+         {"Error 9 Can't write destination file"},
+         false,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
+        const auto out = dir.File("out.wav");
+        const auto old = test::PcmWav(8000, 1, 16, 2);
+        test::WriteFile(out, old);
+        test::FaultyFileSystem files;
+        c.arrange(files);
+        Outcome run;
+        {
+            platform::ScopedFileSystem scope(files);
+            run = Convert(kOutputs[0], dir.File("in.wav"), out);
+        }
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(run.endings, c.endings);
+        EXPECT_EQ(files.opens, files.closes);
+        if (c.replaced) {
+            EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+            EXPECT_EQ(test::DataOf(out), test::DataOf(dir.File("in.wav")));
+        } else {
+            EXPECT_EQ(test::ReadFile(out), old) << "the old recording was changed";
+        }
+        EXPECT_EQ(test::FolderEntries(dir.path()).size(), 2 + c.leftovers);
+    }
+}
+
 TEST(FaultRun, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
     // Four seconds written to original.wav in the current folder.
     const struct {

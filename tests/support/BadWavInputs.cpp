@@ -192,6 +192,19 @@ std::vector<BadInput> MadeFiles() {
              return Path(dir.File("folder.wav"));
          },
          kNoFile, 1, std::nullopt},
+        {"an MP3 record over data that holds no frame",
+         [](const TempDir& dir) {
+             const std::string mp3 = "mp3_mono_22050_32k.wav";
+             const auto fixture = ReadFile(Fixture(mp3));
+             const auto at = static_cast<std::ptrdiff_t>(Row(mp3).Int("fmt_offset"));
+             Chunk record{"fmt ", {fixture.begin() + at, fixture.begin() + at + 30}, {}, true};
+             // No byte is 0xFF, so nothing in the data can pass for a frame's sync word.
+             auto noise = NoiseBytes(8000, 5);
+             std::ranges::for_each(noise, [](uint8_t& b) { b &= 0x7F; });
+             return Written(dir, "in.wav", BuildRiff({record, Data(noise)}),
+                            FactsAt(fixture, static_cast<std::size_t>(at)));
+         },
+         std::nullopt, 0, kNoAudio},
         {"a WAV file under a name no source takes",
          [](const TempDir& dir) { return Written(dir, "in.aif", PcmWav(11025, 1, 16, 0.1)); },
          kNotSupported, 2, std::nullopt},

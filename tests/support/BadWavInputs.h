@@ -35,6 +35,10 @@ struct BadInputFile {
     std::optional<std::vector<uint8_t>> pcm; // a run that ends in Done: the data it must write
 };
 
+// Data that gave the decoder bytes but no audio: an error at the end of a run that started, whose
+// ConvertX returns 0.
+inline const EventError kNoAudio{19, "Source data decodes to no audio"};
+
 struct BadInput {
     std::string name;
     std::function<BadInputFile(const TempDir&)> make;
