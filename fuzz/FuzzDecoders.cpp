@@ -10,6 +10,7 @@
 
 #include "DecoderInput.h"
 #include "Require.h"
+#include "codecs/BuiltInDrivers.h"
 #include "platform/acm/Acm.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -94,6 +95,7 @@ Pass Decode(HACMSTREAM has, const DecoderInput& in, std::vector<uint8_t>& dst) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
+    InstallBuiltInDrivers();
     const auto in = fuzz::ParseDecoderInput(std::span(bytes, size));
     if (!in) {
         return 0;

@@ -5,10 +5,6 @@
 
 namespace sonabrix::cli {
 
-std::string Trimmed(const std::string& name) {
-    return name.substr(0, name.find('\0'));
-}
-
 void PrintError(int32_t number, const std::string& text) {
     std::fprintf(stderr, "error %d: %s\n", number, text.c_str());
 }

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/Names.h>
 #include <sonabrix/cSonabrix.h>
 
 namespace sonabrix::cli {
-
-// The name text before its first NUL.
-std::string Trimmed(const std::string& name);
 
 struct CommandSink : cSonabrixEvents {
     bool jsonEvents = false;
@@ -29,8 +27,8 @@ struct CommandSink : cSonabrixEvents {
     void Done() override;
     void Aborted() override;
     void Error(int32_t number, const std::string& description) override;
-    void TagCodecs(const std::string& name) override { tags.push_back(Trimmed(name)); }
-    void TagFormats(const std::string& name) override { formats.push_back(Trimmed(name)); }
+    void TagCodecs(const std::string& name) override { tags.push_back(TrimAtNul(name)); }
+    void TagFormats(const std::string& name) override { formats.push_back(TrimAtNul(name)); }
 
 private:
     void Line(const nlohmann::json& event); // one --events line on standard output

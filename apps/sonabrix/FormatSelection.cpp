@@ -1,21 +1,17 @@
 #include "FormatSelection.h"
 
+#include <sonabrix/Names.h>
+
 namespace sonabrix::cli {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The tag a user means by `name`: the one called exactly so, else the last whose name contains
 // it, as the control's own search would take it.
 std::optional<std::string> MeantTag(const std::vector<std::string>& tags, const std::string& name) {
+    NameSearch search(name);
     std::optional<std::string> found;
     for (const auto& t : tags) {
-        if (t == name) {
-            return t;
-        }
-        if (Contains(t, name)) {
+        if (search.Takes(t)) {
             found = t;
         }
     }
@@ -49,16 +45,17 @@ std::optional<ChosenFormat> SelectByNames(cSonabrix& control, CommandSink& sink,
             chosen = ChosenFormat{*tag, sink.formats.front()}; // the first suggestion
         }
     } else {
-        // Every tag whose name contains the tag's text takes part, and the last match wins:
-        // the same search the control makes.
+        // Every tag whose name contains the tag's text takes part, and the last match wins
+        // unless a format is named exactly so: the same search the control makes.
+        NameSearch search(*formatName);
         for (const auto& t : tags) {
-            if (!Contains(t, tagName)) {
+            if (!NameContains(t, tagName)) {
                 continue;
             }
             sink.formats.clear();
             control.GetFormatsByTag(t);
             for (const auto& f : sink.formats) {
-                if (Contains(f, *formatName)) {
+                if (search.Takes(f)) {
                     chosen = ChosenFormat{t, f};
                 }
             }

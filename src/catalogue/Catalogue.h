@@ -1,41 +1,55 @@
-// The codec catalogue: every enabled driver of the codec service, the format tags each offers
-// and the formats of each tag that the current FormatQuery lets through, rebuilt from nothing on
-// request. A rebuild also picks the last format matching the stored search names.
-//
-// The catalogue, FormatQuery, SelectedFormat and the search names exist once per thread: a host
-// with one user-interface thread shares them between all its controls, and controls on separate
-// threads never race.
+// A codec catalogue: every enabled driver of the codec service, the format tags each offers and
+// the formats of each tag that its FormatQuery lets through, plus the format picked by name.
+// Each control owns one; what the drivers offer is listed once per driver set and query for the
+// whole process (see CatalogueListing.h), so a refresh costs a lookup, not an enumeration.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "catalogue/CatalogueListing.h"
 #include "catalogue/CatalogueRecords.h"
 
 namespace sonabrix {
 
-// Empties the catalogue and enumerates every enabled driver into it; true when the driver
-// enumeration succeeded. After a failure the drivers gathered before it stay.
-bool RefreshCatalogue();
+class Catalogue {
+public:
+    Catalogue();
 
-// Stores the two names as the search names, then rebuilds as RefreshCatalogue does: the last
-// format whose tag name text contains tagName and whose format name text contains formatName
-// (exact substrings) becomes SelectedFormat. Empty names, or names that match nothing, leave
-// SelectedFormat as it was.
-bool FindFormatByName(const std::string& tagName, const std::string& formatName);
+    // Lists the drivers under the current query and repeats the name match with the stored
+    // search names; true when the driver enumeration succeeded. After a failure the drivers
+    // gathered before it stay.
+    bool Refresh();
 
-// The drivers in enumeration order; readers walk indices 0 to DriverCount() - 1.
-const std::vector<DriverEntry>& DriverList();
-int16_t DriverCount();
+    // Stores the two names as the search names, then refreshes: the last format whose tag name
+    // text contains tagName and whose format name text contains formatName (exact substrings)
+    // becomes the selection, unless a format is named exactly so. Empty names, or names that
+    // match nothing, leave the selection as it was.
+    bool FindFormatByName(const std::string& tagName, const std::string& formatName);
 
-// What the rebuilds restrict formats by; kept across rebuilds.
-FormatQueryRecord& FormatQuery();
+    // The drivers in enumeration order; readers walk indices 0 to DriverCount() - 1.
+    const std::vector<DriverEntry>& DriverList() const { return listing_->drivers; }
+    int16_t DriverCount() const;
 
-// The format picked by the last matching rebuild; its reader may shorten SelectedLength.
-SelectedFormatRecord& SelectedFormat();
+    // What a refresh restricts formats by; kept across refreshes.
+    FormatQueryRecord& FormatQuery() { return query_; }
 
-const std::string& SearchTagName();
-const std::string& SearchFormatName();
+    // The format picked by the last matching refresh.
+    SelectedFormatRecord& SelectedFormat() { return selected_; }
+
+    const std::string& SearchTagName() const { return searchTagName_; }
+    const std::string& SearchFormatName() const { return searchFormatName_; }
+
+private:
+    void MatchNames();
+
+    std::shared_ptr<const CatalogueListing> listing_;
+    FormatQueryRecord query_;
+    SelectedFormatRecord selected_;
+    std::string searchTagName_;
+    std::string searchFormatName_;
+};
 
 } // namespace sonabrix

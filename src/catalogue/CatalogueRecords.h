@@ -33,10 +33,12 @@ struct FormatTagRecord {
 };
 
 struct FormatEntry {
-    // As the format callback received it; pwfx is cleared because its buffer is gone.
+    // As a format enumeration reports it; pwfx is empty, the record is kept below.
     ACMFORMATDETAILSA FormatDetails{};
     // The fixed 18 bytes of the format record.
     WAVEFORMATEX FormatHeader{};
+    // The whole format record.
+    std::vector<uint8_t> Record;
 };
 
 struct TagEntry {
@@ -53,8 +55,8 @@ inline ACMDRIVERDETAILSA ZeroDriverDetails() {
 }
 
 struct DriverEntry {
-    HACMDRIVERID DriverId = 0;   // 0 when the driver's details could not be read
-    HACMDRIVER DriverHandle = 0; // 0 when the driver could not be opened; closed after its tags
+    HACMDRIVERID DriverId = 0; // 0 when the driver's details could not be read
+    bool Opened = false;       // false when the driver could not be opened
     ACMDRIVERDETAILSA DriverDetails = ZeroDriverDetails();
     std::vector<TagEntry> TagList;
 };

@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "catalogue/Catalogue.h"
+#include <sonabrix/Names.h>
+
 #include "fileio/FileRef.h"
 #include "fileio/FindRiffChunk.h"
-#include "fileio/TrimAtNul.h"
 #include "platform/Bytes.h"
 
 namespace sonabrix {
 namespace {
-
-thread_local std::string sourceTagName;
-thread_local int32_t sourceTagNumber = 0;
 
 constexpr uint32_t kMinFmtChunkSize = 16;
 
@@ -44,33 +41,22 @@ int32_t ReadSourceFormat(const std::string& fileName, std::span<uint8_t, kWaveFo
     return 0;
 }
 
-void IdentifySourceFormat(const std::string& fileName) {
-    std::array<uint8_t, kWaveFormatSize> record{};
-    ReadSourceFormat(fileName, record);
-    const uint16_t wanted = ReadLE16(record, 0);
-
-    const auto drivers = std::span(DriverList()).first(static_cast<std::size_t>(DriverCount()));
+std::optional<SourceTag> FindSourceTag(const Catalogue& catalogue, uint16_t wanted) {
+    const auto drivers =
+        std::span(catalogue.DriverList()).first(static_cast<std::size_t>(catalogue.DriverCount()));
     for (const DriverEntry& driver : drivers) {
         for (const TagEntry& tag : driver.TagList) {
             const auto formats =
                 std::span(tag.FormatList).first(static_cast<std::size_t>(tag.FormatCount));
             for (const FormatEntry& format : formats) {
                 if (format.FormatHeader.wFormatTag == wanted) {
-                    sourceTagName = TrimAtNul(AreaText(tag.TagDetails.szFormatTag));
-                    sourceTagNumber = format.FormatHeader.wFormatTag;
-                    return;
+                    return SourceTag{TrimAtNul(AreaText(tag.TagDetails.szFormatTag)),
+                                     format.FormatHeader.wFormatTag};
                 }
             }
         }
     }
-}
-
-const std::string& SourceTagName() {
-    return sourceTagName;
-}
-
-int32_t SourceTagNumber() {
-    return sourceTagNumber;
+    return std::nullopt;
 }
 
 } // namespace sonabrix

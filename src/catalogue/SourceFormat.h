@@ -1,11 +1,12 @@
-// Identifies a WAV file's format tag by looking it up in the codec catalogue. The last tag found
-// is kept once per thread, like the catalogue it comes from.
+// A WAV file's format record, and the catalogue's name for its format tag.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "catalogue/Catalogue.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -15,14 +16,14 @@ namespace sonabrix {
 // fmt chunk shorter than 16 bytes, or cannot be opened.
 int32_t ReadSourceFormat(const std::string& fileName, std::span<uint8_t, kWaveFormatSize> record);
 
-// Looks the file's format tag up among the catalogue's stored formats, in catalogue order; the
-// first hit sets SourceTagName and SourceTagNumber. A file that cannot be read is looked up as
-// tag 0. When nothing is found both keep their values.
-void IdentifySourceFormat(const std::string& fileName);
+// A format tag as the catalogue names it.
+struct SourceTag {
+    std::string name; // without the NULs of its name area
+    int32_t number = 0;
+};
 
-// The name of the tag found last, without the NULs of its name area; empty until one is found.
-const std::string& SourceTagName();
-// The tag found last, 0 to 65535; 0 until one is found.
-int32_t SourceTagNumber();
+// The first tag, in catalogue order, one of whose stored formats has the format tag `wanted`;
+// nothing when no stored format has it.
+std::optional<SourceTag> FindSourceTag(const Catalogue& catalogue, uint16_t wanted);
 
 } // namespace sonabrix

@@ -7,6 +7,7 @@
 #include "codecs/mp3/Mp3Driver.h"
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/pcm/PcmDriver.h"
+#include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
 
@@ -18,6 +19,10 @@ std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers() {
             MakeG711Driver(),
             MakeGsmDriver(),
             MakeMp3Driver()};
+}
+
+void InstallBuiltInDrivers() {
+    InstallDriverMaker(MakeBuiltInDrivers);
 }
 
 } // namespace sonabrix

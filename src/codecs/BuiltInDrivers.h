@@ -10,4 +10,7 @@ namespace sonabrix {
 
 std::vector<std::shared_ptr<const AcmDriver>> MakeBuiltInDrivers();
 
+// Makes them the codec service's drivers for the process; every later call changes nothing.
+void InstallBuiltInDrivers();
+
 } // namespace sonabrix

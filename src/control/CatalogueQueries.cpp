@@ -1,15 +1,11 @@
 // The host's view of the installed codecs: tag names for a format and mode, a tag's formats,
 // and a description of a tag's driver. Names travel as whole 128-character areas.
-#include "catalogue/Catalogue.h"
+#include <sonabrix/Names.h>
+
 #include "control/ControlImpl.h"
-#include "fileio/TrimAtNul.h"
 
 namespace sonabrix {
 namespace {
-
-bool BeginsWith(const std::string& name, const std::string& text) {
-    return name.compare(0, text.size(), text) == 0 && text.size() <= name.size();
-}
 
 // The first tag of the catalogue walk whose name text begins with `text`, and its driver.
 struct FoundTag {
@@ -17,11 +13,12 @@ struct FoundTag {
     const TagEntry* tag = nullptr;
 };
 
-FoundTag FirstTagBeginningWith(const std::string& text) {
-    const auto& drivers = DriverList();
-    for (int32_t d = 0; d < DriverCount() && d < static_cast<int32_t>(drivers.size()); ++d) {
+FoundTag FirstTagBeginningWith(const Catalogue& catalogue, const std::string& text) {
+    const auto& drivers = catalogue.DriverList();
+    for (int32_t d = 0; d < catalogue.DriverCount() && d < static_cast<int32_t>(drivers.size());
+         ++d) {
         for (const auto& tag : drivers[static_cast<std::size_t>(d)].TagList) {
-            if (BeginsWith(AreaText(tag.TagDetails.szFormatTag), text)) {
+            if (NameBegins(AreaText(tag.TagDetails.szFormatTag), text)) {
                 return {&drivers[static_cast<std::size_t>(d)], &tag};
             }
         }
@@ -32,19 +29,19 @@ FoundTag FirstTagBeginningWith(const std::string& text) {
 } // namespace
 
 int32_t cSonabrix::Impl::TagFormatCount(const std::string& text) const {
-    const FoundTag found = FirstTagBeginningWith(text);
+    const FoundTag found = FirstTagBeginningWith(Codecs, text);
     return found.tag != nullptr && found.tag->FormatCount >= 1 ? found.tag->FormatCount : 0;
 }
 
 int32_t cSonabrix::Impl::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
                                  int32_t lBitsPerSample, eTagsMode eTagMode) {
-    FormatQueryRecord& query = FormatQuery();
+    FormatQueryRecord& query = Codecs.FormatQuery();
     query.QueryFormatTag = lFormatTag == 0 ? 1 : lFormatTag;
     query.QuerySampleRate = lSamplesPerSec == 0 ? 44100 : lSamplesPerSec;
     query.QueryChannels = static_cast<int16_t>(lChannels == 0 ? 2 : lChannels);
     query.QueryBits = lBitsPerSample == 0 ? 16 : lBitsPerSample;
     query.QueryFlags = static_cast<uint32_t>(eTagMode);
-    if (!RefreshCatalogue()) {
+    if (!Codecs.Refresh()) {
         Events.Error(25, "Could not enum codecs.");
         return 0;
     }
@@ -52,8 +49,8 @@ int32_t cSonabrix::Impl::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int
     // under the walk.
     std::vector<std::string> names;
     int32_t result = 0;
-    const auto& drivers = DriverList();
-    for (int32_t d = 0; d < DriverCount() && d < static_cast<int32_t>(drivers.size()); ++d) {
+    const auto& drivers = Codecs.DriverList();
+    for (int32_t d = 0; d < Codecs.DriverCount() && d < static_cast<int32_t>(drivers.size()); ++d) {
         const auto& tags = drivers[static_cast<std::size_t>(d)].TagList;
         if (tags.empty() || TagFormatCount(AreaText(tags.front().TagDetails.szFormatTag)) <= 0) {
             continue;
@@ -70,7 +67,7 @@ int32_t cSonabrix::Impl::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int
 }
 
 std::string cSonabrix::Impl::GetTagInfo(const std::string& sTagName) const {
-    const FoundTag found = FirstTagBeginningWith(sTagName);
+    const FoundTag found = FirstTagBeginningWith(Codecs, sTagName);
     if (found.driver == nullptr) {
         return {};
     }
@@ -84,7 +81,7 @@ std::string cSonabrix::Impl::GetTagInfo(const std::string& sTagName) const {
 }
 
 int32_t cSonabrix::Impl::GetFormatsByTag(const std::string& sTagsName) {
-    const FoundTag found = FirstTagBeginningWith(sTagsName);
+    const FoundTag found = FirstTagBeginningWith(Codecs, sTagsName);
     if (found.tag == nullptr) {
         return 0;
     }

@@ -10,6 +10,8 @@
 
 #include <sonabrix/cSonabrix.h>
 
+#include "catalogue/Catalogue.h"
+#include "catalogue/SourceFormat.h"
 #include "control/EventSinks.h"
 #include "encoders/EncWAV.h"
 #include "engine/cCallback.h"
@@ -71,6 +73,8 @@ struct cSonabrix::Impl final : cCallback {
     int32_t ConvertLengthSec = 0;
     bool WriteHeader = true; // given to the encoder at every run
 
+    Catalogue Codecs;
+    SourceTag IdentifiedTag; // of the source opened last; empty until one is found
     EventSinks Events;
     platform::MessageLoop& Loop; // the loop of the thread that created the control
     uint32_t Timer1 = 0;         // 0 when not armed

@@ -5,7 +5,7 @@ namespace sonabrix {
 
 void cSonabrix::Impl::SetFormat(const std::string& sTag, const std::string& sFormat) {
     RefuseDuringRun();
-    TheEncoder().SetFormatACM(sTag.empty() ? "PCM" : sTag,
+    TheEncoder().SetFormatACM(Codecs, sTag.empty() ? "PCM" : sTag,
                               sFormat.empty() ? "44.100 kHz, 16 Bit, Stereo" : sFormat);
 }
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "catalogue/Catalogue.h"
-#include "catalogue/SourceFormat.h"
+#include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
+#include "platform/Bytes.h"
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
 
@@ -21,7 +21,9 @@ std::string Lower(std::string text) {
 
 } // namespace
 
-cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {}
+cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {
+    InstallBuiltInDrivers();
+}
 
 cSonabrix::Impl::~Impl() {
     if (Timer1 != 0) {
@@ -54,7 +56,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
-    if (!RefreshCatalogue()) {
+    if (!Codecs.Refresh()) {
         Events.Error(25, "Could not enum codecs.");
     }
     return 0;
@@ -99,9 +101,8 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         Events.Error(1, "File doen't exist");
         return 1;
     }
-    FormatQueryRecord& query = FormatQuery();
-    query = FormatQueryRecord{1, 44100, 2, 16, 0};
-    if (!RefreshCatalogue()) {
+    Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
+    if (!Codecs.Refresh()) {
         // The current source stays as it was; a run must not go on with it.
         Events.Error(25, "Could not enum codecs.");
         return 4;
@@ -119,7 +120,11 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 3;
     }
     SourceFile = strFile;
-    IdentifySourceFormat(strFile);
+    // The tag is that of the record the source has just read; a tag no stored format has
+    // leaves the one found before.
+    if (const auto tag = FindSourceTag(Codecs, ReadLE16(CurrentSource->WFXPointer(), 0))) {
+        IdentifiedTag = *tag;
+    }
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // frame (form size, events, the time text) lives here.
 #include <sonabrix/cSonabrix.h>
 
-#include "catalogue/SourceFormat.h"
 #include "control/ControlImpl.h"
 #include "control/TimeString.h"
 #include "sources/cSoundInf.h"
@@ -44,11 +43,11 @@ int32_t cSonabrix::Info_Samplerate() const {
 }
 
 int32_t cSonabrix::Info_TagNumber() const {
-    return SourceTagNumber();
+    return impl_->IdentifiedTag.number;
 }
 
 std::string cSonabrix::Info_NameTag() const {
-    return SourceTagName();
+    return impl_->IdentifiedTag.name;
 }
 
 void cSonabrix::Cancel() {

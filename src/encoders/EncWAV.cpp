@@ -35,17 +35,16 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
-    HACMSTREAM handle = 0;
-    if (acmStreamOpen(&handle, 0, std::span(source).first(kWaveFormatSize),
-                      std::span(FormatBuffer).first(destinationBytes), nullptr, 0, 0,
-                      0) != MMSYSERR_NOERROR) {
+    auto stream = AcmStream::Open(std::span(source).first(kWaveFormatSize),
+                                  std::span(FormatBuffer).first(destinationBytes));
+    if (!stream) {
         return 4;
     }
-    OwnedStream stream(handle);
-    if (acmStreamSize(handle, InputBlockSize, OutputBlockSize, ACM_STREAMSIZEF_SOURCE) !=
-        MMSYSERR_NOERROR) {
+    const auto bound = stream->DestinationBound(InputBlockSize);
+    if (!bound) {
         return 4;
     }
+    OutputBlockSize = *bound;
     try {
         InputBlock = ZeroedBuffer(InputBlockSize);
         // The batch waiting to be written, then the room the codec always gets behind it.
@@ -54,23 +53,13 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
         ReleaseRun();
         return 4;
     }
-    StreamHeader.cbStruct = sizeof(ACMSTREAMHEADER);
-    StreamHeader.cbDstLength = OutputBlockSize;
-    StreamHeader.cbSrcLength = InputBlockSize;
-    StreamHeader.pbDst = OutputBlock.data();
-    StreamHeader.pbSrc = InputBlock.data();
-    if (acmStreamPrepareHeader(handle, StreamHeader, 0) != MMSYSERR_NOERROR) {
-        ReleaseRun();
-        return 4;
-    }
     cbPCMData = kChunkBytes;
     Fault_ = Output.Open(dstFilename);
     if (Fault_ != OutputFault::None) {
-        acmStreamUnprepareHeader(handle, StreamHeader, 0);
         ReleaseRun();
         return 1;
     }
-    StreamHandle = std::move(stream);
+    Stream = std::move(stream);
 
     const auto record = FormatRecord();
     RunRecord.assign(record.begin(), record.end());
@@ -111,11 +100,7 @@ int32_t EncWAV::Encode(std::span<const uint8_t> pcm) {
         std::ranges::copy(pcm, InputBlock.span().begin() + CarriedBytes);
         source = InputBlock.span().first(sourceBytes);
     }
-    const auto produced = Convert(source, ACM_STREAMCONVERTF_BLOCKALIGN);
-    if (!produced) {
-        return RefusedStatus();
-    }
-    return Take(*produced) ? 0 : 9;
+    return Take(Convert(source, {})) ? 0 : 9;
 }
 
 int32_t EncWAV::DeInit() {
@@ -131,8 +116,6 @@ int32_t EncWAV::DeInit() {
     } else if (Fault_ == OutputFault::None) {
         Fault_ = OutputFault::WriteFailed;
     }
-    Output.Discard();
-    acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
     ReleaseRun();
     return Fault_ == OutputFault::None ? 0 : 9;
 }
@@ -141,8 +124,6 @@ void EncWAV::Discard() {
     if (!Running()) {
         return;
     }
-    Output.Discard();
-    acmStreamUnprepareHeader(StreamHandle.get(), StreamHeader, 0);
     ReleaseRun();
 }
 
@@ -150,37 +131,24 @@ void EncWAV::FileFailed(OutputFault otherwise) {
     Fault_ = OutputFaultOf(FileLastFault(Output.file()), otherwise);
 }
 
-std::optional<uint32_t> EncWAV::Convert(std::span<const uint8_t> source, uint32_t flags) {
-    // The codec service only reads the source.
-    StreamHeader.pbSrc = const_cast<uint8_t*>(source.data());
-    StreamHeader.cbSrcLength = static_cast<uint32_t>(source.size());
+uint32_t EncWAV::Convert(std::span<const uint8_t> source, StreamStep step) {
     // Behind the batch; MakeRoom keeps the batch within WriteBlockSize, so the codec always has
     // the whole OutputBlockSize.
-    StreamHeader.pbDst = OutputBlock.data() + BatchBytes;
-    const bool converted =
-        acmStreamConvert(StreamHandle.get(), StreamHeader, flags) == MMSYSERR_NOERROR;
-    // The kept header never points into the caller's chunk.
-    StreamHeader.pbSrc = InputBlock.data();
-    if (!converted) {
-        return std::nullopt;
-    }
+    const Transfer t =
+        Stream->Convert(source, OutputBlock.span().subspan(BatchBytes, OutputBlockSize), step);
+    LastConsumed = t.consumed;
     // What the codec left goes to the front, to be converted first next time.
-    const auto left =
-        source.subspan(std::min<std::size_t>(StreamHeader.cbSrcLengthUsed, source.size()));
+    const auto left = source.subspan(t.consumed);
     if (left.data() != InputBlock.data()) {
         std::copy(left.begin(), left.end(), InputBlock.span().begin());
     }
     CarriedBytes = static_cast<uint32_t>(left.size());
-    return std::min(StreamHeader.cbDstLengthUsed, OutputBlockSize);
+    return static_cast<uint32_t>(t.produced);
 }
 
 uint32_t EncWAV::OutputBound(uint32_t sourceBytes) const {
-    uint32_t bound = 0;
-    if (sourceBytes == 0 || acmStreamSize(StreamHandle.get(), sourceBytes, bound,
-                                          ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) {
-        return OutputBlockSize;
-    }
-    return std::min(bound, OutputBlockSize);
+    const auto bound = sourceBytes == 0 ? std::nullopt : Stream->DestinationBound(sourceBytes);
+    return bound ? std::min(*bound, OutputBlockSize) : OutputBlockSize;
 }
 
 bool EncWAV::MakeRoom(uint32_t outputBytes) {
@@ -234,12 +202,11 @@ bool EncWAV::Drain() {
             return false;
         }
         const uint32_t carried = CarriedBytes;
-        const auto produced =
-            Convert(InputBlock.span().first(CarriedBytes), ACM_STREAMCONVERTF_END);
-        if (!produced || (*produced == 0 && CarriedBytes == carried)) {
+        const uint32_t produced = Convert(InputBlock.span().first(CarriedBytes), {.end = true});
+        if (produced == 0 && CarriedBytes == carried) {
             return true;
         }
-        if (!Take(*produced)) {
+        if (!Take(produced)) {
             return false;
         }
     }
@@ -265,15 +232,10 @@ bool EncWAV::FinishHeader() {
 }
 
 void EncWAV::ReleaseRun() {
-    StreamHandle.Close();
+    Stream.reset();
     Output.Discard();
     InputBlock = {};
     OutputBlock = {};
-    // The kept header never points into released blocks.
-    StreamHeader.pbSrc = nullptr;
-    StreamHeader.pbDst = nullptr;
-    StreamHeader.cbSrcLength = 0;
-    StreamHeader.cbDstLength = 0;
     CarriedBytes = 0;
     BatchBytes = 0;
     RunRecord.clear();

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include "encoders/IEncoder.h"
-#include "encoders/OwnedStream.h"
 #include "fileio/ReplacingFile.h"
 #include "platform/ZeroedBuffer.h"
-#include "platform/acm/Acm.h"
+#include "platform/acm/AcmStream.h"
 
 namespace sonabrix {
 
@@ -24,6 +23,8 @@ struct EncoderTexts {
     std::string Title, Album, Artist, SongYear, Genre, Comment, TrackNr, EncodedBy, LinkTo,
         Copyright, Composer, OrigArtist;
 };
+
+class Catalogue;
 
 class EncWAV final : public IEncoder {
 public:
@@ -91,7 +92,7 @@ public:
     // Takes the format the catalogue finds by tag and format name, stored under the names as
     // passed; without a match the record an earlier search found. Throws AutomationError 5
     // when no search has ever found one.
-    int32_t SetFormatACM(const std::string& sTag, const std::string& sFormat);
+    int32_t SetFormatACM(Catalogue& catalogue, const std::string& sTag, const std::string& sFormat);
     // Takes the record as given, with its two names.
     void SetFormat(std::span<const uint8_t> record, const std::string& strFmtID,
                    const std::string& strFmtTag);
@@ -110,13 +111,12 @@ public:
     static constexpr uint32_t WriteBlockSize = 524288;
 
 private:
-    bool Running() const { return StreamHandle.get() != 0; }
-    // The status of a conversion the codec service refused.
-    int32_t RefusedStatus() const { return StreamHeader.cbSrcLengthUsed == 0 ? 8 : 0; }
+    bool Running() const { return Stream != nullptr; }
+    // The status of an Encode outside a run: it depends on what the last conversion used.
+    int32_t RefusedStatus() const { return LastConsumed == 0 ? 8 : 0; }
     // Converts the source (the input block's front or a chunk as the caller passed it) and keeps
-    // what the codec left at the input block's front; the bytes produced, nothing when the codec
-    // service refused the call.
-    std::optional<uint32_t> Convert(std::span<const uint8_t> source, uint32_t flags);
+    // what the codec left at the input block's front; the bytes produced.
+    uint32_t Convert(std::span<const uint8_t> source, StreamStep step);
     // The most output the codec gives for sourceBytes.
     uint32_t OutputBound(uint32_t sourceBytes) const;
     // Writes the batch when outputBytes more would take it past WriteBlockSize; false when the
@@ -147,9 +147,9 @@ private:
     ZeroedBuffer InputBlock;
     ZeroedBuffer OutputBlock;
     uint32_t OutputBlockSize = 0;
-    // Kept between runs: a refusal's status depends on what the last conversion used.
-    ACMSTREAMHEADER StreamHeader;
-    OwnedStream StreamHandle;
+    std::unique_ptr<AcmStream> Stream;
+    // Source bytes the last conversion took; kept between runs.
+    std::size_t LastConsumed = 0;
     ReplacingFile Output;
     OutputFault Fault_ = OutputFault::None;
 

@@ -3,10 +3,11 @@
 #include <cctype>
 #include <string_view>
 
+#include <sonabrix/Names.h>
+
 #include "catalogue/Catalogue.h"
 #include "encoders/EncWAV.h"
 #include "fileio/PcmFormat.h"
-#include "fileio/TrimAtNul.h"
 #include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
 #include "sonabrix/AutomationError.h"
@@ -50,9 +51,12 @@ void EncWAV::SetFormat(std::span<const uint8_t> record, const std::string& strFm
     FormatID_ = strFmtID;
 }
 
-int32_t EncWAV::SetFormatACM(const std::string& sTag, const std::string& sFormat) {
-    FindFormatByName(sTag, sFormat);
-    SelectedFormatRecord& selected = SelectedFormat();
+int32_t EncWAV::SetFormatACM(Catalogue& catalogue, const std::string& sTag,
+                             const std::string& sFormat) {
+    catalogue.FindFormatByName(sTag, sFormat);
+    // The length settled on here stays with the control's pick, for a later search that finds
+    // nothing new.
+    SelectedFormatRecord& selected = catalogue.SelectedFormat();
     if (selected.SelectedBytes.empty()) {
         throw AutomationError(5, "Invalid procedure call or argument");
     }

@@ -20,12 +20,6 @@ int16_t NormalisedDepth(uint16_t bits) {
 
 } // namespace
 
-cPCM::~cPCM() {
-    if (StreamHandle != 0) {
-        acmStreamClose(StreamHandle, 0);
-    }
-}
-
 int32_t cPCM::OutputSamplerate() const {
     return static_cast<int32_t>(ReadWaveFormat(OutputFormat).nSamplesPerSec);
 }
@@ -47,9 +41,9 @@ std::span<uint8_t> cPCM::OutputBytesView() {
 bool cPCM::OpenStream(int16_t depth) {
     OutputFormat = MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
                                  static_cast<int16_t>(SourceFormat.nChannels), depth);
-    return acmStreamOpen(&StreamHandle, 0, SourceStream->WFXPointer(),
-                         std::span(OutputFormat).first(kWaveFormatSize), nullptr, 0, 0,
-                         0) == MMSYSERR_NOERROR;
+    Stream =
+        AcmStream::Open(SourceStream->WFXPointer(), std::span(OutputFormat).first(kWaveFormatSize));
+    return Stream != nullptr;
 }
 
 bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCallback,
@@ -74,18 +68,16 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
         }
     }
     OutputBytes = RoundToInt32(ReadWaveFormat(OutputFormat).nAvgBytesPerSec * 500.0 / 1000.0);
-    uint32_t inputBytes = 0;
-    if (OutputBytes <= 0 || OutputBytes > kMaxBlockBytes ||
-        acmStreamSize(StreamHandle, static_cast<uint32_t>(OutputBytes), inputBytes,
-                      ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
-        inputBytes > static_cast<uint32_t>(kMaxBlockBytes)) {
-        acmStreamClose(StreamHandle, 0);
-        StreamHandle = 0;
+    const auto inputBytes = OutputBytes <= 0 || OutputBytes > kMaxBlockBytes
+                                ? std::nullopt
+                                : Stream->SourceFor(static_cast<uint32_t>(OutputBytes));
+    if (!inputBytes || *inputBytes > static_cast<uint32_t>(kMaxBlockBytes)) {
+        Stream.reset();
         OutputBytes = 0;
         SourceStream.reset();
         return false;
     }
-    InputBytes = static_cast<int32_t>(inputBytes);
+    InputBytes = static_cast<int32_t>(*inputBytes);
     OutputBuffer.assign((static_cast<std::size_t>(OutputBytes) + 1) / 2, 0);
     InputBuffer.assign(static_cast<std::size_t>(InputBytes), 0);
     Callback = DSPCallback;
@@ -150,12 +142,10 @@ bool cPCM::RefillOutput() {
         // What the codec still holds (a resampler's tail, an encoder's delay) comes out with
         // further END calls; the first one that yields nothing means the stream is drained.
         if (!Drained) {
-            int32_t used = 0;
-            int32_t produced = 0;
-            if (ConvertBlock(LeftoverBytes, OutputBytes, used, produced, true) &&
-                (used > 0 || produced > 0)) {
+            const Transfer t = ConvertBlock(LeftoverBytes, true);
+            if (t.consumed > 0 || t.produced > 0) {
                 ReadPosition = 0;
-                ConvertedBytes = produced;
+                ConvertedBytes = static_cast<int32_t>(t.produced);
                 NotifyCallback();
                 return true;
             }
@@ -173,12 +163,9 @@ bool cPCM::RefillOutput() {
     }
     delivered = std::clamp(delivered, 0, static_cast<int32_t>(room.size()));
     SourceBytesRead += delivered;
-    int32_t used = 0;
-    int32_t produced = 0;
-    const bool ok =
-        ConvertBlock(LeftoverBytes + delivered, OutputBytes, used, produced, SourceEnded);
+    const Transfer t = ConvertBlock(LeftoverBytes + delivered, SourceEnded);
     ReadPosition = 0;
-    ConvertedBytes = ok ? produced : 0;
+    ConvertedBytes = static_cast<int32_t>(t.produced);
     // A full input buffer the codec takes nothing of would be offered again and again.
     if (!SourceEnded && ConvertedBytes == 0 && LeftoverBytes >= InputBytes) {
         LeftoverBytes = 0;
@@ -187,34 +174,18 @@ bool cPCM::RefillOutput() {
     return true;
 }
 
-bool cPCM::ConvertBlock(int32_t sourceLength, int32_t destinationLength, int32_t& sourceUsed,
-                        int32_t& destinationUsed, bool end) {
-    ACMSTREAMHEADER header;
-    header.pbSrc = InputBuffer.data();
-    header.cbSrcLength = static_cast<uint32_t>(sourceLength);
-    header.pbDst = OutputBytesView().data();
-    header.cbDstLength = static_cast<uint32_t>(destinationLength);
-    uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN;
-    if (FirstBlock) {
-        flags |= ACM_STREAMCONVERTF_START;
-    }
-    if (end) {
-        flags |= ACM_STREAMCONVERTF_END;
-    }
-    acmStreamPrepareHeader(StreamHandle, header, 0);
+Transfer cPCM::ConvertBlock(int32_t sourceLength, bool end) {
+    const Transfer t =
+        Stream->Convert(std::span(InputBuffer).first(static_cast<std::size_t>(sourceLength)),
+                        OutputBytesView().first(static_cast<std::size_t>(OutputBytes)),
+                        {.start = FirstBlock, .end = end});
     FirstBlock = false;
-    const bool ok = acmStreamConvert(StreamHandle, header, flags) == MMSYSERR_NOERROR;
-    if (ok) {
-        sourceUsed = static_cast<int32_t>(header.cbSrcLengthUsed);
-        destinationUsed = static_cast<int32_t>(header.cbDstLengthUsed);
-        LeftoverBytes = sourceLength - sourceUsed;
-        if (LeftoverBytes > 0) {
-            std::memmove(InputBuffer.data(), InputBuffer.data() + sourceUsed,
-                         static_cast<std::size_t>(LeftoverBytes));
-        }
+    LeftoverBytes = sourceLength - static_cast<int32_t>(t.consumed);
+    if (LeftoverBytes > 0) {
+        std::memmove(InputBuffer.data(), InputBuffer.data() + t.consumed,
+                     static_cast<std::size_t>(LeftoverBytes));
     }
-    acmStreamUnprepareHeader(StreamHandle, header, 0);
-    return ok;
+    return t;
 }
 
 void cPCM::NotifyCallback() {
@@ -225,7 +196,7 @@ void cPCM::NotifyCallback() {
 }
 
 bool cPCM::EndOfStream() {
-    if (!SourceStream || StreamHandle == 0) {
+    if (!SourceStream || !Stream) {
         return false;
     }
     // Once the last block is handed out, one more END call tells whether the codec held
@@ -242,8 +213,7 @@ void cPCM::ZeroBuffers() {
 }
 
 bool cPCM::CloseConverter() {
-    acmStreamClose(StreamHandle, 0);
-    StreamHandle = 0;
+    Stream.reset();
     ZeroBuffers();
     SourceEnded = false;
     Drained = false;

@@ -10,7 +10,7 @@
 
 #include "engine/cCallback.h"
 #include "fileio/PcmFormat.h"
-#include "platform/acm/Acm.h"
+#include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/cSoundSTRM.h"
 
@@ -19,7 +19,6 @@ namespace sonabrix {
 class cPCM {
 public:
     cPCM() = default;
-    ~cPCM();
     cPCM(const cPCM&) = delete;
     cPCM& operator=(const cPCM&) = delete;
 
@@ -42,8 +41,9 @@ public:
                         bool Force16Bit);
 
 private:
-    bool ConvertBlock(int32_t sourceLength, int32_t destinationLength, int32_t& sourceUsed,
-                      int32_t& destinationUsed, bool end);
+    // Converts the input buffer's first sourceLength bytes into the output buffer and moves
+    // what the codec left to the buffer's front.
+    Transfer ConvertBlock(int32_t sourceLength, bool end);
     bool RefillOutput();
     void NotifyCallback();
     bool OpenStream(int16_t depth);
@@ -53,7 +53,7 @@ private:
 
     WAVEFORMATEX SourceFormat;
     PcmFormatBytes OutputFormat{};
-    HACMSTREAM StreamHandle = 0;
+    std::unique_ptr<AcmStream> Stream;
     std::vector<uint8_t> InputBuffer;
     std::vector<int16_t> OutputBuffer;
     int32_t InputBytes = 0;

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <sonabrix/Names.h>
+
 #include "FakeDrivers.h"
-#include "fileio/TrimAtNul.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -24,18 +25,17 @@ std::string Area(const std::string& name, std::size_t size) {
 
 // Each driver as "<id|-> <open|-> [tag:formats ...]"; a driver without an id must have all-zero
 // details.
-std::vector<std::string> Describe() {
+std::vector<std::string> Describe(const Catalogue& catalogue) {
     std::vector<std::string> out;
-    for (int i = 0; i < DriverCount(); ++i) {
-        const DriverEntry& d = DriverList()[static_cast<std::size_t>(i)];
+    for (int i = 0; i < catalogue.DriverCount(); ++i) {
+        const DriverEntry& d = catalogue.DriverList()[static_cast<std::size_t>(i)];
         if (d.DriverId == 0) {
             EXPECT_EQ(d.DriverDetails.cbStruct, 0u);
             EXPECT_EQ(d.DriverDetails.fdwSupport, 0u);
             EXPECT_EQ(d.DriverDetails.cFormatTags, 0u);
             EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("", 128));
         }
-        std::string s =
-            std::string(d.DriverId ? "id" : "-") + (d.DriverHandle ? " open [" : " - [");
+        std::string s = std::string(d.DriverId ? "id" : "-") + (d.Opened ? " open [" : " - [");
         for (const TagEntry& t : d.TagList) {
             s += (s.back() == '[' ? "" : " ") + TrimAtNul(AreaText(t.TagDetails.szFormatTag)) +
                  ":" + std::to_string(t.FormatCount);
@@ -47,11 +47,7 @@ std::vector<std::string> Describe() {
 
 class CatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FormatQuery() = {};
-        SelectedFormat() = {};
-        FindFormatByName("", "");
-    }
+    Catalogue catalogue;
 };
 
 TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
@@ -64,15 +60,13 @@ TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
                                                               {mono, "8.000 kHz, 4 Bit, Mono"}}}});
     driver->texts.features = "Compresses speech";
     ScopedDriverSet set(Drivers{driver});
-    ASSERT_TRUE(RefreshCatalogue());
+    ASSERT_TRUE(catalogue.Refresh());
 
-    ASSERT_EQ(DriverCount(), 1);
-    ASSERT_EQ(DriverList().size(), 1u);
-    const DriverEntry& d = DriverList()[0];
+    ASSERT_EQ(catalogue.DriverCount(), 1);
+    ASSERT_EQ(catalogue.DriverList().size(), 1u);
+    const DriverEntry& d = catalogue.DriverList()[0];
     EXPECT_EQ(d.DriverId, InstalledDrivers()[0].id);
-    EXPECT_NE(d.DriverHandle, 0u);
-    // The driver is open only while its tags are enumerated.
-    EXPECT_EQ(acmDriverClose(d.DriverHandle, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_TRUE(d.Opened);
     EXPECT_EQ(d.DriverDetails.cbStruct, sizeof(ACMDRIVERDETAILSA));
     EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("Fake ADPCM codec", 128));
     EXPECT_EQ(AreaText(d.DriverDetails.szFeatures), Area("Compresses speech", 512));
@@ -169,8 +163,8 @@ TEST_F(CatalogueTest, FailingDriversStayListedWithWhatCouldBeGathered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedDriverSet set(Drivers(c.drivers.begin(), c.drivers.end()));
-        EXPECT_EQ(RefreshCatalogue(), c.enumerated);
-        EXPECT_EQ(Describe(), c.described);
+        EXPECT_EQ(catalogue.Refresh(), c.enumerated);
+        EXPECT_EQ(Describe(catalogue), c.described);
     }
 }
 
@@ -195,9 +189,9 @@ TEST_F(CatalogueTest, PcmNamedTagsAreKeptOnlyUnderTheSystemPcmDriver) {
         SCOPED_TRACE(std::string(c.longName) + " / " + c.tagName);
         ScopedDriverSet set(
             Drivers{MakeFakeDriver(c.longName, {{1, c.tagName, {{FakeRecord(1), "f"}}}})});
-        ASSERT_TRUE(RefreshCatalogue());
-        ASSERT_EQ(DriverCount(), 1);
-        EXPECT_EQ(DriverList()[0].TagList.size(), c.kept ? 1u : 0u);
+        ASSERT_TRUE(catalogue.Refresh());
+        ASSERT_EQ(catalogue.DriverCount(), 1);
+        EXPECT_EQ(catalogue.DriverList()[0].TagList.size(), c.kept ? 1u : 0u);
     }
 }
 
@@ -226,17 +220,17 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query.QueryFlags);
-        FormatQuery() = c.query;
-        ASSERT_TRUE(RefreshCatalogue());
-        ASSERT_EQ(DriverList().at(0).TagList.size(), 1u);
-        const TagEntry& tag = DriverList()[0].TagList[0];
+        catalogue.FormatQuery() = c.query;
+        ASSERT_TRUE(catalogue.Refresh());
+        ASSERT_EQ(catalogue.DriverList().at(0).TagList.size(), 1u);
+        const TagEntry& tag = catalogue.DriverList()[0].TagList[0];
         std::vector<std::string> names;
         for (int i = 0; i < tag.FormatCount; ++i) {
             names.push_back(TrimAtNul(
                 AreaText(tag.FormatList[static_cast<std::size_t>(i)].FormatDetails.szFormat)));
         }
         EXPECT_EQ(names, c.formats);
-        EXPECT_EQ(FormatQuery().QueryFlags, c.query.QueryFlags);
+        EXPECT_EQ(catalogue.FormatQuery().QueryFlags, c.query.QueryFlags);
     }
 }
 
@@ -284,14 +278,14 @@ TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tagName + " / " + c.formatName);
-        SelectedFormat() = {before, 3};
-        EXPECT_TRUE(FindFormatByName(c.tagName, c.formatName));
-        EXPECT_EQ(SearchTagName(), c.tagName);
-        EXPECT_EQ(SearchFormatName(), c.formatName);
+        catalogue.SelectedFormat() = {before, 3};
+        EXPECT_TRUE(catalogue.FindFormatByName(c.tagName, c.formatName));
+        EXPECT_EQ(catalogue.SearchTagName(), c.tagName);
+        EXPECT_EQ(catalogue.SearchFormatName(), c.formatName);
         const auto& want = c.selected ? *c.selected : before;
-        EXPECT_EQ(SelectedFormat().SelectedBytes, want);
-        EXPECT_EQ(SelectedFormat().SelectedLength, static_cast<int32_t>(want.size()));
-        EXPECT_EQ(DriverCount(), 2);
+        EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, want);
+        EXPECT_EQ(catalogue.SelectedFormat().SelectedLength, static_cast<int32_t>(want.size()));
+        EXPECT_EQ(catalogue.DriverCount(), 2);
     }
 }
 
@@ -302,44 +296,69 @@ TEST_F(CatalogueTest, EveryRebuildRepeatsTheNameMatchOnANewCatalogue) {
         return Drivers{MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{record, "Mono"}}}})};
     };
     ScopedDriverSet outer(gsm(first));
-    ASSERT_TRUE(FindFormatByName("GSM", "Mono"));
-    EXPECT_EQ(SelectedFormat().SelectedBytes, first);
+    ASSERT_TRUE(catalogue.FindFormatByName("GSM", "Mono"));
+    EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, first);
     {
         ScopedDriverSet inner(gsm(second));
-        ASSERT_TRUE(RefreshCatalogue());
-        EXPECT_EQ(SelectedFormat().SelectedBytes, second);
+        ASSERT_TRUE(catalogue.Refresh());
+        EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, second);
     }
     // A catalogue that no longer offers a match leaves the last pick, and none of the old
     // catalogue survives the rebuild.
     ScopedDriverSet other(
         Drivers{MakeFakeDriver("Fake codec", {{6, "CCITT A-Law", {{FakeRecord(6), "Mono"}}}}),
                 MakeFakeDriver("Fake codec", {})});
-    ASSERT_TRUE(RefreshCatalogue());
-    EXPECT_EQ(SelectedFormat().SelectedBytes, second);
-    EXPECT_EQ(Describe(), (std::vector<std::string>{"id open [CCITT A-Law:1]", "id open []"}));
+    ASSERT_TRUE(catalogue.Refresh());
+    EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, second);
+    EXPECT_EQ(Describe(catalogue),
+              (std::vector<std::string>{"id open [CCITT A-Law:1]", "id open []"}));
 }
 
-TEST_F(CatalogueTest, EachThreadHasItsOwnCatalogueAndQuery) {
+// What the drivers offer is listed once per driver set and query, and shared; a new driver set
+// is listed anew.
+TEST_F(CatalogueTest, CataloguesShareOneListingPerDriverSetAndQuery) {
+    ScopedDriverSet set(
+        Drivers{MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{FakeRecord(0x31), "Mono"}}}})});
+    Catalogue second;
+    ASSERT_TRUE(catalogue.Refresh());
+    ASSERT_TRUE(second.Refresh());
+    EXPECT_EQ(&catalogue.DriverList(), &second.DriverList());
+    second.FormatQuery() = {1, 44100, 2, 16, ACM_FORMATENUMF_NCHANNELS};
+    ASSERT_TRUE(second.Refresh());
+    EXPECT_NE(&catalogue.DriverList(), &second.DriverList());
+    {
+        ScopedDriverSet other(Drivers{MakeFakeDriver("Other codec", {})});
+        ASSERT_TRUE(catalogue.Refresh());
+        EXPECT_EQ(Describe(catalogue), std::vector<std::string>{"id open []"});
+    }
+    ASSERT_TRUE(catalogue.Refresh());
+    EXPECT_EQ(Describe(catalogue), std::vector<std::string>{"id open [GSM 6.10:1]"});
+}
+
+// Catalogues share what the drivers offer, never their query or pick: two on separate threads
+// each keep their own.
+TEST_F(CatalogueTest, EachCatalogueHasItsOwnQueryAndSelection) {
     const auto record = FakeRecord(0x31, 1, 8000, 0);
     ScopedDriverSet set(
         Drivers{MakeFakeDriver("Fake codec", {{0x31, "GSM 6.10", {{record, "Mono"}}}})});
-    FormatQuery() = {1, 44100, 2, 16, ACM_FORMATENUMF_HARDWARE};
-    ASSERT_TRUE(RefreshCatalogue());
+    catalogue.FormatQuery() = {1, 44100, 2, 16, ACM_FORMATENUMF_HARDWARE};
+    ASSERT_TRUE(catalogue.Refresh());
 
     std::thread other([&] {
-        EXPECT_EQ(DriverCount(), 0);
-        EXPECT_TRUE(DriverList().empty());
-        EXPECT_EQ(FormatQuery().QueryFlags, 0u);
-        EXPECT_EQ(FormatQuery().QuerySampleRate, 0);
-        EXPECT_TRUE(SearchTagName().empty());
-        EXPECT_TRUE(FindFormatByName("GSM", "Mono"));
-        EXPECT_EQ(SelectedFormat().SelectedBytes, record);
+        Catalogue second;
+        EXPECT_EQ(second.DriverCount(), 0);
+        EXPECT_TRUE(second.DriverList().empty());
+        EXPECT_EQ(second.FormatQuery().QueryFlags, 0u);
+        EXPECT_EQ(second.FormatQuery().QuerySampleRate, 0);
+        EXPECT_TRUE(second.SearchTagName().empty());
+        EXPECT_TRUE(second.FindFormatByName("GSM", "Mono"));
+        EXPECT_EQ(second.SelectedFormat().SelectedBytes, record);
     });
     other.join();
 
-    EXPECT_EQ(DriverList().at(0).TagList.at(0).FormatCount, 0); // still this thread's query
-    EXPECT_TRUE(SelectedFormat().SelectedBytes.empty());
-    EXPECT_TRUE(SearchTagName().empty());
+    EXPECT_EQ(catalogue.DriverList().at(0).TagList.at(0).FormatCount, 0); // still its own query
+    EXPECT_TRUE(catalogue.SelectedFormat().SelectedBytes.empty());
+    EXPECT_TRUE(catalogue.SearchTagName().empty());
 }
 
 } // namespace

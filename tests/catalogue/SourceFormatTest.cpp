@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <sonabrix/Names.h>
+
 #include "FakeDrivers.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
-#include "fileio/TrimAtNul.h"
 #include "platform/Bytes.h"
 #include "platform/acm/DriverRegistry.h"
 
@@ -32,19 +33,16 @@ void WriteWav(const std::string& path, uint16_t tag, std::size_t fmtBytes = kWav
                                            Chunk{"data", {1, 2, 3, 4}, std::nullopt, true}}));
 }
 
-// Makes the last identification a tag no real codec offers, so that a lookup that finds
-// nothing shows as values left unchanged.
-void IdentifySentinel(const test::TempDir& dir) {
-    ScopedDriverSet set(Drivers{MakeFakeDriver(
-        "Fake codec", {{kSentinelTag, "Sentinel", {{FakeRecord(kSentinelTag), "Mono"}}}})});
-    const auto file = dir.File("sentinel.wav");
-    WriteWav(file, kSentinelTag);
-    FormatQuery() = {};
-    ASSERT_TRUE(RefreshCatalogue());
-    IdentifySourceFormat(file);
-    ASSERT_EQ(SourceTagNumber(), kSentinelTag);
-    ASSERT_EQ(SourceTagName(), "Sentinel");
+// What the control reports for a file after `last`: the tag of its record looked up in the
+// catalogue (a record that cannot be read as tag 0), `last` when no stored format has it.
+SourceTag Identify(const Catalogue& catalogue, const std::string& file, const SourceTag& last) {
+    Record record{};
+    ReadSourceFormat(file, record);
+    return FindSourceTag(catalogue, ReadLE16(record, 0)).value_or(last);
 }
+
+// A tag no real codec offers, so that a lookup that finds nothing shows as values unchanged.
+const SourceTag kSentinel{"Sentinel", kSentinelTag};
 
 TEST(ReadSourceFormat, ReadsTheFixedPartOfEveryFixturesFmtChunk) {
     for (const auto& row : test::Manifest()) {
@@ -166,14 +164,14 @@ TEST(IdentifySourceFormat, ReportsTheFirstStoredTagOfTheFilesFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        IdentifySentinel(dir);
         ScopedDriverSet set(c.drivers);
         const auto file = dir.File("source.wav");
         WriteWav(file, c.fileTag, c.fmtBytes);
-        ASSERT_TRUE(RefreshCatalogue());
-        IdentifySourceFormat(file);
-        EXPECT_EQ(SourceTagNumber(), c.number);
-        EXPECT_EQ(SourceTagName(), c.name);
+        Catalogue catalogue;
+        ASSERT_TRUE(catalogue.Refresh());
+        const SourceTag found = Identify(catalogue, file, kSentinel);
+        EXPECT_EQ(found.number, c.number);
+        EXPECT_EQ(found.name, c.name);
     }
 }
 
@@ -191,27 +189,26 @@ std::optional<std::string> OfferedTagName(uint16_t tag) {
 }
 
 TEST(IdentifySourceFormat, FindsTheFixturesTagsAmongTheBuiltInCodecs) {
-    const test::TempDir dir;
+    Catalogue catalogue;
+    catalogue.FormatQuery() = {1, 44100, 2, 16, 0};
+    ASSERT_TRUE(catalogue.Refresh());
     for (const auto& row : test::Manifest()) {
         SCOPED_TRACE(row["file"]);
-        IdentifySentinel(dir);
-        FormatQuery() = {1, 44100, 2, 16, 0};
-        ASSERT_TRUE(RefreshCatalogue());
-        IdentifySourceFormat(test::Fixture(row["file"]));
+        const SourceTag found = Identify(catalogue, test::Fixture(row["file"]), kSentinel);
 
         // A file whose fmt chunk cannot be read is looked up as tag 0, which nothing offers.
         const auto tag =
             row["expect"] == "reject" ? uint16_t{0} : static_cast<uint16_t>(row.Int("wFormatTag"));
         const auto offered = OfferedTagName(tag);
         if (tag == WAVE_FORMAT_PCM) {
-            EXPECT_EQ(SourceTagNumber(), 1);
-            EXPECT_EQ(SourceTagName(), "PCM");
+            EXPECT_EQ(found.number, 1);
+            EXPECT_EQ(found.name, "PCM");
         } else if (offered) {
-            EXPECT_EQ(SourceTagNumber(), tag);
-            EXPECT_EQ(SourceTagName(), *offered);
+            EXPECT_EQ(found.number, tag);
+            EXPECT_EQ(found.name, *offered);
         } else {
-            EXPECT_EQ(SourceTagNumber(), kSentinelTag);
-            EXPECT_EQ(SourceTagName(), "Sentinel");
+            EXPECT_EQ(found.number, kSentinelTag);
+            EXPECT_EQ(found.name, "Sentinel");
         }
     }
 }

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <sonabrix/Names.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "SonabrixRun.h"
-#include "fileio/TrimAtNul.h"
 
 namespace sonabrix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fileio/TrimAtNul.h"
+#include <sonabrix/Names.h>
 
 namespace sonabrix::test {
 

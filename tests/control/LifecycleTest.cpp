@@ -75,16 +75,25 @@ TEST(Lifecycle, InitDeInitAndTheClosedSource) {
     EXPECT_EQ(control.ConvertX(), 0);
 }
 
-TEST(Lifecycle, ControlsOnOneThreadShareTheSourceTagValues) {
+// Each control reports the source it opened itself, whatever another control on the same
+// thread opened since.
+TEST(Lifecycle, ControlsOnOneThreadEachReportTheirOwnSourceTag) {
     TempDir dir;
     test::WriteFile(dir.File("a.wav"), test::PcmWav(8000, 1, 16, 1));
     cSonabrix first;
     cSonabrix second;
+    cSonabrix idle;
     first.Init();
     second.Init();
+    idle.Init();
     ASSERT_EQ(first.OpenFile(dir.File("a.wav")), 0);
-    EXPECT_EQ(second.Info_TagNumber(), 1);
-    EXPECT_EQ(second.Info_NameTag(), "PCM");
+    ASSERT_EQ(second.OpenFile(test::Fixture("ima_sox_mono_8000.wav")), 0);
+    EXPECT_EQ(first.Info_TagNumber(), 1);
+    EXPECT_EQ(first.Info_NameTag(), "PCM");
+    EXPECT_EQ(second.Info_TagNumber(), 0x11);
+    EXPECT_EQ(second.Info_NameTag(), "IMA ADPCM");
+    EXPECT_EQ(idle.Info_TagNumber(), 0);
+    EXPECT_EQ(idle.Info_NameTag(), "");
 }
 
 TEST(Lifecycle, ControlsOnTwoThreadsConvertAtOnce) {

@@ -9,6 +9,7 @@
 #include "FakeBlockCodec.h"
 #include "ScriptedChooser.h"
 #include "TestSupport.h"
+#include "catalogue/Catalogue.h"
 #include "codecs/BuiltInDrivers.h"
 #include "encoders/EncWAV.h"
 #include "platform/acm/Acm.h"
@@ -129,12 +130,13 @@ TEST(EncWAVFormat, SetFormatACMTakesTheLastRecordFoundUnderTheNamesPassed) {
         {"Ogg Vorbi", "nothing", std::nullopt, at48k(2822, false)},
     };
     EncWAV w;
+    Catalogue catalogue;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.tag);
         if (s.setBefore) {
             w.SetFormat(*s.setBefore, "chosen", "between");
         }
-        EXPECT_EQ(w.SetFormatACM(s.tag, s.format), 0);
+        EXPECT_EQ(w.SetFormatACM(catalogue, s.tag, s.format), 0);
         EXPECT_EQ(w.FormatTag(), s.tag);
         EXPECT_EQ(w.FormatID(), s.format);
         EXPECT_EQ(Record(w), s.record);
@@ -142,11 +144,12 @@ TEST(EncWAVFormat, SetFormatACMTakesTheLastRecordFoundUnderTheNamesPassed) {
 }
 
 TEST(EncWAVFormat, SetFormatACMBeforeAnyFoundFormatFailsAndChangesNothing) {
-    // The catalogue's search result belongs to the thread: a fresh one has never found any.
+    // A search result belongs to its catalogue: a fresh one has never found any.
     std::thread([] {
         EncWAV w;
+        Catalogue catalogue;
         try {
-            w.SetFormatACM("No such tag", "nothing");
+            w.SetFormatACM(catalogue, "No such tag", "nothing");
             ADD_FAILURE() << "no error";
         } catch (const AutomationError& e) {
             EXPECT_EQ(e.number(), 5);
@@ -155,7 +158,7 @@ TEST(EncWAVFormat, SetFormatACMBeforeAnyFoundFormatFailsAndChangesNothing) {
         EXPECT_EQ(w.FormatTag(), "PCM");
         EXPECT_EQ(w.FormatID(), "44.1 kHz 16 Bit Stereo");
         EXPECT_EQ(Record(w), Pcm(44100, 2, 16));
-        EXPECT_EQ(w.SetFormatACM("PCM", "22.050 kHz, 8 Bit, Mono"), 0);
+        EXPECT_EQ(w.SetFormatACM(catalogue, "PCM", "22.050 kHz, 8 Bit, Mono"), 0);
         EXPECT_EQ(Record(w), Pcm(22050, 1, 8));
     }).join();
 }

@@ -6,6 +6,7 @@
 
 #include "EncoderTestKit.h"
 #include "TestSupport.h"
+#include "catalogue/Catalogue.h"
 #include "codecs/BuiltInDrivers.h"
 #include "encoders/EncWAV.h"
 #include "platform/acm/DriverRegistry.h"
@@ -18,7 +19,8 @@ using namespace test;
 TEST(EncWAVInterop, FfprobeReadsAFileResampledThroughThePcmConverter) {
     ScopedDriverSet set(MakeBuiltInDrivers());
     EncWAV writer;
-    ASSERT_EQ(writer.SetFormatACM("PCM", "22.050 kHz, 8 Bit, Mono"), 0);
+    Catalogue catalogue;
+    ASSERT_EQ(writer.SetFormatACM(catalogue, "PCM", "22.050 kHz, 8 Bit, Mono"), 0);
     // One second of a 440 Hz tone at 44100 Hz, stereo, 16 bits.
     std::vector<int16_t> samples;
     for (int i = 0; i < 44100; ++i) {

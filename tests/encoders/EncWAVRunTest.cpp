@@ -124,21 +124,13 @@ TEST(EncWAVRun, FailedInitLeavesNoStreamAndNoFileOpen) {
     }
 }
 
-// Stream handles are handed out in increasing order: the next stream opened gets the number
-// after this probe's.
-HACMSTREAM NextStreamHandle() {
-    const auto pcm = Pcm(8000, 1, 16);
-    HACMSTREAM probe = 0;
-    EXPECT_EQ(acmStreamOpen(&probe, 0, pcm, pcm, nullptr, 0, 0, 0), MMSYSERR_NOERROR);
-    acmStreamClose(probe, 0);
-    return probe + 1;
-}
-
+// Outside a run Encode is refused, with a status that depends on whether the last conversion
+// took any source.
 TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
     ScopedDriverSet set(BuiltInsAnd(BlockCodecDriver(12, 5, 0)));
     const struct {
         const char* name;
-        std::optional<std::size_t> before; // bytes encoded before the codec refuses; none: idle
+        std::optional<std::size_t> before; // bytes encoded before the run is let go; none: idle
         int32_t status;
     } cases[] = {
         {"idle writer", std::nullopt, 8},
@@ -150,23 +142,17 @@ TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
         TempDir dir;
         EncWAV writer;
         writer.SetFormat(BlockRecord(), "block", "Block");
-        const auto first = NoiseBytes(c.before.value_or(0), 1);
         if (c.before) {
-            const HACMSTREAM handle = NextStreamHandle();
             int32_t chunk = 0;
             ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunk), 0);
-            EXPECT_EQ(writer.Encode(first), 0);
-            // Closing the writer's stream behind its back makes every conversion refused.
-            ASSERT_EQ(acmStreamClose(handle, 0), MMSYSERR_NOERROR);
+            EXPECT_EQ(writer.Encode(NoiseBytes(*c.before, 1)), 0);
+            writer.Discard();
         }
         const double before = writer.BytesProcessed();
         EXPECT_EQ(writer.Encode(NoiseBytes(8000, 2)), c.status);
         EXPECT_EQ(writer.BytesProcessed(), before);
         EXPECT_EQ(writer.DeInit(), 0);
-        if (c.before) {
-            const std::span<const uint8_t> whole(first.data(), first.size() - first.size() % 12);
-            EXPECT_EQ(DataOf(dir.File("out.wav")), FakeBlockEncode(whole, 12, 5, 0));
-        }
+        EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
     }
 }
 

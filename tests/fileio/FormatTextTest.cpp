@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sonabrix/Names.h>
+
 #include "fileio/PcmFormat.h"
-#include "fileio/TrimAtNul.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {

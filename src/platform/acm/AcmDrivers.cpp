@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/acm/Acm.h"
+#include "platform/acm/DetailsRecords.h"
 #include "platform/acm/HandleTable.h"
 #include "platform/acm/OpenDrivers.h"
 
@@ -12,8 +13,6 @@ HandleTable<const RegisteredDriver>& OpenTable() {
     static HandleTable<const RegisteredDriver> table;
     return table;
 }
-
-constexpr uint32_t FourCCAudc = 'a' | ('u' << 8) | ('d' << 16) | ('c' << 24);
 
 } // namespace
 
@@ -73,23 +72,7 @@ MMRESULT acmDriverDetailsA(HACMDRIVERID hadid, ACMDRIVERDETAILSA& padd, uint32_t
     if (!driver) {
         return MMSYSERR_INVALHANDLE;
     }
-    DriverTexts texts;
-    if (const MMRESULT status = driver->Details(texts); status != MMSYSERR_NOERROR) {
-        return status;
-    }
-    std::vector<FormatTagInfo> tags;
-    driver->FormatTags(tags);
-    ACMDRIVERDETAILSA d;
-    d.fccType = FourCCAudc;
-    d.fdwSupport = texts.support;
-    d.cFormatTags = static_cast<uint32_t>(tags.size());
-    SetText(d.szShortName, texts.shortName);
-    SetText(d.szLongName, texts.longName);
-    SetText(d.szCopyright, texts.copyright);
-    SetText(d.szLicensing, texts.licensing);
-    SetText(d.szFeatures, texts.features);
-    padd = d;
-    return MMSYSERR_NOERROR;
+    return DriverDetailsOf(*driver, padd);
 }
 
 MMRESULT acmDriverOpen(HACMDRIVER& phad, HACMDRIVERID hadid, uint32_t fdwOpen) {
@@ -133,12 +116,9 @@ MMRESULT acmFormatTagEnumA(HACMDRIVER had, ACMFORMATTAGDETAILSA& paftd,
         std::vector<FormatTagInfo> tags;
         const MMRESULT status = d.driver->FormatTags(tags);
         for (std::size_t i = 0; i < tags.size(); ++i) {
-            paftd.dwFormatTagIndex = static_cast<uint32_t>(i);
-            paftd.dwFormatTag = tags[i].tag;
-            paftd.cbFormatSize = tags[i].formatSize;
-            paftd.fdwSupport = texts.support;
-            paftd.cStandardFormats = tags[i].standardFormats;
-            SetText(paftd.szFormatTag, tags[i].name);
+            const uint32_t cbStruct = paftd.cbStruct;
+            paftd = TagDetailsOf(tags[i], static_cast<uint32_t>(i), texts.support);
+            paftd.cbStruct = cbStruct;
             if (!fnCallback(d.id, paftd, dwInstance, texts.support)) {
                 return MMSYSERR_NOERROR;
             }

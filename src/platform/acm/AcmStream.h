@@ -3,15 +3,39 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
 
+// Where in the stream one conversion call stands.
+struct StreamStep {
+    bool start = false; // forget every state first, as at the start of a stream
+    bool end = false;   // the source given is the last; hand out what the codec holds back
+};
+
 class AcmStream {
 public:
     explicit AcmStream(std::unique_ptr<AcmConversion> conversion);
 
+    // The stream from source to destination with the installed drivers, in stages through PCM
+    // where no driver does it whole; nullptr when there is no way.
+    static std::unique_ptr<AcmStream> Open(std::span<const uint8_t> source,
+                                           std::span<const uint8_t> destination);
+
+    // An upper bound of the destination bytes that sourceBytes give, the end included; nothing
+    // when the bound is 0 or does not fit 32 bits.
+    std::optional<uint32_t> DestinationBound(uint32_t sourceBytes) const;
+    // The largest whole number of source blocks whose output fits destinationBytes (at least
+    // one block); nothing when that does not fit 32 bits.
+    std::optional<uint32_t> SourceFor(uint32_t destinationBytes) const;
+    // Converts from src into dst, never writing past dst; mid-stream only whole source blocks
+    // are taken.
+    Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, StreamStep step);
+
+    // The handle-shaped forms, for the service's operations.
     MMRESULT Size(uint32_t cbInput, uint32_t& cbOutput, uint32_t fdwSize) const;
     MMRESULT Convert(ACMSTREAMHEADER& header, uint32_t fdwConvert);
 

@@ -1,11 +1,9 @@
 // Opening, sizing and closing conversion streams, and converting through them.
 #include "platform/acm/Acm.h"
 #include "platform/acm/AcmStream.h"
-#include "platform/acm/ChainedConversion.h"
 #include "platform/acm/HandleTable.h"
 #include "platform/acm/OpenDrivers.h"
-#include "platform/acm/StreamPlan.h"
-#include "platform/acm/WaveFormat.h"
+#include "platform/acm/StreamOpening.h"
 
 namespace sonabrix {
 namespace {
@@ -13,39 +11,6 @@ namespace {
 HandleTable<AcmStream>& Streams() {
     static HandleTable<AcmStream> table;
     return table;
-}
-
-// A record holds its 18 fixed bytes and the extra bytes it announces (PCM records may omit
-// cbSize's meaning, but their 18 bytes are always there).
-bool ValidRecord(std::span<const uint8_t> record) {
-    if (record.size() < kWaveFormatSize) {
-        return false;
-    }
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    return w.wFormatTag == WAVE_FORMAT_PCM || record.size() >= kWaveFormatSize + w.cbSize;
-}
-
-// The conversion of a stream through PCM, each stage opened by the first driver that does it;
-// nullptr when there is no such way or a stage does not open.
-std::unique_ptr<AcmConversion> OpenThroughPcm(const std::vector<RegisteredDriver>& drivers,
-                                              const std::vector<StreamStage>& plan) {
-    std::vector<std::unique_ptr<AcmConversion>> stages;
-    for (const StreamStage& stage : plan) {
-        std::unique_ptr<AcmConversion> conversion;
-        for (const auto& d : drivers) {
-            if (d.driver->CanConvert(stage.source, stage.destination)) {
-                conversion = d.driver->OpenConversion(stage.source, stage.destination);
-                if (conversion) {
-                    break;
-                }
-            }
-        }
-        if (!conversion) {
-            return nullptr;
-        }
-        stages.push_back(std::move(conversion));
-    }
-    return std::make_unique<ChainedConversion>(std::move(stages));
 }
 
 // The marker a prepared header carries: the stream it was prepared for.
@@ -76,36 +41,17 @@ MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t
     if (!DriversFor(had, candidates)) {
         return MMSYSERR_INVALHANDLE;
     }
-    for (const auto& d : candidates) {
-        if (!d.driver->CanConvert(pwfxSrc, pwfxDst)) {
-            continue;
-        }
-        if (query) {
-            return MMSYSERR_NOERROR;
-        }
-        auto conversion = d.driver->OpenConversion(pwfxSrc, pwfxDst);
-        if (!conversion) {
-            continue;
-        }
-        *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(conversion)));
-        return MMSYSERR_NOERROR;
-    }
-    // Without a driver handle, no driver doing the whole conversion: stages through PCM.
-    if (had != 0) {
-        return ACMERR_NOTPOSSIBLE;
-    }
-    const auto plan = PlanThroughPcm(candidates, pwfxSrc, pwfxDst);
-    if (plan.empty()) {
-        return ACMERR_NOTPOSSIBLE;
-    }
+    // A driver handle asks for that driver alone; without one, stages through PCM may do it.
+    const Staging staging = had == 0 ? Staging::ThroughPcm : Staging::WholeOnly;
     if (query) {
-        return MMSYSERR_NOERROR;
+        return ConversionExists(candidates, pwfxSrc, pwfxDst, staging) ? MMSYSERR_NOERROR
+                                                                       : ACMERR_NOTPOSSIBLE;
     }
-    auto chained = OpenThroughPcm(candidates, plan);
-    if (!chained) {
+    auto conversion = OpenConversion(candidates, pwfxSrc, pwfxDst, staging);
+    if (!conversion) {
         return ACMERR_NOTPOSSIBLE;
     }
-    *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(chained)));
+    *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(conversion)));
     return MMSYSERR_NOERROR;
 }
 

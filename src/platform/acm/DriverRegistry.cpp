@@ -2,15 +2,15 @@
 
 #include <mutex>
 
-#include "codecs/BuiltInDrivers.h"
-
 namespace sonabrix {
 namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::vector<RegisteredDriver> drivers;
-    bool loaded = false;
+    DriverMaker maker;
+    // Nothing until the maker's set is made on first use.
+    std::optional<std::vector<RegisteredDriver>> drivers;
+    uint64_t generation = 1;
     HACMDRIVERID nextId = 1; // ids are never reused across replaced sets
 };
 
@@ -28,21 +28,38 @@ std::vector<RegisteredDriver> Register(Registry& r,
     return out;
 }
 
-// The current set, loading the built-in drivers on first use; the caller holds the lock.
-std::vector<RegisteredDriver>& Current(Registry& r) {
-    if (!r.loaded) {
-        r.drivers = Register(r, MakeBuiltInDrivers());
-        r.loaded = true;
+// The current set, made by the maker on first use; the caller holds the lock.
+const std::vector<RegisteredDriver>& Current(Registry& r) {
+    if (!r.drivers && r.maker) {
+        r.drivers = Register(r, r.maker());
+        ++r.generation;
     }
-    return r.drivers;
+    static const std::vector<RegisteredDriver> none;
+    return r.drivers ? *r.drivers : none;
 }
 
 } // namespace
+
+void InstallDriverMaker(DriverMaker maker) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    if (!r.maker) {
+        r.maker = std::move(maker);
+        ++r.generation;
+    }
+}
 
 std::vector<RegisteredDriver> InstalledDrivers() {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     return Current(r);
+}
+
+DriverSet CurrentDriverSet() {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    const auto& drivers = Current(r);
+    return {r.generation, drivers};
 }
 
 std::shared_ptr<const AcmDriver> FindDriver(HACMDRIVERID id) {
@@ -59,14 +76,16 @@ std::shared_ptr<const AcmDriver> FindDriver(HACMDRIVERID id) {
 ScopedDriverSet::ScopedDriverSet(std::vector<std::shared_ptr<const AcmDriver>> drivers) {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
-    previous_ = Current(r);
+    previous_ = std::move(r.drivers);
     r.drivers = Register(r, std::move(drivers));
+    ++r.generation;
 }
 
 ScopedDriverSet::~ScopedDriverSet() {
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     r.drivers = std::move(previous_);
+    ++r.generation;
 }
 
 } // namespace sonabrix

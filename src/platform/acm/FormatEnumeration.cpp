@@ -1,6 +1,6 @@
 #include "platform/acm/FormatEnumeration.h"
 
-#include "platform/acm/StreamPlan.h"
+#include "platform/acm/StreamOpening.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -27,6 +27,9 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
     std::vector<FormatTagInfo> tags;
     result.status = driver.FormatTags(tags);
     std::vector<FormatInfo> suggestions;
+    // CONVERT keeps what a stream opened without a driver handle reaches.
+    const auto converters =
+        (flags & ACM_FORMATENUMF_CONVERT) ? InstalledDrivers() : std::vector<RegisteredDriver>{};
     if (flags & ACM_FORMATENUMF_SUGGEST) {
         suggestions = driver.Suggest(query);
     }
@@ -48,7 +51,8 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const FormatInfo& f = candidates[i];
             if (!FieldsMatch(ReadWaveFormat(f.record), q, flags) ||
-                ((flags & ACM_FORMATENUMF_CONVERT) && !StreamReaches(query, f.record))) {
+                ((flags & ACM_FORMATENUMF_CONVERT) &&
+                 !ConversionExists(converters, query, f.record, Staging::ThroughPcm))) {
                 continue;
             }
             if (!visit(tag, static_cast<uint32_t>(i), f)) {

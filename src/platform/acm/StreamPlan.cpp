@@ -80,10 +80,4 @@ std::vector<StreamStage> PlanThroughPcm(const std::vector<RegisteredDriver>& dri
     return {};
 }
 
-bool StreamReaches(std::span<const uint8_t> source, std::span<const uint8_t> destination) {
-    const auto drivers = InstalledDrivers();
-    return DriverFor(drivers, source, destination) != nullptr ||
-           !PlanThroughPcm(drivers, source, destination).empty();
-}
-
 } // namespace sonabrix

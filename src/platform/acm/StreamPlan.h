@@ -29,8 +29,4 @@ std::shared_ptr<const AcmDriver> DriverFor(const std::vector<RegisteredDriver>& 
                                            std::span<const uint8_t> source,
                                            std::span<const uint8_t> destination);
 
-// Whether a stream opened without a driver handle converts source to destination with the
-// installed drivers, in one stage or through PCM.
-bool StreamReaches(std::span<const uint8_t> source, std::span<const uint8_t> destination);
-
 } // namespace sonabrix

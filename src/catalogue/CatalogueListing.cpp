@@ -1,0 +1,160 @@
+#include "catalogue/CatalogueListing.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string_view>
+
+#include "catalogue/QueryFormat.h"
+#include "platform/acm/DetailsRecords.h"
+#include "platform/acm/DriverRegistry.h"
+#include "platform/acm/FormatEnumeration.h"
+
+namespace sonabrix {
+namespace {
+
+// The system PCM driver is the only one whose PCM tag is listed; other drivers that also offer
+// a "PCM..." tag would duplicate it.
+constexpr std::string_view kSystemPcmDriverName = "Microsoft PCM";
+constexpr std::string_view kPcmTagPrefix = "PCM";
+
+bool KeepTag(const DriverEntry& driver, const FormatTagRecord& tag) {
+    return AreaText(driver.DriverDetails.szLongName).find(kSystemPcmDriverName) !=
+               std::string::npos ||
+           std::string_view(tag.szFormatTag.data(), kPcmTagPrefix.size()) != kPcmTagPrefix;
+}
+
+FormatTagRecord WideTagRecord(const ACMFORMATTAGDETAILSA& record) {
+    FormatTagRecord copy;
+    copy.cbStruct = record.cbStruct;
+    copy.dwFormatTagIndex = record.dwFormatTagIndex;
+    copy.dwFormatTag = record.dwFormatTag;
+    copy.cbFormatSize = record.cbFormatSize;
+    copy.fdwSupport = record.fdwSupport;
+    copy.cStandardFormats = record.cStandardFormats;
+    std::ranges::copy(record.szFormatTag, copy.szFormatTag.begin());
+    return copy;
+}
+
+// The formats of one tag: those of the driver's formats under the query whose record is of this
+// tag and fits the driver's largest record. A failing enumeration only lists fewer formats.
+void ListFormats(const AcmDriver& driver, const FormatQueryRecord& query, uint32_t support,
+                 TagEntry& tag) {
+    const uint32_t capacity = driver.MaxFormatSize();
+    if (capacity < kWaveFormatSize || (query.QueryFlags & ~kFormatEnumFlags) != 0) {
+        return;
+    }
+    std::vector<uint8_t> queryRecord(kWaveFormatSize);
+    WriteWaveFormat(QueryFormat(query), queryRecord);
+    ForEachFormat(driver, queryRecord, query.QueryFlags,
+                  [&](const FormatTagInfo& info, uint32_t index, const FormatInfo& format) {
+                      if (format.record.size() > capacity) {
+                          return true;
+                      }
+                      const WAVEFORMATEX header = ReadWaveFormat(format.record);
+                      if (header.wFormatTag != tag.TagDetails.dwFormatTag) {
+                          return true;
+                      }
+                      tag.FormatList.push_back({FormatDetailsOf(format, info.tag, index, support),
+                                                header, format.record});
+                      tag.FormatCount = static_cast<int16_t>(
+                          std::min<std::size_t>(tag.FormatList.size(), INT16_MAX));
+                      return true;
+                  });
+}
+
+void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, DriverEntry& entry) {
+    if (DriverDetailsOf(*d.driver, entry.DriverDetails) == MMSYSERR_NOERROR) {
+        entry.DriverId = d.id;
+    }
+    if (d.driver->Open() != MMSYSERR_NOERROR) {
+        return;
+    }
+    entry.Opened = true;
+    DriverTexts texts;
+    d.driver->Details(texts);
+    std::vector<FormatTagInfo> tags;
+    d.driver->FormatTags(tags);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        TagEntry tag;
+        tag.TagDetails =
+            WideTagRecord(TagDetailsOf(tags[i], static_cast<uint32_t>(i), texts.support));
+        if (!KeepTag(entry, tag.TagDetails)) {
+            continue;
+        }
+        ListFormats(*d.driver, query, texts.support, tag);
+        entry.TagList.push_back(std::move(tag));
+    }
+}
+
+std::shared_ptr<const CatalogueListing> Build(const std::vector<RegisteredDriver>& drivers,
+                                              const FormatQueryRecord& query) {
+    auto listing = std::make_shared<CatalogueListing>();
+    for (const auto& d : drivers) {
+        if (d.driver->EnumStatus() != MMSYSERR_NOERROR) {
+            listing->enumerated = false;
+            break;
+        }
+        ListDriver(d, query, listing->drivers.emplace_back());
+    }
+    return listing;
+}
+
+// Without flags the query restricts nothing, so every such query gives the same listing.
+bool SameListing(const FormatQueryRecord& a, const FormatQueryRecord& b) {
+    if (a.QueryFlags == 0 || b.QueryFlags == 0) {
+        return a.QueryFlags == b.QueryFlags;
+    }
+    return a.QueryFlags == b.QueryFlags && a.QueryFormatTag == b.QueryFormatTag &&
+           a.QuerySampleRate == b.QuerySampleRate && a.QueryChannels == b.QueryChannels &&
+           a.QueryBits == b.QueryBits;
+}
+
+struct Cached {
+    FormatQueryRecord query;
+    std::shared_ptr<const CatalogueListing> listing;
+};
+
+// A host asks under few queries (all formats, the suggestions for its source), so a handful
+// of listings per driver set is all that is kept.
+constexpr std::size_t kCachedListings = 8;
+
+struct Cache {
+    std::mutex mutex;
+    uint64_t generation = 0;
+    std::vector<Cached> listings; // the most recently used last
+};
+
+} // namespace
+
+std::shared_ptr<const CatalogueListing> ListingFor(const FormatQueryRecord& query) {
+    static Cache cache;
+    const DriverSet set = CurrentDriverSet();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.generation != set.generation) {
+            cache.listings.clear();
+            cache.generation = set.generation;
+        }
+        const auto it = std::ranges::find_if(
+            cache.listings, [&](const Cached& c) { return SameListing(c.query, query); });
+        if (it != cache.listings.end()) {
+            Cached hit = *it;
+            cache.listings.erase(it);
+            cache.listings.push_back(hit);
+            return hit.listing;
+        }
+    }
+    // Built outside the lock: drivers may take a while, and two threads building the same
+    // listing at once both get a correct one.
+    auto listing = Build(set.drivers, query);
+    std::lock_guard lock(cache.mutex);
+    if (cache.generation == set.generation) {
+        if (cache.listings.size() == kCachedListings) {
+            cache.listings.erase(cache.listings.begin());
+        }
+        cache.listings.push_back({query, listing});
+    }
+    return listing;
+}
+
+} // namespace sonabrix

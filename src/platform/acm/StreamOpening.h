@@ -1,0 +1,31 @@
+// Opening the conversion of a stream from one format record to another: by the first of the
+// drivers that does the whole conversion and opens it, else (when allowed) in stages through
+// PCM, each stage by the first driver that does it.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/acm/DriverRegistry.h"
+
+namespace sonabrix {
+
+// Whether a stream may go in stages through PCM: only a stream opened without a driver handle.
+enum class Staging { WholeOnly, ThroughPcm };
+
+// A record holds its 18 fixed bytes and the extra bytes it announces (PCM records may omit
+// cbSize's meaning, but their 18 bytes are always there).
+bool ValidRecord(std::span<const uint8_t> record);
+
+// Whether some driver converts source to destination, without opening anything.
+bool ConversionExists(const std::vector<RegisteredDriver>& drivers, std::span<const uint8_t> source,
+                      std::span<const uint8_t> destination, Staging staging);
+
+// The conversion, or nullptr when there is no way or its drivers fail to open it.
+std::unique_ptr<AcmConversion> OpenConversion(const std::vector<RegisteredDriver>& drivers,
+                                              std::span<const uint8_t> source,
+                                              std::span<const uint8_t> destination,
+                                              Staging staging);
+
+} // namespace sonabrix
