@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Require(status == 0 || std::ranges::all_of(record, [](uint8_t b) { return b == 0; }),
                 "a refused file leaves the record untouched");
         sonabrix::DecWAV source;
-        if (source.OpenSource(kName) == 0) {
+        if (source.OpenSource(kName) == sonabrix::SourceStatus::Ok) {
             Require(status == 0, "a file the source opens has a readable format");
             Require(std::ranges::equal(source.WFXPointer().first(record.size()), record),
                     "the catalogue and the source read the same record");

@@ -1,6 +1,6 @@
-// The WAV source on arbitrary files: opening (which walks the chunks twice through
-// FindRiffChunk), reading the data to its end in reads of several sizes, seeking by percent and
-// by seconds, reading again and closing. Every handle the source opens must be closed again.
+// The WAV source on arbitrary files: opening (one walk over the chunks), reading the data to its
+// end in reads of several sizes, seeking by percent and by seconds, reading again and closing.
+// Every handle the source opens must be closed again.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -17,7 +17,7 @@ using sonabrix::fuzz::Require;
 
 constexpr const char* kName = "fuzz.wav";
 constexpr std::array<std::size_t, 4> kReadSizes = {1, 3, 512, 4096};
-constexpr int32_t kStatusEnd = 5;
+using sonabrix::SourceStatus;
 
 // Reads until the source reports the end; returns the bytes delivered.
 int64_t ReadToEnd(sonabrix::DecWAV& source, std::size_t first) {
@@ -26,11 +26,12 @@ int64_t ReadToEnd(sonabrix::DecWAV& source, std::size_t first) {
     for (std::size_t i = first;; ++i) {
         buffer.assign(kReadSizes[i % kReadSizes.size()], 0);
         int32_t delivered = 0;
-        const int32_t status = source.Read(buffer, delivered);
-        Require(status == 0 || status == kStatusEnd, "Read answers 0 or 5 on an open source");
+        const SourceStatus status = source.Read(buffer, delivered);
+        Require(status == SourceStatus::Ok || status == SourceStatus::End,
+                "Read answers Ok or End on an open source");
         Require(delivered >= -1 && delivered <= static_cast<int32_t>(buffer.size()),
                 "Read delivers at most the buffer");
-        if (status == kStatusEnd) {
+        if (status == SourceStatus::End) {
             return total;
         }
         Require(delivered == static_cast<int32_t>(buffer.size()), "a served read fills it");
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     {
         const sonabrix::platform::ScopedFileSystem scope(fs);
         sonabrix::DecWAV source;
-        if (source.OpenSource(kName) == 0) {
+        if (source.OpenSource(kName) == SourceStatus::Ok) {
             const auto record = source.WFXPointer();
             Require(record.size() >= sonabrix::kWaveFormatSize, "the record has its 18 bytes");
             Require(record.size() >=
@@ -58,14 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             // still say no.
             source.EndOfStream();
             Require(source.position() >= 0, "the position is not negative");
-            Require(source.SeekTo(101, 0) == 3 && source.SeekTo(-1, 1) == 3,
+            Require(source.SeekTo(101, 0) == SourceStatus::OutOfRange &&
+                        source.SeekTo(-1, 1) == SourceStatus::OutOfRange,
                     "targets out of range are refused");
-            Require(source.SeekTo(50, 0) == 0, "half way is a valid target");
+            Require(source.SeekTo(50, 0) == SourceStatus::Ok, "half way is a valid target");
             ReadToEnd(source, 1);
             const int32_t second = source.Duration() / 2000;
-            Require(source.SeekTo(second, 1) == 0, "a second inside the duration is valid");
+            Require(source.SeekTo(second, 1) == SourceStatus::Ok,
+                    "a second inside the duration is valid");
             ReadToEnd(source, 2);
-            Require(source.SeekTo(0, 0) == 0, "the start is a valid target");
+            Require(source.SeekTo(0, 0) == SourceStatus::Ok, "the start is a valid target");
             ReadToEnd(source, 3);
             source.CloseSource();
         }

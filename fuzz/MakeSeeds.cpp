@@ -48,7 +48,7 @@ std::vector<uint8_t> Head(const std::filesystem::path& path) {
 
 void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& folder) {
     DecWAV source;
-    if (source.OpenSource(wav.string()) != 0) {
+    if (source.OpenSource(wav.string()) != SourceStatus::Ok) {
         return;
     }
     fuzz::DecoderInput in;

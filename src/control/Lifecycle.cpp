@@ -115,7 +115,7 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         Events.Error(1, "Format not supported");
         return 2;
     }
-    if (CurrentSource->OpenSource(strFile) != 0) {
+    if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
         Events.Error(1, "Could not open file");
         return 3;
     }

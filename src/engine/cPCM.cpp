@@ -158,7 +158,7 @@ bool cPCM::RefillOutput() {
     }
     int32_t delivered = 0;
     const auto room = std::span(InputBuffer).subspan(static_cast<std::size_t>(LeftoverBytes));
-    if (SourceStream->Read(room, delivered) != 0) {
+    if (SourceStream->Read(room, delivered) != SourceStatus::Ok) {
         SourceEnded = true;
     }
     delivered = std::clamp(delivered, 0, static_cast<int32_t>(room.size()));

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "fileio/FindRiffChunk.h"
+#include "fileio/WavHeaderReader.h"
 #include "platform/Numeric.h"
 
 namespace sonabrix {
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
-// The largest record a "fmt " chunk can describe: 18 fixed bytes and a 16-bit cbSize. A chunk
-// may declare more (padding, or a hostile size); only this much of it is ever kept.
-constexpr std::size_t kMaxRecord = kWaveFormatSize + 0xFFFF;
-constexpr int32_t kStatusNotOpen = 1;
-constexpr int32_t kStatusEnd = 5;
-constexpr int32_t kStatusOutOfRange = 3;
 
 } // namespace
 
@@ -23,60 +17,52 @@ DecWAV::~DecWAV() {
     CloseSource();
 }
 
-int32_t DecWAV::OpenSource(const std::string& fileName) {
-    if (!FileExists(fileName)) {
-        return 1;
-    }
-    const ChunkLocation data = FindRiffChunk(fileName, "data");
-    const ChunkLocation fmt = FindRiffChunk(fileName, "fmt ");
-    // Positions are 32-bit: audio that ends at or past 2 GiB cannot be addressed.
-    if (data.offset == 0 || fmt.offset == 0 || fmt.size < 16 ||
-        static_cast<int64_t>(data.offset) + data.size > kMaxPosition) {
-        return 1;
-    }
+SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     FileRef file = OpenFileHandle(fileName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.IsOpen()) {
-        return 1;
+        return SourceStatus::NotOpen;
     }
-    // At least 18 bytes, so a 16- or 17-byte chunk gives a record with cbSize 0; bytes the file
-    // does not supply stay zero.
-    std::vector<uint8_t> buffer(std::clamp<std::size_t>(fmt.size, kWaveFormatSize, kMaxRecord));
-    const auto stored = std::min<std::size_t>(RecordBytesOfChunk(fmt.size), buffer.size());
-    if (FileSeek(file, fmt.offset, platform::FILE_BEGIN) == fmt.offset) {
-        FileRead(file, std::span(buffer).first(stored));
+    WavHeader header = ReadWavHeader(file);
+    // Positions are 32-bit: audio that ends at or past 2 GiB cannot be addressed.
+    if (!header.data || header.record.empty() ||
+        SaturatingAdd(static_cast<uint64_t>(header.data->offset), header.data->size) >
+            static_cast<uint64_t>(kMaxPosition)) {
+        return SourceStatus::NotOpen;
     }
-    const WAVEFORMATEX format = ReadWaveFormat(buffer);
+    const WAVEFORMATEX format = ReadWaveFormat(header.record);
     // A cbSize that announces more bytes than the chunk holds would send readers of the record
     // past its end.
-    if (fmt.size >= kWaveFormatSize && kWaveFormatSize + format.cbSize > fmt.size) {
-        return 1;
+    if (header.format->size >= kWaveFormatSize &&
+        kWaveFormatSize + format.cbSize > header.format->size) {
+        return SourceStatus::NotOpen;
     }
-    if (FileSeek(file, data.offset, platform::FILE_BEGIN) != data.offset) {
-        return 1;
+    const auto dataOffset = static_cast<int32_t>(header.data->offset);
+    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
+        return SourceStatus::NotOpen;
     }
-    dataOffset_ = data.offset;
-    dataSize_ = static_cast<int32_t>(data.size);
-    formatBuffer_ = std::move(buffer);
+    dataOffset_ = dataOffset;
+    dataSize_ = static_cast<int32_t>(header.data->size);
+    formatBuffer_ = std::move(header.record);
     format_ = format;
     file_ = std::move(file);
-    readPosition_ = data.offset;
-    return 0;
+    readPosition_ = dataOffset;
+    return SourceStatus::Ok;
 }
 
-int32_t DecWAV::CloseSource() {
+SourceStatus DecWAV::CloseSource() {
     CloseFileHandle(file_);
-    return 0;
+    return SourceStatus::Ok;
 }
 
-int32_t DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
+SourceStatus DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
     if (!file_.IsOpen()) {
-        return kStatusNotOpen;
+        return SourceStatus::NotOpen;
     }
     const int64_t p = Position();
     const int64_t e = DataEnd();
     if (p < 0 || p > e) {
         delivered = 0;
-        return kStatusEnd;
+        return SourceStatus::End;
     }
     const auto requested = static_cast<int64_t>(
         std::min<std::size_t>(destination.size(), static_cast<std::size_t>(kMaxPosition)));
@@ -85,35 +71,35 @@ int32_t DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
     readPosition_ = delivered < 0 ? kUnknownPosition : p + delivered;
     // A short or failed read means the file ends before its data chunk says it does.
     if (want < requested || delivered < want) {
-        return kStatusEnd;
+        return SourceStatus::End;
     }
-    return 0;
+    return SourceStatus::Ok;
 }
 
-int32_t DecWAV::SeekTo(int32_t value, int32_t mode) {
+SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
     if (!file_.IsOpen()) {
-        return 0;
+        return SourceStatus::Ok;
     }
     int64_t target = 0;
     if (mode == 0) {
         if (value < 0 || value > 100) {
-            return kStatusOutOfRange;
+            return SourceStatus::OutOfRange;
         }
         target = static_cast<int64_t>(RoundHalfEven(value / 100.0 * dataSize_));
     } else if (mode == 1) {
         if (value < 0 || Duration() / 1000.0 < value) {
-            return kStatusOutOfRange;
+            return SourceStatus::OutOfRange;
         }
         // Without a byte rate Duration is 0, so only second 0 gets here.
         target = static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
     }
     const int64_t where = value == 0 ? dataOffset_ : dataOffset_ + AlignToBlock(target);
     if (where > kMaxPosition) {
-        return kStatusOutOfRange;
+        return SourceStatus::OutOfRange;
     }
     const int32_t reached = FileSeek(file_, static_cast<int32_t>(where), platform::FILE_BEGIN);
     readPosition_ = reached == where ? where : kUnknownPosition;
-    return 0;
+    return SourceStatus::Ok;
 }
 
 bool DecWAV::EndOfStream() {

@@ -1,5 +1,5 @@
-// The WAV file source: finds the "fmt " and "data" chunks of a RIFF WAVE file and hands out the
-// data bytes unchanged, whatever their format; decoding is the converter's job.
+// The WAV file source: opens a RIFF WAVE file once, reads its header in one walk and hands out
+// the data bytes unchanged, whatever their format; decoding is the converter's job.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +28,10 @@ public:
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }
-    int32_t OpenSource(const std::string& fileName) override;
-    int32_t CloseSource() override;
-    int32_t Read(std::span<uint8_t> destination, int32_t& delivered) override;
-    int32_t SeekTo(int32_t value, int32_t mode) override;
+    SourceStatus OpenSource(const std::string& fileName) override;
+    SourceStatus CloseSource() override;
+    SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
+    SourceStatus SeekTo(int32_t value, int32_t mode) override;
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sources/SourceStatus.h"
+
 namespace sonabrix {
 
 class cSoundInf;
@@ -23,15 +25,21 @@ public:
     virtual bool Seekable() const = 0;
     // The format record: 18 fixed bytes and cbSize more, unchanged while the source is open.
     virtual std::span<const uint8_t> WFXPointer() const = 0;
-    // 0 when opened.
-    virtual int32_t OpenSource(const std::string& fileName) = 0;
-    virtual int32_t CloseSource() = 0;
-    // Reads up to destination.size() bytes. 0: served, more may follow; 1: not open (delivered
-    // untouched); 5: the end of the data, with the bytes of this call (-1 when the file failed).
-    virtual int32_t Read(std::span<uint8_t> destination, int32_t& delivered) = 0;
-    // Mode 0: percent of the data (0..100); mode 1: seconds (0..Duration / 1000).
-    // 0 when set, 3 when the value is outside its mode's range; 0 without effect when closed.
-    virtual int32_t SeekTo(int32_t value, int32_t mode) = 0;
+    // Ok when opened, NotOpen when the file cannot be opened as this source.
+    //   fileName: the file to read.
+    virtual SourceStatus OpenSource(const std::string& fileName) = 0;
+    // Ok, also when nothing was open.
+    virtual SourceStatus CloseSource() = 0;
+    // Ok: served, more may follow; NotOpen: delivered untouched; End: the end of the data, with
+    // the bytes of this call.
+    //   destination: up to destination.size() bytes are read into it.
+    //   delivered: the bytes read, -1 when the file failed.
+    virtual SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) = 0;
+    // Ok when set, and without effect when closed; OutOfRange when the value is outside its
+    // mode's range.
+    //   value: the target in the mode's unit.
+    //   mode: 0 for percent of the data (0..100), 1 for seconds (0..Duration / 1000).
+    virtual SourceStatus SeekTo(int32_t value, int32_t mode) = 0;
 };
 
 } // namespace sonabrix

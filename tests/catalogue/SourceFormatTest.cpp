@@ -115,6 +115,17 @@ TEST(ReadSourceFormat, NeedsADataChunkAndAtLeastSixteenFmtBytes) {
     EXPECT_EQ(ReadSourceFormat(dir.File("missing.wav"), record), 1);
 }
 
+TEST(ReadSourceFormat, OpensTheFileOnceAndClosesIt) {
+    test::FaultyFileSystem fs;
+    {
+        platform::ScopedFileSystem scope(fs);
+        Record record{};
+        EXPECT_EQ(ReadSourceFormat(test::Fixture("struct_data_before_fmt.wav"), record), 0);
+    }
+    EXPECT_EQ(fs.opens, 1);
+    EXPECT_EQ(fs.closes, 1);
+}
+
 TEST(IdentifySourceFormat, ReportsTheFirstStoredTagOfTheFilesFormat) {
     const test::TempDir dir;
     const auto offer = [](const char* longName, uint16_t tag, const char* name) {

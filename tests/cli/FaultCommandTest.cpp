@@ -11,7 +11,6 @@
 #include "SonabrixRun.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
-#include "fileio/FindRiffChunk.h"
 
 namespace sonabrix {
 namespace {
@@ -95,7 +94,7 @@ TEST(FaultCommand, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
                 if (!FirstEventWhileRunning(r, dir.File("events"))) {
                     return false;
                 }
-                const ChunkLocation audio = FindRiffChunk(source, "data");
+                const test::ChunkLocation audio = test::FindChunk(source, "data");
                 std::filesystem::resize_file(source, static_cast<uintmax_t>(audio.offset) +
                                                          audio.size / 4 + 1);
                 return !r.Ended();

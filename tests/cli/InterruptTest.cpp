@@ -8,7 +8,6 @@
 #include "SonabrixRun.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/Bytes.h"
 
 namespace sonabrix {
@@ -35,7 +34,7 @@ bool GrowsWhileRunning(test::BackgroundRun& run, const std::string& path) {
 
 // The average bytes per second the file's "fmt " chunk declares.
 uint32_t ByteRate(const std::string& path) {
-    const ChunkLocation fmt = FindRiffChunk(path, "fmt ");
+    const test::ChunkLocation fmt = test::FindChunk(path, "fmt ");
     return ReadLE32(test::ReadFile(path), static_cast<std::size_t>(fmt.offset) + 8);
 }
 

@@ -128,14 +128,14 @@ TEST(PcmConversion, DownmixFollowsTheChannelMask) {
 
 std::vector<uint8_t> ReadFixture(const std::string& name, std::vector<uint8_t>& record) {
     DecWAV source;
-    EXPECT_EQ(source.OpenSource(test::Fixture(name)), 0);
+    EXPECT_EQ(source.OpenSource(test::Fixture(name)), SourceStatus::Ok);
     record.assign(source.WFXPointer().begin(), source.WFXPointer().end());
     std::vector<uint8_t> data;
     std::vector<uint8_t> buffer(65536);
     for (int32_t got = 0;; got = 0) {
-        const int32_t status = source.Read(buffer, got);
+        const SourceStatus status = source.Read(buffer, got);
         data.insert(data.end(), buffer.begin(), buffer.begin() + got);
-        if (status != 0 || got == 0) {
+        if (status != SourceStatus::Ok || got == 0) {
             break;
         }
     }

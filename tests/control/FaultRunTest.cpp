@@ -13,7 +13,7 @@
 #include "ControlTestKit.h"
 #include "OrdinaryUser.h"
 #include "TestSupport.h"
-#include "fileio/FindRiffChunk.h"
+#include "WavFiles.h"
 
 namespace sonabrix {
 namespace {
@@ -220,7 +220,7 @@ TEST(FaultRun, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
         const auto whole = dir.File("whole.wav");
         ASSERT_EQ(Convert(pcm, original, whole).endings, std::vector<std::string>{"Done"});
         const auto wholeData = test::DataOf(whole);
-        const ChunkLocation audio = FindRiffChunk(original, "data");
+        const test::ChunkLocation audio = test::FindChunk(original, "data");
         for (const auto& cut : cuts) {
             SCOPED_TRACE(cut.name);
             const auto source = dir.File("cut.wav");

@@ -2,8 +2,8 @@
 
 #include "EncoderTestKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "encoders/EncWAV.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -83,9 +83,9 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
                                                          {"data", pcm, std::nullopt, true}})
                                             : pcm;
         EXPECT_EQ(ReadFile(path), expected);
-        EXPECT_EQ(
-            FindRiffChunk(path, "data"),
-            (ChunkLocation{c.dataOffset, c.writeHeader ? static_cast<uint32_t>(c.pcmBytes) : 0u}));
+        EXPECT_EQ(test::FindChunk(path, "data"),
+                  (test::ChunkLocation{c.dataOffset,
+                                       c.writeHeader ? static_cast<uint32_t>(c.pcmBytes) : 0u}));
     }
 }
 

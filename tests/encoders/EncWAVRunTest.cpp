@@ -9,7 +9,6 @@
 #include "TestSupport.h"
 #include "WavFiles.h"
 #include "encoders/EncWAV.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -24,7 +23,7 @@ std::vector<uint8_t> BlockRecord() {
 // The bytes of the file's data chunk.
 std::vector<uint8_t> DataOf(const std::string& path) {
     const auto file = ReadFile(path);
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const test::ChunkLocation data = test::FindChunk(path, "data");
     EXPECT_NE(data.offset, 0);
     const auto begin = file.begin() + data.offset;
     return {begin, begin + data.size};

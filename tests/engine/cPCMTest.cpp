@@ -65,7 +65,7 @@ std::shared_ptr<DecWAV> WavSource(test::TempDir& dir, const std::vector<uint8_t>
     test::WriteFile(path, test::BuildRiff({test::PcmFmtChunk(44100, 2, 16),
                                            test::Chunk{"data", data, std::nullopt, true}}));
     auto source = std::make_shared<DecWAV>();
-    EXPECT_EQ(source->OpenSource(path), 0);
+    EXPECT_EQ(source->OpenSource(path), SourceStatus::Ok);
     return source;
 }
 

@@ -2,10 +2,10 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/float/FloatDriver.h"
 #include "codecs/float/FloatRecords.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 // The bytes of a WAV file's data chunk.
 std::vector<uint8_t> DataChunk(const std::string& path) {
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const test::ChunkLocation data = test::FindChunk(path, "data");
     const auto file = test::ReadFile(path);
     EXPECT_NE(data.offset, 0) << path;
     const auto begin = std::min<std::size_t>(static_cast<std::size_t>(data.offset), file.size());

@@ -4,10 +4,10 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/gsm/GsmDriver.h"
 #include "codecs/gsm/GsmFormat.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -29,7 +29,7 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, std::size_t offset
 }
 
 std::vector<uint8_t> DataChunk(const std::string& path) {
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const test::ChunkLocation data = test::FindChunk(path, "data");
     EXPECT_NE(data.offset, 0) << path;
     return Slice(test::ReadFile(path), static_cast<std::size_t>(data.offset), data.size);
 }
@@ -73,7 +73,7 @@ TEST(GsmInterop, AFileCutInsideABlockDecodesItsWholeFrames) {
     test::TempDir dir;
     const auto fixture = test::Fixture("gsm_sndfile_mono_8000.wav");
     const auto file = test::ReadFile(fixture);
-    const ChunkLocation fmt = FindRiffChunk(fixture, "fmt ");
+    const test::ChunkLocation fmt = test::FindChunk(fixture, "fmt ");
     const auto record = Slice(file, static_cast<std::size_t>(fmt.offset), fmt.size);
     const auto data = DataChunk(fixture);
     const auto uncut = test::FfmpegDecode(fixture);

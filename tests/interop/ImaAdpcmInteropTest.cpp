@@ -4,10 +4,10 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/ima/ImaAdpcmDriver.h"
 #include "codecs/ima/ImaAdpcmFormat.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -123,7 +123,7 @@ TEST(ImaAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
         EXPECT_GE(ffmpeg.size(), input.size());
         EXPECT_LT(ffmpeg.size(),
                   input.size() + ImaSamplesPerBlock(blockAlign, channels) * channels);
-        EXPECT_EQ(FindRiffChunk(ours, "data").size % blockAlign, 0u);
+        EXPECT_EQ(test::FindChunk(ours, "data").size % blockAlign, 0u);
 
         const double ourSnr = test::SnrDb(input, ffmpeg);
         std::vector<Encoded> others;

@@ -44,7 +44,7 @@ std::string Sha256Hex(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> OurDecode(const std::string& path) {
     auto source = std::make_shared<DecWAV>();
-    if (source->OpenSource(path) != 0) {
+    if (source->OpenSource(path) != SourceStatus::Ok) {
         return {};
     }
     cPCM pcm;

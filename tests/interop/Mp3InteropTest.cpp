@@ -7,10 +7,10 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/mp3/Mp3Driver.h"
 #include "codecs/mp3/Mp3Format.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -154,7 +154,7 @@ TEST(Mp3Interop, OurFilesDecodeInFfmpegAndLibsndfile) {
         const auto record = Mp3Record(c.rate, c.channels, c.kbps);
         const auto path = dir.File("ours.wav");
         ASSERT_TRUE(test::OurEncode(input, c.rate, c.channels, record, path));
-        const auto fmt = FindRiffChunk(path, "fmt ");
+        const auto fmt = test::FindChunk(path, "fmt ");
         const auto file = test::ReadFile(path);
         ASSERT_EQ(fmt.size, record.size());
         EXPECT_TRUE(

@@ -5,10 +5,10 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 #include "codecs/msadpcm/MsAdpcmFormat.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
@@ -136,7 +136,7 @@ TEST(MsAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
         const auto ffmpeg = test::AsSamples(ffmpegBytes);
         EXPECT_GE(ffmpeg.size(), input.size());
         EXPECT_LT(ffmpeg.size(), input.size() + std::size_t{format->samplesPerBlock} * channels);
-        EXPECT_EQ(FindRiffChunk(ours, "data").size % format->blockAlign, 0u);
+        EXPECT_EQ(test::FindChunk(ours, "data").size % format->blockAlign, 0u);
 
         const double ourSnr = test::SnrDb(input, ffmpeg);
         std::vector<Encoded> others;

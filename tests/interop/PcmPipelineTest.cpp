@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
-#include "fileio/FindRiffChunk.h"
 #include "sources/DecWAV.h"
 
 namespace sonabrix {
@@ -47,7 +47,7 @@ TEST(PcmPipeline, PcmFixturesComeOutByteForByteAndOtherToolsAgree) {
         SCOPED_TRACE(row["file"]);
         const auto srcPath = test::Fixture(row["file"]);
         auto source = std::make_shared<DecWAV>();
-        ASSERT_EQ(source->OpenSource(srcPath), 0);
+        ASSERT_EQ(source->OpenSource(srcPath), SourceStatus::Ok);
         EncWAV writer;
         writer.SetFormat(source->WFXPointer().first(16), "same", "PCM");
         const auto dst = dir.File("out.wav");
@@ -58,7 +58,7 @@ TEST(PcmPipeline, PcmFixturesComeOutByteForByteAndOtherToolsAgree) {
         const auto inData = static_cast<std::size_t>(row.Int("data_offset"));
         const auto size =
             std::min(static_cast<std::size_t>(row.Int("data_size")), in.size() - inData);
-        const ChunkLocation data = FindRiffChunk(dst, "data");
+        const test::ChunkLocation data = test::FindChunk(dst, "data");
         ASSERT_EQ(data.size, size);
         ASSERT_GE(out.size(), data.offset + size);
         EXPECT_TRUE(std::equal(in.begin() + static_cast<long>(inData),

@@ -13,12 +13,12 @@
 #include "FakeBlockCodec.h"
 #include "FakeDrivers.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/CodecRecords.h"
 #include "codecs/gsm/GsmFormat.h"
 #include "codecs/ima/ImaAdpcmFormat.h"
 #include "codecs/mp3/Mp3StandardFormats.h"
-#include "fileio/FindRiffChunk.h"
 #include "platform/Bytes.h"
 #include "platform/acm/Acm.h"
 #include "platform/acm/DriverRegistry.h"
@@ -84,8 +84,8 @@ struct Wav {
 Wav FixtureWav(const std::string& name, std::size_t dataBytes) {
     const std::string path = test::Fixture(name);
     const Bytes file = test::ReadFile(path);
-    const ChunkLocation fmt = FindRiffChunk(path, "fmt ");
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const test::ChunkLocation fmt = test::FindChunk(path, "fmt ");
+    const test::ChunkLocation data = test::FindChunk(path, "data");
     const std::size_t fmtEnd = std::size_t{static_cast<uint32_t>(fmt.offset)} + fmt.size;
     const std::size_t dataEnd = std::size_t{static_cast<uint32_t>(data.offset)} + dataBytes;
     if (fmt.offset == 0 || data.offset == 0 || fmtEnd > file.size() || dataEnd > file.size() ||

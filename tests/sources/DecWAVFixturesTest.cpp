@@ -1,5 +1,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "TestSupport.h"
 #include "sources/DecWAV.h"
@@ -7,20 +8,21 @@
 namespace sonabrix {
 namespace {
 
-// Reads the source to its end in pieces of `piece` bytes; the last status is returned.
-int32_t ReadAll(DecWAV& source, std::size_t piece, std::vector<uint8_t>& out) {
+// Reads the source to its end in pieces of `piece` bytes; the last status is returned, none when
+// the reads never end.
+std::optional<SourceStatus> ReadAll(DecWAV& source, std::size_t piece, std::vector<uint8_t>& out) {
     std::vector<uint8_t> buf(piece);
     for (int guard = 0; guard < 1000000; ++guard) {
         int32_t got = 0;
-        const int32_t status = source.Read(buf, got);
+        const SourceStatus status = source.Read(buf, got);
         if (got > 0) {
             out.insert(out.end(), buf.begin(), buf.begin() + got);
         }
-        if (status != 0) {
+        if (status != SourceStatus::Ok) {
             return status;
         }
     }
-    return -1;
+    return std::nullopt;
 }
 
 TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
@@ -29,10 +31,10 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         const auto path = test::Fixture(row["file"]);
         DecWAV source;
         if (row["expect"] == "reject") {
-            EXPECT_EQ(source.OpenSource(path), 1);
+            EXPECT_EQ(source.OpenSource(path), SourceStatus::NotOpen);
             continue;
         }
-        ASSERT_EQ(source.OpenSource(path), 0);
+        ASSERT_EQ(source.OpenSource(path), SourceStatus::Ok);
         const auto& inf = source.info();
         const auto avg = row.Int("avg_bytes_per_sec");
         const auto dataSize = row.Int("data_size");
@@ -60,7 +62,7 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         const auto available =
             std::min<std::size_t>(static_cast<std::size_t>(dataSize), bytes.size() - dataOffset);
         std::vector<uint8_t> data;
-        EXPECT_EQ(ReadAll(source, 4093, data), 5);
+        EXPECT_EQ(ReadAll(source, 4093, data), SourceStatus::End);
         ASSERT_EQ(data.size(), available);
         EXPECT_TRUE(
             std::equal(data.begin(), data.end(), bytes.begin() + static_cast<long>(dataOffset)));

@@ -14,6 +14,7 @@ namespace {
 using test::BuildRiff;
 using test::Chunk;
 using test::TempDir;
+using enum SourceStatus;
 
 struct Opened {
     TempDir dir;
@@ -22,8 +23,8 @@ struct Opened {
 };
 
 // Writes a WAV file of the given chunks and opens it.
-int32_t OpenChunks(TempDir& dir, DecWAV& source, const std::vector<Chunk>& chunks,
-                   const std::string& name = "in.wav") {
+SourceStatus OpenChunks(TempDir& dir, DecWAV& source, const std::vector<Chunk>& chunks,
+                        const std::string& name = "in.wav") {
     const auto path = dir.File(name);
     test::WriteFile(path, BuildRiff(chunks));
     return source.OpenSource(path);
@@ -48,10 +49,19 @@ Chunk FmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint32_t avg, uin
     return Chunk{"fmt ", d, std::nullopt, true};
 }
 
-int32_t ReadInto(DecWAV& source, std::size_t n, std::vector<uint8_t>& got, int32_t& delivered) {
+SourceStatus ReadInto(DecWAV& source, std::size_t n, std::vector<uint8_t>& got,
+                      int32_t& delivered) {
     got.assign(n, 0);
     delivered = 0;
     return source.Read(got, delivered);
+}
+
+// The numbers the calls have always returned.
+TEST(DecWAV, StatusesKeepTheirNumbers) {
+    EXPECT_EQ(static_cast<int32_t>(Ok), 0);
+    EXPECT_EQ(static_cast<int32_t>(NotOpen), 1);
+    EXPECT_EQ(static_cast<int32_t>(OutOfRange), 3);
+    EXPECT_EQ(static_cast<int32_t>(End), 5);
 }
 
 TEST(DecWAV, NewSourceDefaults) {
@@ -69,16 +79,16 @@ TEST(DecWAV, NewSourceDefaults) {
     EXPECT_EQ(&source.info(), static_cast<cSoundInf*>(&source));
     int32_t delivered = 77;
     std::vector<uint8_t> buf(4);
-    EXPECT_EQ(source.Read(buf, delivered), 1);
+    EXPECT_EQ(source.Read(buf, delivered), NotOpen);
     EXPECT_EQ(delivered, 77);
-    EXPECT_EQ(source.SeekTo(50, 0), 0);
+    EXPECT_EQ(source.SeekTo(50, 0), Ok);
 }
 
 TEST(DecWAV, TenSecondsOfCdAudio) {
     TempDir dir;
     DecWAV source;
     const auto data = test::NoiseBytes(10 * 176400);
-    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(44100, 2, 16), DataChunk(data)}), 0);
+    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(44100, 2, 16), DataChunk(data)}), Ok);
     EXPECT_EQ(source.samplerate(), 44100);
     EXPECT_EQ(source.channels(), 2);
     EXPECT_EQ(source.bitspersample(), 16);
@@ -91,28 +101,36 @@ TEST(DecWAV, TenSecondsOfCdAudio) {
 
     std::vector<uint8_t> got;
     int32_t delivered = 0;
-    EXPECT_EQ(ReadInto(source, 8, got, delivered), 0);
+    EXPECT_EQ(ReadInto(source, 8, got, delivered), Ok);
     EXPECT_EQ(delivered, 8);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
 
     const struct {
-        int32_t value, mode, status, position;
+        int32_t value, mode;
+        SourceStatus status;
+        int32_t position;
     } seeks[] = {
-        {5, 1, 0, 5000},   {50, 0, 0, 5000},   {11, 1, 3, 5000},
-        {101, 0, 3, 5000}, {-1, 0, 3, 5000},   {-1, 1, 3, 5000},
-        {0, 1, 0, 0},      {100, 0, 0, 10000}, {3, 7, 0, 0}, // other modes go to the start
-        {10, 1, 0, 10000},
+        {5, 1, Ok, 5000},
+        {50, 0, Ok, 5000},
+        {11, 1, OutOfRange, 5000},
+        {101, 0, OutOfRange, 5000},
+        {-1, 0, OutOfRange, 5000},
+        {-1, 1, OutOfRange, 5000},
+        {0, 1, Ok, 0},
+        {100, 0, Ok, 10000},
+        {3, 7, Ok, 0}, // other modes go to the start
+        {10, 1, Ok, 10000},
     };
     for (const auto& s : seeks) {
         EXPECT_EQ(source.SeekTo(s.value, s.mode), s.status) << s.value << "," << s.mode;
         EXPECT_EQ(source.position(), s.position) << s.value << "," << s.mode;
     }
     EXPECT_TRUE(source.EndOfStream());
-    EXPECT_EQ(ReadInto(source, 8, got, delivered), 5);
+    EXPECT_EQ(ReadInto(source, 8, got, delivered), End);
     EXPECT_EQ(delivered, 0);
 
-    ASSERT_EQ(source.SeekTo(5, 1), 0);
-    EXPECT_EQ(ReadInto(source, 4, got, delivered), 0);
+    ASSERT_EQ(source.SeekTo(5, 1), Ok);
+    EXPECT_EQ(ReadInto(source, 4, got, delivered), Ok);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 5 * 176400));
 }
 
@@ -121,21 +139,21 @@ TEST(DecWAV, ReadsStopAtTheDataEnd) {
     DecWAV source;
     const auto data = test::NoiseBytes(1000);
     const Chunk list{"LIST", std::vector<uint8_t>(40, 0xEE), std::nullopt, true};
-    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), DataChunk(data), list}), 0);
+    ASSERT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), DataChunk(data), list}), Ok);
     std::vector<uint8_t> got;
     int32_t delivered = 0;
 
-    ASSERT_EQ(source.SeekTo(90, 0), 0);
-    EXPECT_EQ(ReadInto(source, 150, got, delivered), 5);
+    ASSERT_EQ(source.SeekTo(90, 0), Ok);
+    EXPECT_EQ(ReadInto(source, 150, got, delivered), End);
     EXPECT_EQ(delivered, 100);
     EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, data.begin() + 900));
     EXPECT_EQ(got[100], 0); // nothing of the LIST chunk
 
-    ASSERT_EQ(source.SeekTo(90, 0), 0);
-    EXPECT_EQ(ReadInto(source, 100, got, delivered), 0);
+    ASSERT_EQ(source.SeekTo(90, 0), Ok);
+    EXPECT_EQ(ReadInto(source, 100, got, delivered), Ok);
     EXPECT_EQ(delivered, 100);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+        EXPECT_EQ(ReadInto(source, 100, got, delivered), End);
         EXPECT_EQ(delivered, 0);
     }
 }
@@ -168,28 +186,28 @@ TEST(DecWAV, PositionFollowsReadsAndSeeksWithoutAskingTheFile) {
     WatchedFileSystem fs;
     platform::ScopedFileSystem scope(fs);
     DecWAV source;
-    ASSERT_EQ(source.OpenSource(path), 0);
+    ASSERT_EQ(source.OpenSource(path), Ok);
     fs.positionQueries = 0;
 
     enum class Op { Read, FailedRead, Seek };
     const struct {
         Op op;
         int32_t value; // bytes to read, or the percentage to seek to
-        int32_t status;
+        SourceStatus status;
         int32_t delivered;
         int32_t position;
     } steps[] = {
-        {Op::Read, 300, 0, 300, 300},
-        {Op::Read, 300, 0, 300, 600},
-        {Op::Read, 300, 5, 100, 700}, // short: the file ends
-        {Op::Read, 300, 5, 0, 700},
-        {Op::Seek, 50, 0, 0, 500},
-        {Op::Read, 100, 0, 100, 600},
-        {Op::Seek, 0, 0, 0, 0},
-        {Op::FailedRead, 100, 5, -1, 0}, // the position is asked of the file once
-        {Op::Read, 100, 0, 100, 100},
-        {Op::Seek, 100, 0, 0, 1000}, // past the end of the file, at the data chunk's end
-        {Op::Read, 100, 5, 0, 1000},
+        {Op::Read, 300, Ok, 300, 300},
+        {Op::Read, 300, Ok, 300, 600},
+        {Op::Read, 300, End, 100, 700}, // short: the file ends
+        {Op::Read, 300, End, 0, 700},
+        {Op::Seek, 50, Ok, 0, 500},
+        {Op::Read, 100, Ok, 100, 600},
+        {Op::Seek, 0, Ok, 0, 0},
+        {Op::FailedRead, 100, End, -1, 0}, // the position is asked of the file once
+        {Op::Read, 100, Ok, 100, 100},
+        {Op::Seek, 100, Ok, 0, 1000}, // past the end of the file, at the data chunk's end
+        {Op::Read, 100, End, 0, 1000},
     };
     std::vector<uint8_t> got;
     int32_t delivered = 0;
@@ -221,9 +239,9 @@ TEST(DecWAV, SecondsAreAlignedToBlocks) {
     ASSERT_EQ(OpenChunks(dir, source,
                          {FmtChunk(0x11, 1, 8000, 4055, 512, 4, {0xF9, 0x03}),
                           DataChunk(std::vector<uint8_t>(40550))}),
-              0);
+              Ok);
     EXPECT_EQ(source.bitspersample(), 4);
-    ASSERT_EQ(source.SeekTo(3, 1), 0);
+    ASSERT_EQ(source.SeekTo(3, 1), Ok);
     // 3 x 4055 = 12165, aligned down to 23 x 512 = 11776.
     EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint(11776.0 / 4055 * 1000)));
 }
@@ -233,21 +251,21 @@ TEST(DecWAV, ClosedSourceKeepsItsFacts) {
     DecWAV source;
     ASSERT_EQ(OpenChunks(dir, source,
                          {test::PcmFmtChunk(8000, 1, 16), DataChunk(std::vector<uint8_t>(16000))}),
-              0);
-    EXPECT_EQ(source.CloseSource(), 0);
+              Ok);
+    EXPECT_EQ(source.CloseSource(), Ok);
     EXPECT_EQ(source.Duration(), 1000);
     EXPECT_EQ(source.samplerate(), 8000);
     std::vector<uint8_t> got;
     int32_t delivered = 5;
-    EXPECT_EQ(source.Read(got, delivered), 1);
+    EXPECT_EQ(source.Read(got, delivered), NotOpen);
     EXPECT_EQ(delivered, 5);
-    EXPECT_EQ(source.SeekTo(0, 0), 0);
+    EXPECT_EQ(source.SeekTo(0, 0), Ok);
 
     // A second file replaces every location and the record.
     ASSERT_EQ(OpenChunks(dir, source,
                          {FmtChunk(3, 2, 22050, 176400, 8, 32), DataChunk(std::vector<uint8_t>(8))},
                          "second.wav"),
-              0);
+              Ok);
     EXPECT_EQ(source.Duration(), 0);
     EXPECT_EQ(source.samplerate(), 22050);
     EXPECT_EQ(ReadLE16(source.WFXPointer(), 0), 3);
@@ -269,20 +287,20 @@ TEST(DecWAV, FormatChunkVariants) {
     const struct {
         const char* name;
         Chunk fmt;
-        int32_t status;
+        SourceStatus status;
         std::size_t recordSize;
     } cases[] = {
-        {"16 bytes", fmtOfSize(16), 0, 18},
-        {"17 bytes", fmtOfSize(17), 0, 18},
-        {"14 bytes", fmtOfSize(14), 1, 0},
-        {"cbSize past the chunk", cbSizePastChunk, 1, 0},
-        {"chunk longer than its record", longerThanRecord, 0, 24},
+        {"16 bytes", fmtOfSize(16), Ok, 18},
+        {"17 bytes", fmtOfSize(17), Ok, 18},
+        {"14 bytes", fmtOfSize(14), NotOpen, 0},
+        {"cbSize past the chunk", cbSizePastChunk, NotOpen, 0},
+        {"chunk longer than its record", longerThanRecord, Ok, 24},
     };
     for (const auto& c : cases) {
         TempDir dir;
         DecWAV source;
         EXPECT_EQ(OpenChunks(dir, source, {c.fmt, data}), c.status) << c.name;
-        if (c.status == 0) {
+        if (c.status == Ok) {
             ASSERT_EQ(source.WFXPointer().size(), c.recordSize) << c.name;
             const auto r = source.WFXPointer();
             if (c.fmt.data.size() < 18) {
@@ -304,7 +322,7 @@ TEST(DecWAV, HalfACbSizeAnnouncesNoExtraBytes) {
     const auto path = dir.File("in.wav");
     test::WriteFile(path, kFile);
     DecWAV source;
-    ASSERT_EQ(source.OpenSource(path), 0);
+    ASSERT_EQ(source.OpenSource(path), Ok);
     const auto record = source.WFXPointer();
     ASSERT_EQ(record.size(), kWaveFormatSize);
     EXPECT_EQ(ReadLE16(record, 0), 0xF46D);
@@ -317,15 +335,15 @@ TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
         DecWAV source;
         ASSERT_EQ(OpenChunks(dir, source,
                              {FmtChunk(1, 1, 8000, 0, 0, 16), DataChunk(std::vector<uint8_t>(99))}),
-                  0);
+                  Ok);
         EXPECT_EQ(source.Duration(), 0);
         EXPECT_EQ(source.position(), 0);
-        EXPECT_EQ(source.SeekTo(1, 1), 3);
-        EXPECT_EQ(source.SeekTo(0, 1), 0);
-        EXPECT_EQ(source.SeekTo(33, 0), 0); // no block alignment
+        EXPECT_EQ(source.SeekTo(1, 1), OutOfRange);
+        EXPECT_EQ(source.SeekTo(0, 1), Ok);
+        EXPECT_EQ(source.SeekTo(33, 0), Ok); // no block alignment
         std::vector<uint8_t> got;
         int32_t delivered = 0;
-        EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+        EXPECT_EQ(ReadInto(source, 100, got, delivered), End);
         EXPECT_EQ(delivered, 99 - 33);
     }
     {
@@ -334,19 +352,19 @@ TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
         ASSERT_EQ(OpenChunks(dir, source,
                              {FmtChunk(1, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFF, 0xFFFF),
                               DataChunk(std::vector<uint8_t>(10))}),
-                  0);
+                  Ok);
         EXPECT_EQ(source.Bitrate(), 0x7FFFFFFF);
         EXPECT_EQ(source.Duration(), 0);
-        EXPECT_EQ(source.SeekTo(0, 1), 0);
+        EXPECT_EQ(source.SeekTo(0, 1), Ok);
     }
     {
         // A data chunk reaching 2 GiB cannot be addressed with 32-bit positions.
         DecWAV source;
         Chunk big{"data", std::vector<uint8_t>(8), 0x7FFFFFF0u, true};
-        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), 1);
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), NotOpen);
         Chunk below{"data", std::vector<uint8_t>(8), 0x7FFFFFFFu - 44, true};
-        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), below}), 0);
-        EXPECT_EQ(source.SeekTo(100, 0), 0);
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), below}), Ok);
+        EXPECT_EQ(source.SeekTo(100, 0), Ok);
         EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint((0x7FFFFFFF - 44) / 8.0)));
     }
     {
@@ -356,7 +374,7 @@ TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
         auto fmt = FmtChunk(1, 1, 8000, 16000, 2, 16);
         fmt.declaredSize = 0xFFFFFF00u;
         test::WriteFile(path, BuildRiff({DataChunk(std::vector<uint8_t>(10)), fmt}));
-        ASSERT_EQ(source.OpenSource(path), 0);
+        ASSERT_EQ(source.OpenSource(path), Ok);
         EXPECT_EQ(source.WFXPointer().size(), 18u + 0xFFFF);
         EXPECT_EQ(source.samplerate(), 8000);
     }
@@ -370,11 +388,11 @@ TEST(DecWAV, FailedFileReadEndsTheData) {
     test::FaultyFileSystem fs;
     platform::ScopedFileSystem scope(fs);
     DecWAV source;
-    ASSERT_EQ(source.OpenSource(path), 0);
+    ASSERT_EQ(source.OpenSource(path), Ok);
     fs.failReadsAfter = 0;
     std::vector<uint8_t> got;
     int32_t delivered = 0;
-    EXPECT_EQ(ReadInto(source, 100, got, delivered), 5);
+    EXPECT_EQ(ReadInto(source, 100, got, delivered), End);
     EXPECT_EQ(delivered, -1);
 }
 
@@ -384,15 +402,26 @@ TEST(DecWAV, FailedOpenKeepsNoFileOpen) {
     {
         platform::ScopedFileSystem scope(fs);
         DecWAV source;
-        EXPECT_EQ(source.OpenSource(dir.File("missing.wav")), 1);
-        EXPECT_EQ(source.OpenSource(test::Fixture("struct_no_fmt.wav")), 1);
-        EXPECT_EQ(source.OpenSource(test::Fixture("struct_fmt14.wav")), 1);
-        EXPECT_EQ(source.OpenSource(test::Fixture("struct_not_riff.wav")), 1);
+        EXPECT_EQ(source.OpenSource(dir.File("missing.wav")), NotOpen);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_no_fmt.wav")), NotOpen);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_fmt14.wav")), NotOpen);
+        EXPECT_EQ(source.OpenSource(test::Fixture("struct_not_riff.wav")), NotOpen);
         EXPECT_EQ(fs.opens, fs.closes);
-        ASSERT_EQ(source.OpenSource(test::Fixture("pcm_s16_mono_8000.wav")), 0);
+        ASSERT_EQ(source.OpenSource(test::Fixture("pcm_s16_mono_8000.wav")), Ok);
         EXPECT_EQ(fs.opens, fs.closes + 1);
     }
     EXPECT_EQ(fs.opens, fs.closes);
+}
+
+// The header is read in one walk through the file kept open for the data.
+TEST(DecWAV, OpensTheFileOnce) {
+    test::FaultyFileSystem fs;
+    platform::ScopedFileSystem scope(fs);
+    DecWAV source;
+    ASSERT_EQ(source.OpenSource(test::Fixture("struct_list_after_data.wav")), Ok);
+    EXPECT_EQ(fs.opens, 1);
+    EXPECT_EQ(source.CloseSource(), Ok);
+    EXPECT_EQ(fs.closes, 1);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ public:
         : record_(std::move(record)), data_(std::move(data)) {}
 
     std::size_t maxPerRead = SIZE_MAX;
-    bool endWithLastData = true; // status 5 with the last bytes, else 0 and then 5 with none
+    bool endWithLastData = true; // End with the last bytes, else Ok and then End with none
     bool force16 = false;
     int reads = 0;
 
@@ -26,10 +26,10 @@ public:
     bool EndOfStream() override { return at_ >= data_.size(); }
     bool Seekable() const override { return false; }
     std::span<const uint8_t> WFXPointer() const override { return record_; }
-    int32_t OpenSource(const std::string&) override { return 0; }
-    int32_t CloseSource() override { return 0; }
-    int32_t Read(std::span<uint8_t> destination, int32_t& delivered) override;
-    int32_t SeekTo(int32_t, int32_t) override { return 0; }
+    SourceStatus OpenSource(const std::string&) override { return SourceStatus::Ok; }
+    SourceStatus CloseSource() override { return SourceStatus::Ok; }
+    SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
+    SourceStatus SeekTo(int32_t, int32_t) override { return SourceStatus::Ok; }
 
     StrmTags& Tags() override { return tags_; }
     bool Force16Bit() const override { return force16; }

@@ -1,13 +1,26 @@
 #include "WavFiles.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "TestSupport.h"
-#include "fileio/FindRiffChunk.h"
+#include "fileio/FileRef.h"
+#include "fileio/WavHeaderReader.h"
 #include "platform/Bytes.h"
+#include "platform/Numeric.h"
 
 namespace sonabrix::test {
+
+ChunkLocation FindChunk(const std::string& path, const char (&id)[5]) {
+    FileRef file = OpenFileHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const WavHeader header = ReadWavHeader(file);
+    const auto chunk = std::ranges::find(header.chunks, FourCC(id), &WavChunk::id);
+    if (chunk == header.chunks.end() || chunk->offset > std::numeric_limits<int32_t>::max()) {
+        return {};
+    }
+    return {static_cast<int32_t>(chunk->offset), SaturateCast<uint32_t>(chunk->size)};
+}
 
 std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds) {
     const auto frames = static_cast<std::size_t>(seconds * rate);
@@ -25,7 +38,7 @@ bool HeaderAgreesWithLength(const std::string& path) {
         ReadLE32(bytes, 8) != FourCC("WAVE") || ReadLE32(bytes, 4) != bytes.size() - 8) {
         return false;
     }
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const ChunkLocation data = FindChunk(path, "data");
     const std::size_t end = static_cast<std::size_t>(data.offset) + data.size;
     return data.offset != 0 &&
            (end + (data.size & 1) == bytes.size() || ((data.size & 1) == 1 && end == bytes.size()));
@@ -43,7 +56,7 @@ std::string FfprobeCodec(const std::string& path) {
 
 std::vector<uint8_t> DataOf(const std::string& path) {
     const auto bytes = ReadFile(path);
-    const ChunkLocation data = FindRiffChunk(path, "data");
+    const ChunkLocation data = FindChunk(path, "data");
     const auto end = std::min<std::size_t>(bytes.size(), data.offset + std::size_t{data.size});
     return {bytes.begin() + data.offset, bytes.begin() + static_cast<std::ptrdiff_t>(end)};
 }

@@ -1,5 +1,5 @@
-// Generated PCM WAV files and the checks the suites make on written ones: that the header agrees
-// with the file's length, and what the data chunk holds.
+// Generated PCM WAV files and the checks the suites make on written ones: where a chunk lies,
+// that the header agrees with the file's length, and what the data chunk holds.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,17 @@
 #include <vector>
 
 namespace sonabrix::test {
+
+struct ChunkLocation {
+    int32_t offset = 0; // file offset of the chunk's first data byte; 0 when not found
+    uint32_t size = 0;  // the size declared in the chunk's header
+    bool operator==(const ChunkLocation&) const = default;
+};
+
+// The first chunk of this four-character id ("fmt " with its space) directly inside the file's
+// RIFF WAVE chunk, as the WAV header reader finds it; (0, 0) when the file cannot be opened or
+// holds no such chunk below 2 GiB.
+ChunkLocation FindChunk(const std::string& path, const char (&id)[5]);
 
 // A PCM WAV file of `seconds` of a changing pattern at the given format.
 std::vector<uint8_t> PcmWav(uint32_t rate, uint16_t channels, uint16_t bits, double seconds);

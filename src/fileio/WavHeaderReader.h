@@ -1,0 +1,45 @@
+// One walk over the header of a RIFF WAVE file through a file the caller opened: every chunk of
+// its first RIFF chunk of form WAVE, where the format and the data lie, and the format record.
+// Headers are read one at a time and nothing is read outside the file or outside a buffer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "fileio/FileRef.h"
+
+namespace sonabrix {
+
+struct WavChunk {
+    uint32_t id = 0;    // the four-character id, as FourCC spells it
+    int64_t offset = 0; // file offset of the chunk's first data byte
+    uint64_t size = 0;  // as declared in the chunk's header: it may run past the end of the file
+    bool operator==(const WavChunk&) const = default;
+};
+
+struct WavHeader {
+    // The chunks directly inside the RIFF WAVE chunk (nested chunks are not entered), in file
+    // order, each skipped by its size and pad byte; the walk ends after a chunk that runs past
+    // the end of the file or where no further header fits in it. At most kMaxListedChunks.
+    std::vector<WavChunk> chunks;
+    bool listComplete = true;       // false when the file holds more chunks than are listed
+    std::optional<WavChunk> format; // the first "fmt " chunk
+    std::optional<WavChunk> data;   // the first "data" chunk
+    // The format record: the format chunk's bytes, at least 18 (a 16- or 17-byte chunk leaves
+    // cbSize zero) and at most 18 + 65535; bytes the file does not hold are zero. Empty when
+    // there is no format chunk or it is shorter than 16 bytes.
+    std::vector<uint8_t> record;
+};
+
+// A file may hold any number of chunks; only this many are kept in the list.
+inline constexpr std::size_t kMaxListedChunks = 4096;
+
+// Walks the header of `file` once, moving its position. The RIFF chunk's declared size is not
+// trusted, as streaming writers leave it wrong: its chunks run to the end of the file. A closed
+// file, a file with no RIFF WAVE chunk and a file longer than 2 GiB (the file layer's positions
+// are 32-bit) give an empty header.
+//   file: open for reading; only read and seek are called on it.
+WavHeader ReadWavHeader(FileRef& file);
+
+} // namespace sonabrix
