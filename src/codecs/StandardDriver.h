@@ -30,7 +30,7 @@ using ConversionPlan = std::function<std::unique_ptr<AcmConversion>()>;
 struct FormatGrid {
     std::span<const uint32_t> rates;
     std::span<const uint16_t> bits;
-    std::span<const uint16_t> channels;
+    std::span<const uint16_t> channels; // ascending
     // The record and name of one standard format of a tag.
     FormatInfo (*format)(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) = nullptr;
 };
