@@ -21,8 +21,7 @@ uint64_t BlockStream::SourceFor(uint64_t dstBytes) const {
 }
 
 void BlockStream::Reset() {
-    heldFrom_ = 0;
-    heldTo_ = 0;
+    held_.Clear();
     ResetCodec();
 }
 
@@ -33,20 +32,13 @@ void BlockStream::ConvertBlocks(std::span<const uint8_t> in, std::span<uint8_t> 
     }
 }
 
-std::size_t BlockStream::HandOut(std::span<uint8_t> dst) {
-    const std::size_t n = std::min(dst.size(), heldTo_ - heldFrom_);
-    std::copy_n(held_.begin() + static_cast<std::ptrdiff_t>(heldFrom_), n, dst.begin());
-    heldFrom_ += n;
-    return n;
-}
-
 Transfer BlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
     Transfer t;
     if (!Ready()) {
         return t;
     }
-    t.produced = HandOut(dst);
-    while (heldFrom_ == heldTo_ && t.produced < dst.size()) {
+    t.produced = held_.Read(dst);
+    while (held_.Empty() && t.produced < dst.size()) {
         const std::size_t left = src.size() - t.consumed;
         if (left == 0 || (!end && left < BlocksAtOnce() * sourceBlock_)) {
             break;
@@ -65,9 +57,8 @@ Transfer BlockStream::Convert(std::span<const uint8_t> src, std::span<uint8_t> d
         if (room.size() >= destinationBlock_) {
             t.produced += ConvertBlock(in, room.first(destinationBlock_));
         } else {
-            heldFrom_ = 0;
-            heldTo_ = ConvertBlock(in, held_);
-            t.produced += HandOut(room);
+            held_.Commit(ConvertBlock(in, held_.Space()));
+            t.produced += held_.Read(room);
         }
     }
     return t;

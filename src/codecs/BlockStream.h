@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "platform/ByteQueue.h"
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
@@ -43,13 +43,9 @@ protected:
     virtual void ResetCodec() = 0;
 
 private:
-    std::size_t HandOut(std::span<uint8_t> dst);
-
     uint32_t sourceBlock_;
     uint32_t destinationBlock_;
-    std::vector<uint8_t> held_; // a converted block the caller had no room for
-    std::size_t heldFrom_ = 0;
-    std::size_t heldTo_ = 0;
+    ByteQueue held_; // what is left of a converted block the caller had no room for
 };
 
 } // namespace sonabrix

@@ -16,6 +16,10 @@ namespace sonabrix {
 // 8000 to 48000 Hz: the standard rates of the ADPCM and G.711 codecs.
 inline constexpr std::array<uint32_t, 7> kCodecRates = {8000,  11025, 16000, 22050,
                                                         32000, 44100, 48000};
+// 8000 to 96000 Hz: the standard rates of the PCM converter and of the float codec, so that every
+// PCM standard format has a float twin.
+inline constexpr std::array<uint32_t, 8> kPcmRates = {8000,  11025, 16000, 22050,
+                                                      32000, 44100, 48000, 96000};
 
 // The one of `rates` nearest to `rate`, the lower one of two equally near.
 uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates);

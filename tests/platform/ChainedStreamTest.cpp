@@ -591,7 +591,7 @@ TEST(ChainedStreams, ConvertEnumerationListsWhatStreamsThroughPcmReach) {
         }
     }
     EXPECT_EQ(gsmRates, std::vector<uint32_t>(kGsmRates.begin(), kGsmRates.end()));
-    EXPECT_EQ(mp3Formats, Mp3StandardFormatCount());
+    EXPECT_EQ(mp3Formats, Mp3StandardFormats().size());
     EXPECT_EQ(mp3Rates,
               (std::set<uint32_t>{8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}));
     EXPECT_TRUE(ConvertTargets(UnknownRecord()).empty());

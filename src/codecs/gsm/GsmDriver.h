@@ -4,22 +4,13 @@
 
 #include <memory>
 
-#include "platform/acm/AcmDriver.h"
+#include "codecs/StandardDriver.h"
 
 namespace sonabrix {
 
-class GsmDriver final : public AcmDriver {
+class GsmDriver final : public StandardDriver {
 public:
-    MMRESULT Details(DriverTexts& out) const override;
-    MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const override;
-    MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const override;
-    std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const override;
-    bool CanConvert(std::span<const uint8_t> source,
-                    std::span<const uint8_t> destination) const override;
-    std::unique_ptr<AcmConversion>
-    OpenConversion(std::span<const uint8_t> source,
-                   std::span<const uint8_t> destination) const override;
-    uint32_t MaxFormatSize() const override;
+    GsmDriver();
 };
 
 std::shared_ptr<const AcmDriver> MakeGsmDriver();

@@ -45,7 +45,7 @@ void Mp3Decoding::Reset() {
 
 Transfer Mp3Decoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool /*end*/) {
     Transfer t;
-    t.produced = held_.HandOut(dst);
+    t.produced = held_.Read(dst);
     if (failed_) {
         t.consumed = src.size();
         return t;
@@ -77,7 +77,7 @@ Transfer Mp3Decoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> d
         const std::size_t n = std::min(room.size(), frame.audio.size());
         std::copy_n(frame.audio.begin(), n, room.begin());
         t.produced += n;
-        held_.Hold(frame.audio.subspan(n));
+        held_.Write(frame.audio.subspan(n));
     }
     return t;
 }

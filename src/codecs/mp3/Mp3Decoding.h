@@ -7,8 +7,8 @@
 #pragma once
 
 #include "codecs/mp3/Mp3Format.h"
-#include "codecs/mp3/Mp3HeldOutput.h"
 #include "codecs/mp3/Mpg123Decoder.h"
+#include "platform/ByteQueue.h"
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
@@ -34,7 +34,7 @@ private:
     uint32_t shortestFrame_; // bytes of the shortest Layer III frame
     uint32_t pcmFrame_;      // PCM bytes of one MPEG frame
     Mpg123Decoder decoder_;
-    Mp3HeldOutput held_;
+    ByteQueue held_; // output the caller had no room for
     bool started_ = false;
     bool failed_ = false;
 };

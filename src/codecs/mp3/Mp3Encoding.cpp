@@ -73,7 +73,7 @@ int Mp3Encoding::EncodeFrames(std::span<const uint8_t> pcm, std::size_t frames,
 
 Transfer Mp3Encoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) {
     Transfer t;
-    t.produced = held_.HandOut(dst);
+    t.produced = held_.Read(dst);
     if (failed_ || flushed_) {
         // Nothing more goes into a stream that failed or ended.
         t.consumed = src.size();
@@ -117,8 +117,8 @@ Transfer Mp3Encoding::Convert(std::span<const uint8_t> src, std::span<uint8_t> d
         if (out.data() == room.data()) {
             t.produced += bytes;
         } else {
-            held_.Hold(bytes);
-            t.produced += held_.HandOut(room);
+            held_.Commit(bytes);
+            t.produced += held_.Read(room);
         }
         if (flushed_) {
             break;

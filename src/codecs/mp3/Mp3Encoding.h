@@ -10,7 +10,7 @@
 
 #include "codecs/mp3/LameEncoder.h"
 #include "codecs/mp3/Mp3Format.h"
-#include "codecs/mp3/Mp3HeldOutput.h"
+#include "platform/ByteQueue.h"
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
@@ -46,7 +46,7 @@ private:
     LameEncoder encoder_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> cutFrame_; // a cut last PCM frame, completed with silence
-    Mp3HeldOutput held_;
+    ByteQueue held_;                // output the caller had no room for
     bool started_ = false;
     bool flushed_ = false;
     bool failed_ = false;

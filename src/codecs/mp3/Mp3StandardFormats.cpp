@@ -42,14 +42,6 @@ FormatInfo Mp3StandardFormat(uint32_t rate, uint16_t channels, uint32_t kbps) {
     return {Mp3Record(rate, channels, kbps), Mp3FormatName(kbps, rate, channels)};
 }
 
-uint32_t Mp3StandardFormatCount() {
-    std::size_t count = 0;
-    for (const uint32_t rate : kMpegRates) {
-        count += Mp3BitRates(rate).size() * 2;
-    }
-    return static_cast<uint32_t>(count);
-}
-
 std::vector<FormatInfo> Mp3StandardFormats() {
     std::vector<FormatInfo> out;
     for (const uint32_t rate : kMpegRates) {

@@ -22,8 +22,6 @@ std::string Mp3FormatName(uint32_t kbps, uint32_t rate, uint16_t channels);
 
 FormatInfo Mp3StandardFormat(uint32_t rate, uint16_t channels, uint32_t kbps);
 
-uint32_t Mp3StandardFormatCount();
-
 // In enumeration order: by rate, then by bit rate, each mono then stereo.
 std::vector<FormatInfo> Mp3StandardFormats();
 

@@ -23,13 +23,13 @@ uint32_t BitRateUpTo(uint32_t rate, uint32_t wanted) {
 
 } // namespace
 
-std::optional<FormatInfo> SuggestMp3(std::span<const uint8_t> source) {
+std::vector<FormatInfo> SuggestMp3(std::span<const uint8_t> source) {
     const auto shape = SuggestedShape(source, kMpegRates);
     if (!shape) {
-        return std::nullopt;
+        return {};
     }
     const uint32_t kbps = BitRateUpTo(shape->rate, shape->channels == 1 ? kMonoKbps : kStereoKbps);
-    return Mp3StandardFormat(shape->rate, shape->channels, kbps);
+    return {Mp3StandardFormat(shape->rate, shape->channels, kbps)};
 }
 
 } // namespace sonabrix

@@ -4,14 +4,14 @@
 // bit rate. More than two channels are suggested stereo.
 #pragma once
 
-#include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
 
-// Nothing for a source that is not plain PCM of some rate and channels.
-std::optional<FormatInfo> SuggestMp3(std::span<const uint8_t> source);
+// Empty for a source that is not plain PCM of some rate and channels.
+std::vector<FormatInfo> SuggestMp3(std::span<const uint8_t> source);
 
 } // namespace sonabrix

@@ -1,7 +1,6 @@
 #include "codecs/pcm/PcmDriver.h"
 
-#include <array>
-
+#include "codecs/CodecRecords.h"
 #include "codecs/FormatNames.h"
 #include "codecs/pcm/PcmConversion.h"
 #include "codecs/pcm/PcmLayout.h"
@@ -11,11 +10,9 @@
 namespace sonabrix {
 namespace {
 
-constexpr std::array<uint32_t, 8> kStandardRates = {8000,  11025, 16000, 22050,
-                                                    32000, 44100, 48000, 96000};
-constexpr uint32_t kFormatsPerRate = 4; // 8 and 16 bits, mono and stereo
+constexpr std::array<uint16_t, 2> kBits = {8, 16};
 
-FormatInfo PcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
+FormatInfo PcmFormat(uint16_t /*tag*/, uint32_t rate, uint16_t bits, uint16_t channels) {
     WAVEFORMATEX w;
     w.wFormatTag = WAVE_FORMAT_PCM;
     w.nChannels = channels;
@@ -26,70 +23,42 @@ FormatInfo PcmFormat(uint32_t rate, uint16_t channels, uint16_t bits) {
     return {MakeWaveFormatRecord(w), SampleFormatName(rate, bits, channels)};
 }
 
-} // namespace
-
-MMRESULT PcmDriver::Details(DriverTexts& out) const {
-    out.shortName = "Sonabrix PCM";
-    out.longName = "Microsoft PCM Converter";
-    out.copyright = "Copyright (C) the Sonabrix developers";
-    out.licensing = "Sample-rate conversion by libsoxr, licensed under the GNU LGPL 2.1.";
-    out.features = "Converts PCM between 8, 16, 24 and 32 bits and channel layouts (mono, "
-                   "stereo, downmix of multichannel sources) and resamples between 1 kHz and "
-                   "768 kHz.";
-    out.support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER;
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT PcmDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
-    out = {{WAVE_FORMAT_PCM, "PCM", static_cast<uint32_t>(kWaveFormatSize),
-            static_cast<uint32_t>(kStandardRates.size()) * kFormatsPerRate}};
-    return MMSYSERR_NOERROR;
-}
-
-MMRESULT PcmDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) const {
-    if (tag != WAVE_FORMAT_PCM) {
-        return ACMERR_NOTPOSSIBLE;
-    }
-    out.clear();
-    for (const uint32_t rate : kStandardRates) {
-        for (const uint16_t bits : std::array<uint16_t, 2>{8, 16}) {
-            for (const uint16_t channels : std::array<uint16_t, 2>{1, 2}) {
-                out.push_back(PcmFormat(rate, channels, bits));
-            }
-        }
-    }
-    return MMSYSERR_NOERROR;
-}
-
-std::vector<FormatInfo> PcmDriver::Suggest(std::span<const uint8_t> source) const {
+// 16 bits at the source's own rate and channels.
+std::vector<FormatInfo> SuggestPcm16(std::span<const uint8_t> source) {
     const auto layout = ReadPcmSource(source);
     // A 16-bit frame of more than 32767 channels has no block align a record can hold.
     if (!layout || layout->channels > 32767) {
         return {};
     }
-    return {PcmFormat(layout->rate, layout->channels, 16)};
+    return {PcmFormat(WAVE_FORMAT_PCM, layout->rate, 16, layout->channels)};
 }
 
-bool PcmDriver::CanConvert(std::span<const uint8_t> source,
-                           std::span<const uint8_t> destination) const {
+ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> destination) {
     const auto from = ReadPcmSource(source);
     const auto to = ReadPcmDestination(destination);
-    return from && to && PcmConversion::Supports(*from, *to);
-}
-
-std::unique_ptr<AcmConversion>
-PcmDriver::OpenConversion(std::span<const uint8_t> source,
-                          std::span<const uint8_t> destination) const {
-    const auto from = ReadPcmSource(source);
-    const auto to = ReadPcmDestination(destination);
-    if (!from || !to) {
-        return nullptr;
+    if (!from || !to || !PcmConversion::Supports(*from, *to)) {
+        return {};
     }
-    return PcmConversion::Open(*from, *to);
+    return [from = *from, to = *to] { return PcmConversion::Open(from, to); };
 }
 
-uint32_t PcmDriver::MaxFormatSize() const {
-    return static_cast<uint32_t>(kWaveFormatSize);
-}
+} // namespace
+
+PcmDriver::PcmDriver()
+    : StandardDriver({
+          .texts = {.shortName = "Sonabrix PCM",
+                    .longName = "Microsoft PCM Converter",
+                    .copyright = kSonabrixCopyright,
+                    .licensing = "Sample-rate conversion by libsoxr, licensed under the GNU LGPL "
+                                 "2.1.",
+                    .features = "Converts PCM between 8, 16, 24 and 32 bits and channel layouts "
+                                "(mono, stereo, downmix of multichannel sources) and resamples "
+                                "between 1 kHz and 768 kHz.",
+                    .support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER},
+          .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize}},
+          .grid = {kPcmRates, kBits, kMonoAndStereo, PcmFormat},
+          .suggest = SuggestPcm16,
+          .plan = Plan,
+      }) {}
 
 } // namespace sonabrix

@@ -23,7 +23,7 @@ ChainedConversion::ChainedConversion(std::vector<std::unique_ptr<AcmConversion>>
         const uint64_t nextWaits = stages_[i + 1]->SourceAtOnce();
         const auto size = static_cast<std::size_t>(
             std::max<uint64_t>({kLinkBytes, 4 * blockOut, 4 * nextBlock, 2 * nextWaits}));
-        links_[i].bytes.resize(size);
+        links_[i].bytes = ByteQueue(size);
         links_[i].leastRoom = static_cast<std::size_t>(std::min<uint64_t>(blockOut, size / 2));
     }
 }
@@ -32,7 +32,7 @@ uint64_t ChainedConversion::DestinationBound(uint64_t srcBytes) const {
     // What a link holds from earlier calls can come out too.
     uint64_t bytes = stages_.front()->DestinationBound(srcBytes);
     for (std::size_t i = 1; i < stages_.size(); ++i) {
-        bytes = stages_[i]->DestinationBound(SaturatingAdd(bytes, links_[i - 1].bytes.size()));
+        bytes = stages_[i]->DestinationBound(SaturatingAdd(bytes, links_[i - 1].bytes.Capacity()));
     }
     return bytes;
 }
@@ -50,8 +50,7 @@ void ChainedConversion::Reset() {
         stage->Reset();
     }
     for (Link& link : links_) {
-        link.from = 0;
-        link.to = 0;
+        link.bytes.Clear();
     }
     std::fill(drained_.begin(), drained_.end(), false);
 }
@@ -69,8 +68,7 @@ bool ChainedConversion::Step(std::size_t i, std::span<const uint8_t> src, std::s
     if (first) {
         in = src.subspan(t.consumed);
     } else {
-        const Link& before = links_[i - 1];
-        in = std::span(before.bytes).subspan(before.from, before.to - before.from);
+        in = links_[i - 1].bytes.Front();
         if (!stageEnd) {
             const uint32_t block = std::max<uint32_t>(1, stages_[i]->SourceBlockBytes());
             in = in.first(in.size() - in.size() % block);
@@ -81,15 +79,8 @@ bool ChainedConversion::Step(std::size_t i, std::span<const uint8_t> src, std::s
         out = dst.subspan(t.produced);
     } else {
         Link& after = links_[i];
-        if (after.bytes.size() - after.to < after.leastRoom) {
-            // What the next stage left moves to the front, to make room behind it.
-            std::copy(after.bytes.begin() + static_cast<std::ptrdiff_t>(after.from),
-                      after.bytes.begin() + static_cast<std::ptrdiff_t>(after.to),
-                      after.bytes.begin());
-            after.to -= after.from;
-            after.from = 0;
-        }
-        out = std::span(after.bytes).subspan(after.to);
+        // What the next stage left moves to the front when that makes the room.
+        out = after.bytes.Space(after.leastRoom);
         if (out.size() < after.leastRoom) {
             return false; // the next stage takes some first
         }
@@ -100,12 +91,12 @@ bool ChainedConversion::Step(std::size_t i, std::span<const uint8_t> src, std::s
     if (first) {
         t.consumed += consumed;
     } else {
-        links_[i - 1].from += consumed;
+        links_[i - 1].bytes.Consume(consumed);
     }
     if (last) {
         t.produced += produced;
     } else {
-        links_[i].to += produced;
+        links_[i].bytes.Commit(produced);
     }
     if (consumed != 0 || produced != 0) {
         return true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ByteQueue.h"
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix {
@@ -25,11 +26,9 @@ public:
     Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) override;
 
 private:
-    // The bytes one stage has written and the next has not taken yet: [from, to) of bytes.
+    // The bytes one stage has written and the next has not taken yet.
     struct Link {
-        std::vector<uint8_t> bytes;
-        std::size_t from = 0;
-        std::size_t to = 0;
+        ByteQueue bytes;
         // The least room the stage before is given: one block's output of it.
         std::size_t leastRoom = 0;
     };

@@ -1,0 +1,86 @@
+#include "codecs/StandardDriver.h"
+
+#include <algorithm>
+
+#include "codecs/CodecRecords.h"
+
+namespace sonabrix {
+
+StandardDriver::StandardDriver(CodecRow row) : row_(std::move(row)) {}
+
+MMRESULT StandardDriver::Details(DriverTexts& out) const {
+    out = row_.texts;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandardDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
+    out.clear();
+    for (const CodecTag& t : row_.tags) {
+        out.push_back(
+            {t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(t.tag).size())});
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT StandardDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) const {
+    if (std::ranges::find(row_.tags, tag, &CodecTag::tag) == row_.tags.end()) {
+        return ACMERR_NOTPOSSIBLE;
+    }
+    out = TagFormats(tag);
+    return MMSYSERR_NOERROR;
+}
+
+std::vector<FormatInfo> StandardDriver::Suggest(std::span<const uint8_t> source) const {
+    if (row_.suggest != nullptr) {
+        return row_.suggest(source);
+    }
+    const FormatGrid& grid = row_.grid;
+    const auto shape = SuggestedShape(source, grid.rates);
+    if (!shape) {
+        return {};
+    }
+    const uint16_t channels = std::min(shape->channels, grid.channels.back());
+    std::vector<FormatInfo> out;
+    for (const CodecTag& t : row_.tags) {
+        out.push_back(grid.format(t.tag, shape->rate, grid.bits.front(), channels));
+    }
+    return out;
+}
+
+bool StandardDriver::CanConvert(std::span<const uint8_t> source,
+                                std::span<const uint8_t> destination) const {
+    return static_cast<bool>(row_.plan(source, destination));
+}
+
+std::unique_ptr<AcmConversion>
+StandardDriver::OpenConversion(std::span<const uint8_t> source,
+                               std::span<const uint8_t> destination) const {
+    const ConversionPlan plan = row_.plan(source, destination);
+    return plan ? plan() : nullptr;
+}
+
+uint32_t StandardDriver::MaxFormatSize() const {
+    uint32_t size = 0;
+    for (const CodecTag& t : row_.tags) {
+        size = std::max(size, t.formatSize);
+    }
+    return size;
+}
+
+std::vector<FormatInfo> StandardDriver::TagFormats(uint16_t tag) const {
+    if (row_.formats != nullptr) {
+        return row_.formats(tag);
+    }
+    const FormatGrid& grid = row_.grid;
+    std::vector<FormatInfo> out;
+    for (const uint32_t rate : grid.rates) {
+        for (const uint16_t bits : grid.bits) {
+            for (const uint16_t channels : grid.channels) {
+                out.push_back(grid.format(tag, rate, bits, channels));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace sonabrix

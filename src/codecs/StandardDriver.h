@@ -1,0 +1,79 @@
+// A codec driver as one row of data and its plan: the row holds the driver's texts, its tags and
+// the grid of its standard formats; the plan says which conversions the driver makes and builds
+// the block coder of each. Whether the driver converts two records is whether its plan for them
+// exists, and the conversion opened is the one that plan builds, so the two never disagree.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/acm/AcmDriver.h"
+
+namespace sonabrix {
+
+inline constexpr const char* kSonabrixCopyright = "Copyright (C) the Sonabrix developers";
+inline constexpr const char* kSonabrixLicence =
+    "Part of Sonabrix, under the licence of the library.";
+
+inline constexpr std::array<uint16_t, 2> kMonoAndStereo = {1, 2};
+
+// Builds the conversion of a plan; nullptr when the coder cannot get what it needs (a codec
+// library refusing its state). An empty plan means the driver makes no such conversion.
+using ConversionPlan = std::function<std::unique_ptr<AcmConversion>()>;
+
+// The standard formats of every tag: for each rate, for each bits value, every channel count.
+struct FormatGrid {
+    std::span<const uint32_t> rates;
+    std::span<const uint16_t> bits;
+    std::span<const uint16_t> channels; // ascending
+    // The record and name of one standard format of a tag.
+    FormatInfo (*format)(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) = nullptr;
+};
+
+struct CodecTag {
+    uint16_t tag = 0;
+    std::string name;
+    uint32_t formatSize = 0; // the largest record of the tag
+};
+
+struct CodecRow {
+    DriverTexts texts;
+    std::vector<CodecTag> tags;
+    FormatGrid grid;
+    // Instead of the grid's formats, when set: the standard formats of a tag in enumeration order.
+    std::vector<FormatInfo> (*formats)(uint16_t tag) = nullptr;
+    // Instead of the grid's suggestion, when set. The grid suggests, for a plain PCM source, one
+    // format per tag at the grid rate nearest the source's, with the source's channels up to the
+    // most the grid has, at the grid's first bits.
+    std::vector<FormatInfo> (*suggest)(std::span<const uint8_t> source) = nullptr;
+    // The conversion between a source and a destination record.
+    ConversionPlan (*plan)(std::span<const uint8_t> source,
+                           std::span<const uint8_t> destination) = nullptr;
+};
+
+class StandardDriver : public AcmDriver {
+public:
+    explicit StandardDriver(CodecRow row);
+
+    MMRESULT Details(DriverTexts& out) const final;
+    MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const final;
+    MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const final;
+    std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const final;
+    bool CanConvert(std::span<const uint8_t> source,
+                    std::span<const uint8_t> destination) const final;
+    std::unique_ptr<AcmConversion> OpenConversion(std::span<const uint8_t> source,
+                                                  std::span<const uint8_t> destination) const final;
+    uint32_t MaxFormatSize() const final;
+
+private:
+    std::vector<FormatInfo> TagFormats(uint16_t tag) const;
+
+    CodecRow row_;
+};
+
+} // namespace sonabrix
