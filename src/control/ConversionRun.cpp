@@ -4,7 +4,6 @@
 #include <new>
 
 #include "control/ControlImpl.h"
-#include "control/OutputErrors.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
@@ -35,16 +34,16 @@ struct cSonabrix::Impl::Run {
     std::vector<uint8_t> buffer;
     int64_t pcmBytes = 0; // handed to the encoder
     bool aborted = false;
-    int32_t writeStatus = 0;
-    int32_t finishStatus = 0; // the encoder's DeInit: its last writes and the replacement
+    WriterStatus writeStatus = WriterStatus::Ok;
+    WriterStatus finishStatus =
+        WriterStatus::Ok; // the encoder's DeInit: its last writes and the replacement
     OutputFault fault = OutputFault::None;
 };
 
 namespace {
 
 void RaiseOutputError(const EventSinks& events, OutputFault fault) {
-    const ErrorEvent error = OutputError(fault);
-    events.Error(error.number, std::string(error.text));
+    events.Error(ErrorOfFault(fault));
 }
 
 } // namespace
@@ -55,7 +54,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     CancelRequested = false;
     if (SourceFile.empty()) {
         guard.Release();
-        Events.Error(1, "Empty source file");
+        Events.Error(ControlError::EmptySourceName);
         return 1;
     }
     if (const OutputFault refused = CheckDestination(Destination, SourceFile);
@@ -66,7 +65,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     if (OpenSourceFile(SourceFile) != 0) {
         guard.Release();
-        Events.Error(1, "Can't open source file");
+        Events.Error(ControlError::CantOpenSource);
         return 2;
     }
     Run run;
@@ -75,7 +74,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         run.converter = std::make_unique<cPCM>();
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            Events.Error(5, "Can't init conversion");
+            Events.Error(ControlError::CantInitConversion);
             return 5;
         }
         EncWAV& encoder = TheEncoder();
@@ -83,7 +82,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         int32_t blockSize = 0;
         if (static_cast<IEncoder&>(encoder).Init(
                 Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),
-                run.converter->OutputBitsPerSample(), blockSize) != 0 ||
+                run.converter->OutputBitsPerSample(), blockSize) != WriterStatus::Ok ||
             blockSize <= 0) {
             guard.Release();
             RaiseOutputError(Events, encoder.Fault() == OutputFault::None
@@ -106,25 +105,26 @@ int32_t cSonabrix::Impl::ConvertX() {
     } catch (const std::bad_alloc&) {
         EndRun(run, false);
         guard.Release();
-        Events.Error(7, "Out of memory");
+        Events.Error(ControlError::OutOfMemory);
         return 0;
     }
     // Data that gave the codec bytes but no audio is an error, not an empty file in the
     // destination's place; an empty data chunk gives no bytes.
-    const bool noAudio = run.writeStatus == 0 && !run.aborted && run.pcmBytes == 0 &&
+    const bool noAudio = run.writeStatus == WriterStatus::Ok && !run.aborted && run.pcmBytes == 0 &&
                          run.converter->SourceBytes() > 0;
-    EndRun(run, run.writeStatus == 0 && !noAudio);
+    EndRun(run, run.writeStatus == WriterStatus::Ok && !noAudio);
     guard.Release();
     // Output lost while the file was completed fails the run as a failed Encode would.
-    if (run.writeStatus == 0) {
+    if (run.writeStatus == WriterStatus::Ok) {
         run.writeStatus = run.finishStatus;
     }
     if (noAudio) {
-        Events.Error(kNoAudioError.number, std::string(kNoAudioError.text));
-    } else if (run.writeStatus != 0 && run.fault != OutputFault::None) {
+        Events.Error(ControlError::NoAudio);
+    } else if (run.writeStatus != WriterStatus::Ok && run.fault != OutputFault::None) {
         RaiseOutputError(Events, run.fault);
-    } else if (run.writeStatus != 0) {
-        Events.Error(run.writeStatus, "Can't write destination file");
+    } else if (run.writeStatus != WriterStatus::Ok) {
+        // The writer's own status is the number, as hosts have always seen it.
+        Events.Error(Number(run.writeStatus), ErrorOf(ControlError::CantWrite).text);
     } else if (run.aborted) {
         Events.Aborted();
     } else {
@@ -147,7 +147,7 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
             }
             return;
         }
-        if ((run.writeStatus = encoder.Encode(block)) != 0) {
+        if ((run.writeStatus = encoder.Encode(block)) != WriterStatus::Ok) {
             return;
         }
         if (ConvertLengthSec > 0 && static_cast<double>(ConvertStartFromSec) + ConvertLengthSec <

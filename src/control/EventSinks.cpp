@@ -25,6 +25,11 @@ void EventSinks::Aborted() const {
     Raise([](cSonabrixEvents& s) { s.Aborted(); });
 }
 
+void EventSinks::Error(ControlError error) const {
+    const ErrorEvent e = ErrorOf(error);
+    Error(e.number, e.text);
+}
+
 void EventSinks::Error(int32_t number, const std::string& description) const {
     Raise([&](cSonabrixEvents& s) { s.Error(number, description); });
 }

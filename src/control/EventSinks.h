@@ -10,6 +10,8 @@
 
 #include <sonabrix/cSonabrix.h>
 
+#include "control/ControlErrors.h"
+
 namespace sonabrix {
 
 class EventSinks {
@@ -21,6 +23,7 @@ public:
     void Done() const;
     void Aborted() const;
     void Error(int32_t number, const std::string& description) const;
+    void Error(ControlError error) const;
     void TagCodecs(const std::string& name) const;
     void TagFormats(const std::string& name) const;
 

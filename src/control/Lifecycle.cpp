@@ -11,8 +11,6 @@
 namespace sonabrix {
 namespace {
 
-const char* const kMissingObject = "Object variable or With block variable not set";
-
 std::string Lower(std::string text) {
     std::ranges::transform(text, text.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -33,20 +31,20 @@ cSonabrix::Impl::~Impl() {
 
 void cSonabrix::Impl::RefuseDuringRun() const {
     if (Running) {
-        throw AutomationError(10, "Conversion in progress");
+        Throw(ControlError::ConversionInProgress);
     }
 }
 
 EncWAV& cSonabrix::Impl::TheEncoder() const {
     if (!Encoder) {
-        throw AutomationError(91, kMissingObject);
+        Throw(ControlError::MissingObject);
     }
     return *Encoder;
 }
 
 cSoundInf& cSonabrix::Impl::CurrentInfo() const {
     if (!CurrentSource) {
-        throw AutomationError(91, kMissingObject);
+        Throw(ControlError::MissingObject);
     }
     return CurrentSource->info();
 }
@@ -57,7 +55,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
     if (!Codecs.Refresh()) {
-        Events.Error(25, "Could not enum codecs.");
+        Events.Error(ControlError::CouldNotEnumCodecs);
     }
     return 0;
 }
@@ -98,13 +96,13 @@ int32_t cSonabrix::Impl::OpenFile(const std::string& strFile) {
 
 int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     if (!platform::IsOrdinaryFile(strFile)) {
-        Events.Error(1, "File doen't exist");
+        Events.Error(ControlError::FileMissing);
         return 1;
     }
     Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
     if (!Codecs.Refresh()) {
         // The current source stays as it was; a run must not go on with it.
-        Events.Error(25, "Could not enum codecs.");
+        Events.Error(ControlError::CouldNotEnumCodecs);
         return 4;
     }
     if (CurrentSource) {
@@ -112,11 +110,11 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     }
     CurrentSource = FindSource(strFile);
     if (!CurrentSource) {
-        Events.Error(1, "Format not supported");
+        Events.Error(ControlError::FormatNotSupported);
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        Events.Error(1, "Could not open file");
+        Events.Error(ControlError::CouldNotOpenFile);
         return 3;
     }
     SourceFile = strFile;
@@ -131,7 +129,7 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
 void cSonabrix::Impl::CloseFile() {
     RefuseDuringRun();
     if (!CurrentSource) {
-        throw AutomationError(91, kMissingObject);
+        Throw(ControlError::MissingObject);
     }
     CurrentSource->CloseSource();
 }

@@ -27,8 +27,8 @@ EncWAV::~EncWAV() {
     Discard();
 }
 
-int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
-                     int16_t srcBitsPerSample, int32_t& cbPCMData) {
+WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
+                          int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
     DeInit();
     Fault_ = OutputFault::None;
     const PcmFormatBytes source = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
@@ -38,11 +38,11 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     auto stream = AcmStream::Open(std::span(source).first(kWaveFormatSize),
                                   std::span(FormatBuffer).first(destinationBytes));
     if (!stream) {
-        return 4;
+        return WriterStatus::NoConversion;
     }
     const auto bound = stream->DestinationBound(InputBlockSize);
     if (!bound) {
-        return 4;
+        return WriterStatus::NoConversion;
     }
     OutputBlockSize = *bound;
     try {
@@ -51,13 +51,13 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
         OutputBlock = ZeroedBuffer(std::size_t{WriteBlockSize} + OutputBlockSize);
     } catch (const std::bad_alloc&) {
         ReleaseRun();
-        return 4;
+        return WriterStatus::NoConversion;
     }
     cbPCMData = kChunkBytes;
     Fault_ = Output.Open(dstFilename);
     if (Fault_ != OutputFault::None) {
         ReleaseRun();
-        return 1;
+        return WriterStatus::NotCreated;
     }
     Stream = std::move(stream);
 
@@ -77,22 +77,22 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
         }
     }
     BytesProcessed_ = 0;
-    return 0;
+    return WriterStatus::Ok;
 }
 
-int32_t EncWAV::Encode(std::span<const uint8_t> pcm) {
+WriterStatus EncWAV::Encode(std::span<const uint8_t> pcm) {
     if (WriteFailed) {
-        return 9;
+        return WriterStatus::WriteFailed;
     }
     if (pcm.size() > InputBlockSize - CarriedBytes) {
-        return 6;
+        return WriterStatus::ChunkTooLarge;
     }
     if (!Running()) {
         return RefusedStatus();
     }
     const uint32_t sourceBytes = CarriedBytes + static_cast<uint32_t>(pcm.size());
     if (!MakeRoom(OutputBound(sourceBytes))) {
-        return 9;
+        return WriterStatus::WriteFailed;
     }
     // With nothing carried the codec reads the chunk where it is.
     std::span<const uint8_t> source = pcm;
@@ -100,12 +100,12 @@ int32_t EncWAV::Encode(std::span<const uint8_t> pcm) {
         std::ranges::copy(pcm, InputBlock.span().begin() + CarriedBytes);
         source = InputBlock.span().first(sourceBytes);
     }
-    return Take(Convert(source, {})) ? 0 : 9;
+    return Take(Convert(source, {})) ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
-int32_t EncWAV::DeInit() {
+WriterStatus EncWAV::DeInit() {
     if (!Running()) {
-        return 0;
+        return WriterStatus::Ok;
     }
     // After a refusal at the size limit the batch still holds what was taken before it.
     const bool drained = !WriteFailed && Drain();
@@ -117,7 +117,7 @@ int32_t EncWAV::DeInit() {
         Fault_ = OutputFault::WriteFailed;
     }
     ReleaseRun();
-    return Fault_ == OutputFault::None ? 0 : 9;
+    return Fault_ == OutputFault::None ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
 void EncWAV::Discard() {

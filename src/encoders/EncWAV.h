@@ -65,20 +65,20 @@ public:
     // Converts what the codec left and drains it into the file, writes the last batch, completes
     // the header and puts the file in the destination's place. 9 when any of it failed (Fault
     // says why): the output is then dropped and the destination left as it was; else 0.
-    int32_t DeInit() override;
+    WriterStatus DeInit() override;
     // Ends a run without keeping its output: the destination stays as it was.
     void Discard();
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
     // created (Fault says why). A header that could not be written shows in the first Encode
     // (9). A run still open is ended first.
-    int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
-                 int16_t srcBitsPerSample, int32_t& cbPCMData) override;
+    WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                      int16_t srcBitsPerSample, int32_t& cbPCMData) override;
     // One conversion and at most one write: the output joins the write block, which is written
     // first when the output might not fit beside it. 0 converted; 6 the chunk does not fit the
     // input block; 8 the codec refused it before using any source bytes (after it had used
     // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
     // file past 2 GiB - 1, and from then on every call.
-    int32_t Encode(std::span<const uint8_t> pcm) override;
+    WriterStatus Encode(std::span<const uint8_t> pcm) override;
     // Why the last Init, Encode or DeInit failed with the file; None after a success or a
     // codec's failure.
     OutputFault Fault() const { return Fault_; }
@@ -113,7 +113,9 @@ public:
 private:
     bool Running() const { return Stream != nullptr; }
     // The status of an Encode outside a run: it depends on what the last conversion used.
-    int32_t RefusedStatus() const { return LastConsumed == 0 ? 8 : 0; }
+    WriterStatus RefusedStatus() const {
+        return LastConsumed == 0 ? WriterStatus::Refused : WriterStatus::Ok;
+    }
     // Converts the source (the input block's front or a chunk as the caller passed it) and keeps
     // what the codec left at the input block's front; the bytes produced.
     uint32_t Convert(std::span<const uint8_t> source, StreamStep step);

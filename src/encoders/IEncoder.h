@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "encoders/WriterStatus.h"
+
 namespace sonabrix {
 
 class IEncoder {
@@ -42,18 +44,18 @@ public:
     virtual double BytesProcessed() const { return 0; }
     // The file extension of the output, without the dot.
     virtual std::string Extension() const { return {}; }
-    // Ends the run: afterwards the output file is complete and closed. 0, or 9 when output of the
-    // run could not be written.
-    virtual int32_t DeInit() { return 0; }
+    // Ends the run: afterwards the output file is complete and closed, or WriteFailed when
+    // output of the run could not be written.
+    virtual WriterStatus DeInit() { return WriterStatus::Ok; }
     // Prepares a run for PCM of the given format into dstFilename, created anew; cbPCMData
     // receives the chunk size the caller is to hand to each Encode.
-    virtual int32_t Init(const std::string& /*dstFilename*/, int32_t /*srcSampleRate*/,
-                         int16_t /*srcChannels*/, int16_t /*srcBitsPerSample*/,
-                         int32_t& /*cbPCMData*/) {
-        return 0;
+    virtual WriterStatus Init(const std::string& /*dstFilename*/, int32_t /*srcSampleRate*/,
+                              int16_t /*srcChannels*/, int16_t /*srcBitsPerSample*/,
+                              int32_t& /*cbPCMData*/) {
+        return WriterStatus::Ok;
     }
     // Encodes and writes the next chunk of PCM, in stream order.
-    virtual int32_t Encode(std::span<const uint8_t> /*pcm*/) { return 0; }
+    virtual WriterStatus Encode(std::span<const uint8_t> /*pcm*/) { return WriterStatus::Ok; }
 };
 
 } // namespace sonabrix

@@ -74,13 +74,13 @@ TEST(EncWAVRun, ChunksMustFitTheInputBlockBesideTheCarriedBytes) {
         EncWAV writer;
         writer.SetFormat(BlockRecord(), "block", "Block");
         int32_t chunkBytes = 0;
-        ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunkBytes), 0);
+        ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunkBytes), WriterStatus::Ok);
         const auto first = NoiseBytes(c.carried, 1);
         const auto second = NoiseBytes(c.chunk, 2);
         if (!first.empty()) {
-            EXPECT_EQ(writer.Encode(first), 0);
+            EXPECT_EQ(writer.Encode(first), WriterStatus::Ok);
         }
-        EXPECT_EQ(writer.Encode(second), c.status);
+        EXPECT_EQ(Number(writer.Encode(second)), c.status);
         writer.DeInit();
         const auto accepted = c.status == 0 ? Concat(first, second) : first;
         EXPECT_EQ(DataOf(dir.File("out.wav")), FakeBlockEncode(accepted, 1000, 3, 0));
@@ -109,7 +109,7 @@ TEST(EncWAVRun, FailedInitLeavesNoStreamAndNoFileOpen) {
         EncWAV writer;
         writer.SetFormat(c.record, "format", "tag");
         int32_t chunk = 0;
-        EXPECT_EQ(writer.Init(dir.File(c.file), 44100, 2, 16, chunk), c.status);
+        EXPECT_EQ(Number(writer.Init(dir.File(c.file), 44100, 2, 16, chunk)), c.status);
         EXPECT_EQ(writer.Fault(), c.fault);
         EXPECT_EQ(*live, c.status == 0 ? 1 : 0);
         EXPECT_EQ(fs.opens - fs.closes, c.status == 0 ? 1 : 0);
@@ -143,14 +143,14 @@ TEST(EncWAVRun, RefusedConversionStatusDependsOnSourceUsedBefore) {
         writer.SetFormat(BlockRecord(), "block", "Block");
         if (c.before) {
             int32_t chunk = 0;
-            ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunk), 0);
-            EXPECT_EQ(writer.Encode(NoiseBytes(*c.before, 1)), 0);
+            ASSERT_EQ(writer.Init(dir.File("out.wav"), 44100, 2, 16, chunk), WriterStatus::Ok);
+            EXPECT_EQ(writer.Encode(NoiseBytes(*c.before, 1)), WriterStatus::Ok);
             writer.Discard();
         }
         const double before = writer.BytesProcessed();
-        EXPECT_EQ(writer.Encode(NoiseBytes(8000, 2)), c.status);
+        EXPECT_EQ(Number(writer.Encode(NoiseBytes(8000, 2))), c.status);
         EXPECT_EQ(writer.BytesProcessed(), before);
-        EXPECT_EQ(writer.DeInit(), 0);
+        EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
         EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
     }
 }
@@ -244,21 +244,21 @@ TEST(EncWAVRun, NoFileGrowsPastTwoGibibytes) {
     EncWAV writer;
     writer.SetFormat(BlockRecord(), "block", "Block");
     int32_t chunk = 0;
-    ASSERT_EQ(writer.Init(dir.File("big.wav"), 44100, 2, 16, chunk), 0);
+    ASSERT_EQ(writer.Init(dir.File("big.wav"), 44100, 2, 16, chunk), WriterStatus::Ok);
 
     // 16 x (2^27 - 3) data bytes after the 46-byte header: a file of 2^31 - 2 bytes.
     const std::vector<uint8_t> block(EncWAV::InputBlockSize);
     for (int i = 0; i < 15; ++i) {
-        ASSERT_EQ(writer.Encode(block), 0) << i;
+        ASSERT_EQ(writer.Encode(block), WriterStatus::Ok) << i;
     }
-    EXPECT_EQ(writer.Encode(std::span(block).first(block.size() - 3)), 0);
+    EXPECT_EQ(writer.Encode(std::span(block).first(block.size() - 3)), WriterStatus::Ok);
     const double limit = std::numeric_limits<int32_t>::max();
     EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
     // 16 bytes more would pass 2^31 - 1.
-    EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
-    EXPECT_EQ(writer.Encode(std::span(block).first(1)), 9);
+    EXPECT_EQ(writer.Encode(std::span(block).first(1)), WriterStatus::WriteFailed);
+    EXPECT_EQ(writer.Encode(std::span(block).first(1)), WriterStatus::WriteFailed);
     EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
-    EXPECT_EQ(writer.DeInit(), 9);
+    EXPECT_EQ(writer.DeInit(), WriterStatus::WriteFailed);
     EXPECT_EQ(writer.Fault(), OutputFault::TooLarge);
     EXPECT_FALSE(std::filesystem::exists(dir.File("big.wav")));
 }

@@ -65,7 +65,7 @@ std::vector<int32_t> RunWriter(EncWAV& writer, const std::string& path,
                                int16_t bits) {
     int32_t chunk = 0;
     std::vector<int32_t> statuses;
-    const int32_t init = writer.Init(path, rate, channels, bits, chunk);
+    const int32_t init = Number(writer.Init(path, rate, channels, bits, chunk));
     if (init != 0) {
         ADD_FAILURE() << "Init returned " << init;
         return statuses;
@@ -74,9 +74,9 @@ std::vector<int32_t> RunWriter(EncWAV& writer, const std::string& path,
     for (std::size_t at = 0; at < pcm.size(); at += static_cast<std::size_t>(chunk)) {
         const std::size_t n =
             std::min<std::size_t>(static_cast<std::size_t>(chunk), pcm.size() - at);
-        statuses.push_back(writer.Encode(pcm.subspan(at, n)));
+        statuses.push_back(Number(writer.Encode(pcm.subspan(at, n))));
     }
-    statuses.push_back(writer.DeInit());
+    statuses.push_back(Number(writer.DeInit()));
     return statuses;
 }
 

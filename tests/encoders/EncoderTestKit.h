@@ -30,7 +30,7 @@ Drivers BuiltInsAnd(std::shared_ptr<const AcmDriver> extra);
 
 // Inits the writer for PCM of the given format into `path`, hands `pcm` over in chunks of
 // cbPCMData bytes, the last one shorter, and ends the run; the status of every Encode, then
-// DeInit's.
+// DeInit's, as numbers.
 std::vector<int32_t> RunWriter(EncWAV& writer, const std::string& path,
                                std::span<const uint8_t> pcm, int32_t rate, int16_t channels,
                                int16_t bits);

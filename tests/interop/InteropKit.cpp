@@ -84,13 +84,13 @@ bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channel
     writer.SetFormat(record, "test", "test");
     int32_t chunk = 0;
     if (writer.Init(path, static_cast<int32_t>(rate), static_cast<int16_t>(channels), 16, chunk) !=
-        0) {
+        WriterStatus::Ok) {
         return false;
     }
     const auto bytes = AsBytes(samples);
     for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(chunk)) {
         const auto n = std::min(bytes.size() - at, static_cast<std::size_t>(chunk));
-        if (writer.Encode(std::span(bytes).subspan(at, n)) != 0) {
+        if (writer.Encode(std::span(bytes).subspan(at, n)) != WriterStatus::Ok) {
             writer.DeInit();
             return false;
         }

@@ -17,7 +17,7 @@ void Pipe(const std::shared_ptr<DecWAV>& source, EncWAV& writer, const std::stri
     int32_t chunk = 0;
     ASSERT_EQ(writer.Init(dst, pcm.OutputSamplerate(), pcm.OutputChannels(),
                           pcm.OutputBitsPerSample(), chunk),
-              0);
+              WriterStatus::Ok);
     ASSERT_EQ(chunk, 8000);
     std::vector<uint8_t> buffer(static_cast<std::size_t>(chunk));
     for (int guard = 0; guard < 1000000; ++guard) {
@@ -25,7 +25,8 @@ void Pipe(const std::shared_ptr<DecWAV>& source, EncWAV& writer, const std::stri
         pcm.GetSamples(buffer, got);
         const bool end = pcm.EndOfStream();
         if (got > 0) {
-            ASSERT_EQ(writer.Encode(std::span(buffer).first(static_cast<std::size_t>(got))), 0);
+            ASSERT_EQ(writer.Encode(std::span(buffer).first(static_cast<std::size_t>(got))),
+                      WriterStatus::Ok);
         }
         if (end) {
             break;
