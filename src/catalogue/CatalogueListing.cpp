@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/QueryFormat.h"
+#include "platform/Numeric.h"
 #include "platform/acm/DetailsRecords.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/FormatEnumeration.h"
@@ -35,31 +36,27 @@ FormatTagRecord WideTagRecord(const ACMFORMATTAGDETAILSA& record) {
     return copy;
 }
 
-// The formats of one tag: those of the driver's formats under the query whose record is of this
-// tag and fits the driver's largest record. A failing enumeration only lists fewer formats.
-void ListFormats(const AcmDriver& driver, const FormatQueryRecord& query, uint32_t support,
-                 TagEntry& tag) {
+// The driver's formats under the query, each as enumerated under its tag, in enumeration order;
+// a record larger than the driver's largest is not reported. A failing enumeration only lists
+// fewer formats.
+std::vector<FormatEntry> EnumeratedFormats(const AcmDriver& driver, const FormatQueryRecord& query,
+                                           uint32_t support) {
+    std::vector<FormatEntry> out;
     const uint32_t capacity = driver.MaxFormatSize();
     if (capacity < kWaveFormatSize || (query.QueryFlags & ~kFormatEnumFlags) != 0) {
-        return;
+        return out;
     }
     std::vector<uint8_t> queryRecord(kWaveFormatSize);
     WriteWaveFormat(QueryFormat(query), queryRecord);
     ForEachFormat(driver, queryRecord, query.QueryFlags,
-                  [&](const FormatTagInfo& info, uint32_t index, const FormatInfo& format) {
-                      if (format.record.size() > capacity) {
-                          return true;
+                  [&](const FormatTagInfo& tag, uint32_t index, const FormatInfo& format) {
+                      if (format.record.size() <= capacity) {
+                          out.push_back({FormatDetailsOf(format, tag.tag, index, support),
+                                         ReadWaveFormat(format.record), format.record});
                       }
-                      const WAVEFORMATEX header = ReadWaveFormat(format.record);
-                      if (header.wFormatTag != tag.TagDetails.dwFormatTag) {
-                          return true;
-                      }
-                      tag.FormatList.push_back({FormatDetailsOf(format, info.tag, index, support),
-                                                header, format.record});
-                      tag.FormatCount = static_cast<int16_t>(
-                          std::min<std::size_t>(tag.FormatList.size(), INT16_MAX));
                       return true;
                   });
+    return out;
 }
 
 void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, DriverEntry& entry) {
@@ -74,6 +71,7 @@ void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, Drive
     d.driver->Details(texts);
     std::vector<FormatTagInfo> tags;
     d.driver->FormatTags(tags);
+    const std::vector<FormatEntry> formats = EnumeratedFormats(*d.driver, query, texts.support);
     for (std::size_t i = 0; i < tags.size(); ++i) {
         TagEntry tag;
         tag.TagDetails =
@@ -81,7 +79,13 @@ void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, Drive
         if (!KeepTag(entry, tag.TagDetails)) {
             continue;
         }
-        ListFormats(*d.driver, query, texts.support, tag);
+        // A tag lists the formats whose record is of that tag, under whichever tag they came.
+        for (const FormatEntry& f : formats) {
+            if (f.FormatHeader.wFormatTag == tag.TagDetails.dwFormatTag) {
+                tag.FormatList.push_back(f);
+            }
+        }
+        tag.FormatCount = SaturateCast<int16_t>(tag.FormatList.size());
         entry.TagList.push_back(std::move(tag));
     }
 }

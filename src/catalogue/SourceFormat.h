@@ -13,7 +13,8 @@ namespace sonabrix {
 
 // Fills record with the first 18 bytes of the file's "fmt " chunk (a 16-byte chunk leaves
 // cbSize zero); 0 on success, 1 when the file is missing, has no "data" or "fmt " chunk, has a
-// fmt chunk shorter than 16 bytes, or cannot be opened.
+// fmt chunk shorter than 16 bytes, or cannot be opened. The control takes the record from its
+// opened source instead; this reading of a file on its own stays for callers without one.
 int32_t ReadSourceFormat(const std::string& fileName, std::span<uint8_t, kWaveFormatSize> record);
 
 // A format tag as the catalogue names it.

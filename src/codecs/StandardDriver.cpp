@@ -6,7 +6,11 @@
 
 namespace sonabrix {
 
-StandardDriver::StandardDriver(CodecRow row) : row_(std::move(row)) {}
+StandardDriver::StandardDriver(CodecRow row) : row_(std::move(row)) {
+    for (const CodecTag& t : row_.tags) {
+        formats_.push_back(TagFormats(t.tag));
+    }
+}
 
 MMRESULT StandardDriver::Details(DriverTexts& out) const {
     out = row_.texts;
@@ -15,18 +19,19 @@ MMRESULT StandardDriver::Details(DriverTexts& out) const {
 
 MMRESULT StandardDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     out.clear();
-    for (const CodecTag& t : row_.tags) {
-        out.push_back(
-            {t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(t.tag).size())});
+    for (std::size_t i = 0; i < row_.tags.size(); ++i) {
+        const CodecTag& t = row_.tags[i];
+        out.push_back({t.tag, t.name, t.formatSize, static_cast<uint32_t>(formats_[i].size())});
     }
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT StandardDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) const {
-    if (std::ranges::find(row_.tags, tag, &CodecTag::tag) == row_.tags.end()) {
+    const auto it = std::ranges::find(row_.tags, tag, &CodecTag::tag);
+    if (it == row_.tags.end()) {
         return ACMERR_NOTPOSSIBLE;
     }
-    out = TagFormats(tag);
+    out = formats_[static_cast<std::size_t>(it - row_.tags.begin())];
     return MMSYSERR_NOERROR;
 }
 

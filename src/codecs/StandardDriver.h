@@ -74,6 +74,8 @@ private:
     std::vector<FormatInfo> TagFormats(uint16_t tag) const;
 
     CodecRow row_;
+    // The standard formats of each of the row's tags, made once: every listing asks for them.
+    std::vector<std::vector<FormatInfo>> formats_;
 };
 
 } // namespace sonabrix

@@ -46,7 +46,7 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     }
     OutputBlockSize = *bound;
     try {
-        InputBlock = ZeroedBuffer(InputBlockSize);
+        Carried = ByteQueue(InputBlockSize);
         // The batch waiting to be written, then the room the codec always gets behind it.
         OutputBlock = ZeroedBuffer(std::size_t{WriteBlockSize} + OutputBlockSize);
     } catch (const std::bad_alloc&) {
@@ -84,23 +84,17 @@ WriterStatus EncWAV::Encode(std::span<const uint8_t> pcm) {
     if (WriteFailed) {
         return WriterStatus::WriteFailed;
     }
-    if (pcm.size() > InputBlockSize - CarriedBytes) {
+    if (pcm.size() > InputBlockSize - Carried.Size()) {
         return WriterStatus::ChunkTooLarge;
     }
     if (!Running()) {
         return RefusedStatus();
     }
-    const uint32_t sourceBytes = CarriedBytes + static_cast<uint32_t>(pcm.size());
+    const auto sourceBytes = static_cast<uint32_t>(Carried.Size() + pcm.size());
     if (!MakeRoom(OutputBound(sourceBytes))) {
         return WriterStatus::WriteFailed;
     }
-    // With nothing carried the codec reads the chunk where it is.
-    std::span<const uint8_t> source = pcm;
-    if (CarriedBytes > 0) {
-        std::ranges::copy(pcm, InputBlock.span().begin() + CarriedBytes);
-        source = InputBlock.span().first(sourceBytes);
-    }
-    return Take(Convert(source, {})) ? WriterStatus::Ok : WriterStatus::WriteFailed;
+    return Take(Convert(pcm, {})) ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
 WriterStatus EncWAV::DeInit() {
@@ -131,18 +125,24 @@ void EncWAV::FileFailed(OutputFault otherwise) {
     Fault_ = OutputFaultOf(FileLastFault(Output.file()), otherwise);
 }
 
-uint32_t EncWAV::Convert(std::span<const uint8_t> source, StreamStep step) {
+uint32_t EncWAV::Convert(std::span<const uint8_t> chunk, StreamStep step) {
+    // With nothing carried the codec reads the chunk where it is.
+    const bool inPlace = Carried.Empty();
+    if (!inPlace) {
+        Carried.Write(chunk);
+    }
+    const auto source = inPlace ? chunk : Carried.Front();
     // Behind the batch; MakeRoom keeps the batch within WriteBlockSize, so the codec always has
     // the whole OutputBlockSize.
     const Transfer t =
         Stream->Convert(source, OutputBlock.span().subspan(BatchBytes, OutputBlockSize), step);
     LastConsumed = t.consumed;
-    // What the codec left goes to the front, to be converted first next time.
-    const auto left = source.subspan(t.consumed);
-    if (left.data() != InputBlock.data()) {
-        std::copy(left.begin(), left.end(), InputBlock.span().begin());
+    // What the codec left is converted first next time.
+    if (inPlace) {
+        Carried.Write(chunk.subspan(t.consumed));
+    } else {
+        Carried.Consume(t.consumed);
     }
-    CarriedBytes = static_cast<uint32_t>(left.size());
     return static_cast<uint32_t>(t.produced);
 }
 
@@ -201,9 +201,9 @@ bool EncWAV::Drain() {
         if (!MakeRoom(0)) {
             return false;
         }
-        const uint32_t carried = CarriedBytes;
-        const uint32_t produced = Convert(InputBlock.span().first(CarriedBytes), {.end = true});
-        if (produced == 0 && CarriedBytes == carried) {
+        const std::size_t carried = Carried.Size();
+        const uint32_t produced = Convert({}, {.end = true});
+        if (produced == 0 && Carried.Size() == carried) {
             return true;
         }
         if (!Take(produced)) {
@@ -234,9 +234,8 @@ bool EncWAV::FinishHeader() {
 void EncWAV::ReleaseRun() {
     Stream.reset();
     Output.Discard();
-    InputBlock = {};
+    Carried = {};
     OutputBlock = {};
-    CarriedBytes = 0;
     BatchBytes = 0;
     RunRecord.clear();
     HeaderBytes = 0;

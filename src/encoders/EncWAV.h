@@ -13,6 +13,7 @@
 
 #include "encoders/IEncoder.h"
 #include "fileio/ReplacingFile.h"
+#include "platform/ByteQueue.h"
 #include "platform/ZeroedBuffer.h"
 #include "platform/acm/AcmStream.h"
 
@@ -116,9 +117,9 @@ private:
     WriterStatus RefusedStatus() const {
         return LastConsumed == 0 ? WriterStatus::Refused : WriterStatus::Ok;
     }
-    // Converts the source (the input block's front or a chunk as the caller passed it) and keeps
-    // what the codec left at the input block's front; the bytes produced.
-    uint32_t Convert(std::span<const uint8_t> source, StreamStep step);
+    // Converts what is carried followed by the chunk (the chunk where it is, when nothing is
+    // carried) and carries what the codec left; the bytes produced.
+    uint32_t Convert(std::span<const uint8_t> chunk, StreamStep step);
     // The most output the codec gives for sourceBytes.
     uint32_t OutputBound(uint32_t sourceBytes) const;
     // Writes the batch when outputBytes more would take it past WriteBlockSize; false when the
@@ -146,7 +147,6 @@ private:
     bool WriteWAVHeader_ = true;
     double BytesProcessed_ = 0;
 
-    ZeroedBuffer InputBlock;
     ZeroedBuffer OutputBlock;
     uint32_t OutputBlockSize = 0;
     std::unique_ptr<AcmStream> Stream;
@@ -155,8 +155,8 @@ private:
     ReplacingFile Output;
     OutputFault Fault_ = OutputFault::None;
 
-    // Source bytes the codec left unconsumed, at the front of the input block.
-    uint32_t CarriedBytes = 0;
+    // Source bytes the codec left unconsumed, converted first by the next call.
+    ByteQueue Carried;
     // Output at the front of the output block, not yet written.
     uint32_t BatchBytes = 0;
     // The layout the run's file was started with; changing the format or WriteWAVHeader during

@@ -46,7 +46,8 @@ private:
     platform::FileSystem* fs_ = nullptr; // the layer that opened the handle closes it
 };
 
-// True when the file can be opened for reading right now.
+// True when the file can be opened for reading right now. Kept as one of the file utilities
+// hosts may call; the library itself opens a file and reads its header in one pass.
 bool FileExists(const std::string& name);
 
 // The reference holds the new handle, or -1 on failure; the name is kept in both cases.

@@ -1,6 +1,9 @@
 // The codec service: drivers, format tags, formats, conversion streams and the format-choice
 // dialog, offered under the operation names, records and result codes its callers were written
 // against. Handles are opaque numbers; 0 is never a valid handle.
+// The library's own layers call the typed core beneath (AcmDriver, AcmStream, the driver
+// registry); these operations stay as the service's documented handle interface, a thin facade
+// over that core, for hosts and tools that drive the service by handle.
 #pragma once
 
 #include <array>
