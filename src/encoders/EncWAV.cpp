@@ -129,6 +129,8 @@ uint32_t EncWAV::Convert(std::span<const uint8_t> chunk, StreamStep step) {
     // With nothing carried the codec reads the chunk where it is.
     const bool inPlace = Carried.Empty();
     if (!inPlace) {
+        // At the front of the storage: the pages a run touches stay those of one chunk.
+        Carried.Space();
         Carried.Write(chunk);
     }
     const auto source = inPlace ? chunk : Carried.Front();
