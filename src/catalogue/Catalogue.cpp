@@ -3,6 +3,7 @@
 #include <sonabrix/Names.h>
 
 #include "platform/Numeric.h"
+#include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
 
@@ -36,12 +37,41 @@ void Catalogue::MatchNames() {
             }
             for (const FormatEntry& format : tag.FormatList) {
                 if (search.Takes(AreaText(format.FormatDetails.szFormat))) {
-                    selected_.SelectedBytes = format.Record;
-                    selected_.SelectedLength = SaturateCast<int32_t>(format.Record.size());
+                    Select(format.Record);
                 }
             }
         }
     }
+    if (!search.FoundExact()) {
+        MatchFields();
+    }
+}
+
+void Catalogue::MatchFields() {
+    // A whole name that no listed format has is made by the tag's driver from its fields: the
+    // tag named exactly so, else the last whose name contains the searched text.
+    const std::string formatName = TrimAtNul(searchFormatName_);
+    NameSearch tags(searchTagName_);
+    std::optional<std::vector<uint8_t>> made;
+    for (const DriverEntry& driver : listing_->drivers) {
+        const auto codec = driver.DriverId == 0 ? nullptr : FindDriver(driver.DriverId);
+        for (const TagEntry& tag : driver.TagList) {
+            if (codec == nullptr || !tags.Takes(AreaText(tag.TagDetails.szFormatTag))) {
+                continue;
+            }
+            const auto format =
+                codec->FormatNamed(static_cast<uint16_t>(tag.TagDetails.dwFormatTag), formatName);
+            made = format ? std::optional(format->record) : std::nullopt;
+        }
+    }
+    if (made) {
+        Select(*made);
+    }
+}
+
+void Catalogue::Select(const std::vector<uint8_t>& record) {
+    selected_.SelectedBytes = record;
+    selected_.SelectedLength = SaturateCast<int32_t>(record.size());
 }
 
 } // namespace sonabrix

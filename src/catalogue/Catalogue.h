@@ -25,8 +25,10 @@ public:
 
     // Stores the two names as the search names, then refreshes: the last format whose tag name
     // text contains tagName and whose format name text contains formatName (exact substrings)
-    // becomes the selection, unless a format is named exactly so. Empty names, or names that
-    // match nothing, leave the selection as it was.
+    // becomes the selection, unless a format is named exactly so. A whole format name that no
+    // listed format has ("22.222 kHz, 24 Bit, Stereo") is made from its fields by the tag's
+    // driver when the driver makes such a format. Empty names, or names that match nothing,
+    // leave the selection as it was.
     bool FindFormatByName(const std::string& tagName, const std::string& formatName);
 
     // The drivers in enumeration order; readers walk indices 0 to DriverCount() - 1.
@@ -44,6 +46,8 @@ public:
 
 private:
     void MatchNames();
+    void MatchFields();
+    void Select(const std::vector<uint8_t>& record);
 
     std::shared_ptr<const CatalogueListing> listing_;
     FormatQueryRecord query_;

@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "codecs/CodecRecords.h"
+#include "codecs/FormatNames.h"
 
 namespace sonabrix {
+namespace {
+
+// Formats reached by name have 1 to this many channels.
+constexpr uint16_t kMostNamedChannels = 8;
+
+} // namespace
 
 StandardDriver::StandardDriver(CodecRow row) : row_(std::move(row)) {
     for (const CodecTag& t : row_.tags) {
@@ -70,6 +77,23 @@ uint32_t StandardDriver::MaxFormatSize() const {
         size = std::max(size, t.formatSize);
     }
     return size;
+}
+
+std::optional<FormatInfo> StandardDriver::FormatNamed(uint16_t tag, std::string_view name) const {
+    const auto fields = ReadNamedFields(name);
+    if (!fields || row_.grid.format == nullptr ||
+        std::ranges::find(row_.tags, tag, &CodecTag::tag) == row_.tags.end()) {
+        return std::nullopt;
+    }
+    for (uint16_t channels = 1; channels <= kMostNamedChannels; ++channels) {
+        FormatInfo format = row_.grid.format(
+            tag, fields->samplesPerSec, static_cast<uint16_t>(fields->bitsPerSample), channels);
+        if (format.name == name &&
+            row_.plan(Pcm16Record(fields->samplesPerSec, channels), format.record)) {
+            return format;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<FormatInfo> StandardDriver::TagFormats(uint16_t tag) const {

@@ -69,6 +69,9 @@ public:
     std::unique_ptr<AcmConversion> OpenConversion(std::span<const uint8_t> source,
                                                   std::span<const uint8_t> destination) const final;
     uint32_t MaxFormatSize() const final;
+    // A format of the grid's kind at any rate, bits and channel count its name gives, when the
+    // plan converts 16-bit PCM of that rate and channels into it.
+    std::optional<FormatInfo> FormatNamed(uint16_t tag, std::string_view name) const final;
 
 private:
     std::vector<FormatInfo> TagFormats(uint16_t tag) const;

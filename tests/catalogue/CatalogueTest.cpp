@@ -6,7 +6,9 @@
 #include <sonabrix/Names.h>
 
 #include "FakeDrivers.h"
+#include "codecs/BuiltInDrivers.h"
 #include "platform/acm/DriverRegistry.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {
@@ -312,6 +314,43 @@ TEST_F(CatalogueTest, EveryRebuildRepeatsTheNameMatchOnANewCatalogue) {
     EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, second);
     EXPECT_EQ(Describe(catalogue),
               (std::vector<std::string>{"id open [CCITT A-Law:1]", "id open []"}));
+}
+
+// A whole name in the format names' pattern reaches a format no driver lists; any other name
+// keeps the substring search and the selection before it.
+TEST_F(CatalogueTest, AFormatNameNotListedIsMadeFromItsFields) {
+    const auto record = [](uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
+        WAVEFORMATEX w;
+        w.wFormatTag = tag;
+        w.nChannels = channels;
+        w.nSamplesPerSec = rate;
+        w.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
+        w.nAvgBytesPerSec = rate * w.nBlockAlign;
+        w.wBitsPerSample = bits;
+        return MakeWaveFormatRecord(w);
+    };
+    const std::vector<uint8_t> before{7, 7, 7};
+    const struct {
+        std::string tagName;
+        std::string formatName;
+        std::optional<std::vector<uint8_t>> made; // nothing: the selection stays
+    } cases[] = {
+        {"PCM", "22.222 kHz, 16 Bit, Mono", record(WAVE_FORMAT_PCM, 1, 22222, 16)},
+        {"PCM", "1.000 kHz, 8 Bit, Stereo", record(WAVE_FORMAT_PCM, 2, 1000, 8)},
+        {"IEEE Float", "12.345 kHz, 32 Bit, Stereo", record(WAVE_FORMAT_IEEE_FLOAT, 2, 12345, 32)},
+        {"PCM", "22.222 kHz, 16 Bit, Stereo ", std::nullopt}, // not a whole name
+        {"PCM", "22.2 kHz, 16 Bit, Mono", std::nullopt},
+        {"PCM", "22.222 kHz, 16 Bit, 2 Channels", std::nullopt}, // stereo has its own name
+        {"GSM 6.10", "8.001 kHz, 0 Bit, Mono", std::nullopt},
+        {"No such tag", "22.222 kHz, 16 Bit, Mono", std::nullopt},
+    };
+    ScopedDriverSet set(MakeBuiltInDrivers());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tagName + " / " + c.formatName);
+        catalogue.SelectedFormat() = {before, 3};
+        ASSERT_TRUE(catalogue.FindFormatByName(c.tagName, c.formatName));
+        EXPECT_EQ(catalogue.SelectedFormat().SelectedBytes, c.made.value_or(before));
+    }
 }
 
 // What the drivers offer is listed once per driver set and query, and shared; a new driver set

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/acm/Acm.h"
@@ -86,6 +88,13 @@ public:
     OpenConversion(std::span<const uint8_t> source, std::span<const uint8_t> destination) const = 0;
     // The size of the largest record of any of the driver's tags.
     virtual uint32_t MaxFormatSize() const = 0;
+    // The format of one of the driver's tags that carries exactly this name, standard or not:
+    // how a format is reached by its fields ("22.222 kHz, 24 Bit, Stereo"). Nothing when the
+    // driver makes no format of that name.
+    virtual std::optional<FormatInfo> FormatNamed(uint16_t /*tag*/,
+                                                  std::string_view /*name*/) const {
+        return std::nullopt;
+    }
 };
 
 } // namespace sonabrix
