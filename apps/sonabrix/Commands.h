@@ -17,6 +17,11 @@ struct ConvertOptions {
     std::string destination;
     std::optional<std::string> tag;
     std::optional<std::string> format;
+    // The output format by its fields, under --tag (PCM by default): the source's rate and
+    // channels and 16 bits where one is not given.
+    std::optional<int32_t> rate;
+    std::optional<int32_t> channels;
+    std::optional<int32_t> bits;
     bool choose = false;
     int32_t start = 0;
     int32_t length = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <sonabrix/Names.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
@@ -59,8 +60,54 @@ bool SourceShape(cSonabrix& control, const std::string& source, int32_t& rate, i
     return true;
 }
 
+// The format named by --rate, --channels and --bits, the source's shape filling in; the
+// library makes it even where no driver lists it, so the record it took is checked.
+std::optional<ChosenFormat> FormatByFields(cSonabrix& control, const ConvertOptions& o) {
+    if (o.format || o.choose) {
+        PrintError(1,
+                   "--rate, --channels and --bits name the format: give no --format or --choose");
+        return std::nullopt;
+    }
+    int32_t rate = 0;
+    int32_t channels = 0;
+    if ((!o.rate || !o.channels) && !SourceShape(control, o.source, rate, channels)) {
+        return std::nullopt;
+    }
+    const ChosenFormat chosen{
+        o.tag.value_or("PCM"),
+        SampleFormatName(static_cast<uint32_t>(o.rate.value_or(rate)),
+                         static_cast<uint32_t>(o.bits.value_or(16)),
+                         static_cast<uint32_t>(o.channels.value_or(channels)))};
+    const auto refuse = [&] {
+        PrintError(1, "tag \"" + chosen.tag + "\" makes no format \"" + chosen.format + "\"");
+        return std::nullopt;
+    };
+    try {
+        control.SetFormat(chosen.tag, chosen.format);
+    } catch (const AutomationError&) {
+        return refuse(); // nothing found, and no earlier pick to keep
+    }
+    const auto record = control.OutputFormat();
+    const auto field = [&](std::size_t at, std::size_t bytes) {
+        uint32_t v = 0;
+        for (std::size_t i = 0; i < bytes && at + i < record.size(); ++i) {
+            v |= static_cast<uint32_t>(record[at + i]) << (8 * i);
+        }
+        return v;
+    };
+    if (field(4, 4) != static_cast<uint32_t>(o.rate.value_or(rate)) ||
+        field(2, 2) != static_cast<uint32_t>(o.channels.value_or(channels)) ||
+        field(14, 2) != static_cast<uint32_t>(o.bits.value_or(16))) {
+        return refuse();
+    }
+    return chosen;
+}
+
 std::optional<ChosenFormat> ChooseFormat(cSonabrix& control, CommandSink& sink,
                                          const ConvertOptions& o) {
+    if (o.rate || o.channels || o.bits) {
+        return FormatByFields(control, o);
+    }
     if (!o.choose && !o.tag && !o.format) {
         return ChosenFormat{"PCM", "44.100 kHz, 16 Bit, Stereo"};
     }

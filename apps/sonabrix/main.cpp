@@ -54,6 +54,13 @@ int main(int argc, char** argv) {
     c->add_option("DST", convert.destination, "Destination file")->required();
     c->add_option("--tag", convert.tag, "Output format tag (part of its name)");
     c->add_option("--format", convert.format, "Output format (part of its name)");
+    c->add_option("--rate", convert.rate,
+                  "Output sample rate in Hz (with --tag; default: the source's)")
+        ->check(CLI::Range(1000, 384000));
+    c->add_option("--channels", convert.channels, "Output channels (default: the source's)")
+        ->check(CLI::Range(1, 8));
+    c->add_option("--bits", convert.bits, "Output bits per sample (default: 16)")
+        ->check(CLI::Range(1, 64));
     c->add_flag("--choose", convert.choose, "Choose the output format from a list");
     c->add_option("--start", convert.start, "Start of the window, in seconds");
     c->add_option("--length", convert.length, "Length of the window, in seconds");

@@ -1,8 +1,10 @@
-// How the names of tags and formats are compared: by the library's own searches, and by hosts
-// that want to pick the name the library would pick. Name texts may come as whole fixed-size
-// areas, NUL-padded.
+// How the names of tags and formats are made and compared: by the library's own codecs and
+// searches, and by hosts that want to name or pick a format as the library does. Name texts may
+// come as whole fixed-size areas, NUL-padded.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,26 @@ private:
     std::string wanted_;
     bool exact_ = false;
 };
+
+// Format names in the style the codec service's callers search for ("44.100 kHz, 16 Bit,
+// Stereo"), the same in every codec.
+
+// The rate in kHz with three decimals: "8.000 kHz", "44.100 kHz".
+std::string RateText(uint32_t samplesPerSec);
+
+// "Mono", "Stereo", and "6 Channels" for more than two.
+std::string ChannelText(uint32_t channels);
+
+// "44.100 kHz, 16 Bit, Stereo".
+std::string SampleFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels);
+
+// The rate and bits at the start of a name in the style of SampleFormatName ("22.222 kHz, 24
+// Bit, ..."), for rates from 1 to 999.999 kHz; nothing for any other text. The channels part is
+// not read: a driver compares the whole name with the names it makes.
+struct NamedFields {
+    uint32_t samplesPerSec = 0;
+    uint32_t bitsPerSample = 0;
+};
+std::optional<NamedFields> ReadNamedFields(std::string_view name);
 
 } // namespace sonabrix

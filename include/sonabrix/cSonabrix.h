@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <sonabrix/AutomationError.h>
 #include <sonabrix/FormatChooser.h>
@@ -98,6 +99,9 @@ public:
     // Beyond the members above: false makes the runs write the encoded data alone, without the
     // RIFF/WAVE header (true until set).
     void WriteWAVHeader(bool value);
+    // Beyond the members above: the format record (WAVEFORMATEX bytes, little-endian) the next
+    // run writes, as SetFormat or SetFormatDialog left it; error 91 before Init.
+    std::vector<uint8_t> OutputFormat() const;
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

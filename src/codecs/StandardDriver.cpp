@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 
 namespace sonabrix {
 namespace {

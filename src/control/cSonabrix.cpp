@@ -85,6 +85,11 @@ void cSonabrix::WriteWAVHeader(bool value) {
     impl_->WriteHeader = value;
 }
 
+std::vector<uint8_t> cSonabrix::OutputFormat() const {
+    const auto record = impl_->TheEncoder().FormatRecord();
+    return {record.begin(), record.end()};
+}
+
 int32_t cSonabrix::Init() {
     return impl_->Init();
 }

@@ -26,4 +26,70 @@ bool NameSearch::Takes(std::string_view name) {
     return true;
 }
 
+std::string RateText(uint32_t samplesPerSec) {
+    // Integer digits, so that no rate is ever shown rounded.
+    std::string millis = std::to_string(samplesPerSec % 1000);
+    millis.insert(0, 3 - millis.size(), '0');
+    return std::to_string(samplesPerSec / 1000) + "." + millis + " kHz";
+}
+
+std::string ChannelText(uint32_t channels) {
+    if (channels == 1) {
+        return "Mono";
+    }
+    if (channels == 2) {
+        return "Stereo";
+    }
+    return std::to_string(channels) + " Channels";
+}
+
+std::string SampleFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels) {
+    return RateText(samplesPerSec) + ", " + std::to_string(bitsPerSample) + " Bit, " +
+           ChannelText(channels);
+}
+
+namespace {
+
+// Up to maxDigits digits at the front of text, consumed; nothing without one.
+std::optional<uint32_t> TakeNumber(std::string_view& text, std::size_t maxDigits) {
+    std::size_t n = 0;
+    uint32_t value = 0;
+    while (n < text.size() && n < maxDigits && text[n] >= '0' && text[n] <= '9') {
+        value = value * 10 + static_cast<uint32_t>(text[n] - '0');
+        ++n;
+    }
+    if (n == 0) {
+        return std::nullopt;
+    }
+    text.remove_prefix(n);
+    return value;
+}
+
+bool TakeText(std::string_view& text, std::string_view part) {
+    if (text.substr(0, part.size()) != part) {
+        return false;
+    }
+    text.remove_prefix(part.size());
+    return true;
+}
+
+} // namespace
+
+std::optional<NamedFields> ReadNamedFields(std::string_view name) {
+    const auto kilo = TakeNumber(name, 3);
+    if (!kilo || !TakeText(name, ".")) {
+        return std::nullopt;
+    }
+    const std::size_t before = name.size();
+    const auto millis = TakeNumber(name, 3);
+    if (!millis || before - name.size() != 3 || !TakeText(name, " kHz, ")) {
+        return std::nullopt;
+    }
+    const auto bits = TakeNumber(name, 2);
+    if (!bits || !TakeText(name, " Bit, ")) {
+        return std::nullopt;
+    }
+    return NamedFields{*kilo * 1000 + *millis, *bits};
+}
+
 } // namespace sonabrix

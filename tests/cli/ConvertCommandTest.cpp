@@ -167,5 +167,40 @@ TEST(ConvertCommand, AFailedRunEndsWithItsError) {
     }
 }
 
+// --rate, --channels and --bits reach formats no driver lists; the source fills in what is not
+// given, and a format the tag cannot make is an error that writes nothing.
+TEST(ConvertCommand, TheFormatByItsFields) {
+    const auto source = test::Fixture("pcm_s16_stereo_11025.wav");
+    const struct {
+        Args options;
+        int status;
+        std::string stream; // ffprobe's codec,sample_rate,channels of the output
+    } cases[] = {
+        {{"--rate", "22222", "--channels", "1"}, 0, "pcm_s16le,22222,1"},
+        {{"--rate", "12345"}, 0, "pcm_s16le,12345,2"},
+        {{"--channels", "1", "--bits", "8"}, 0, "pcm_u8,11025,1"},
+        {{"--tag", "IEEE Float", "--rate", "30000", "--bits", "32"}, 0, "pcm_f32le,30000,2"},
+        {{"--tag", "GSM 6.10", "--rate", "8000", "--channels", "2"}, 1, ""},
+        {{"--rate", "22222", "--format", "Mono"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        test::TempDir dir;
+        const auto out = dir.File("out.wav");
+        const auto run = RunSonabrix(Convert(source, out, c.options));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err, "");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        const auto probe = test::RunCommand("ffprobe -v error -select_streams a:0 -show_entries "
+                                            "stream=codec_name,sample_rate,channels -of csv=p=0 '" +
+                                            out + "'");
+        EXPECT_EQ(probe.out, c.stream + "\n");
+        EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+    }
+}
+
 } // namespace
 } // namespace sonabrix

@@ -1,4 +1,4 @@
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 
 #include <gtest/gtest.h>
 

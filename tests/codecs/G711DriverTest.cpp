@@ -4,7 +4,7 @@
 
 #include "DriverTestKit.h"
 #include "PcmTestKit.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 
 namespace sonabrix {
 namespace {

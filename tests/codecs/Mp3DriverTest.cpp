@@ -6,7 +6,7 @@
 #include "DriverTestKit.h"
 #include "Mp3TestKit.h"
 #include "PcmTestKit.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 
 namespace sonabrix {
 namespace {

@@ -1,7 +1,7 @@
 #include "codecs/float/FloatDriver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/float/FloatConversion.h"
 #include "codecs/float/FloatRecords.h"
 #include "platform/acm/WaveFormat.h"

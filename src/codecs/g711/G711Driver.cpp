@@ -1,7 +1,7 @@
 #include "codecs/g711/G711Driver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/g711/G711Conversion.h"
 #include "codecs/g711/G711Format.h"
 #include "platform/Numeric.h"

@@ -1,7 +1,7 @@
 #include "codecs/gsm/GsmDriver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/gsm/GsmDecoding.h"
 #include "codecs/gsm/GsmEncoding.h"
 #include "codecs/gsm/GsmFormat.h"

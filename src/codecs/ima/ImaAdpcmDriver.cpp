@@ -1,7 +1,7 @@
 #include "codecs/ima/ImaAdpcmDriver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/ima/ImaAdpcmDecoding.h"
 #include "codecs/ima/ImaAdpcmEncoding.h"
 #include "codecs/ima/ImaAdpcmFormat.h"

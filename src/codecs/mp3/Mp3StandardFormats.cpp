@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/mp3/Mp3Format.h"
 
 namespace sonabrix {

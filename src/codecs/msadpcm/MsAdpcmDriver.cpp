@@ -1,7 +1,7 @@
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/msadpcm/MsAdpcmBlockEncoder.h"
 #include "codecs/msadpcm/MsAdpcmDecoding.h"
 #include "codecs/msadpcm/MsAdpcmEncoding.h"

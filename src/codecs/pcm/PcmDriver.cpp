@@ -1,7 +1,7 @@
 #include "codecs/pcm/PcmDriver.h"
 
 #include "codecs/CodecRecords.h"
-#include "codecs/FormatNames.h"
+#include <sonabrix/Names.h>
 #include "codecs/pcm/PcmConversion.h"
 #include "codecs/pcm/PcmLayout.h"
 #include "platform/Numeric.h"
