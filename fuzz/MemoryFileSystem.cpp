@@ -41,7 +41,7 @@ int32_t MemoryFileSystem::Write(platform::FileHandle /*h*/, std::span<const uint
     return -1;
 }
 
-int32_t MemoryFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_t method) {
+int64_t MemoryFileSystem::Seek(platform::FileHandle h, int64_t distance, uint32_t method) {
     const auto it = positions_.find(h);
     if (it == positions_.end()) {
         return -1;
@@ -54,12 +54,12 @@ int32_t MemoryFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_
     } else if (method != platform::FILE_BEGIN) {
         return -1;
     }
-    const int64_t target = base + distance;
-    if (target < 0 || target > kMaxPosition) {
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, distance, &target) || target < 0 || target > kMaxPosition) {
         return -1;
     }
     it->second = target;
-    return static_cast<int32_t>(target);
+    return target;
 }
 
 void MemoryFileSystem::Close(platform::FileHandle h) {

@@ -57,11 +57,11 @@ int32_t FileWrite(FileRef& file, std::span<const uint8_t> source) {
     return file.IsOpen() ? file.fs_->Write(file.handle_, source) : 0;
 }
 
-int32_t FileSeek(FileRef& file, int32_t distance, uint32_t method) {
+int64_t FileSeek(FileRef& file, int64_t distance, uint32_t method) {
     return file.IsOpen() ? file.fs_->Seek(file.handle_, distance, method) : -1;
 }
 
-int32_t FilePos(FileRef& file) {
+int64_t FilePos(FileRef& file) {
     return FileSeek(file, 0, platform::FILE_CURRENT);
 }
 

@@ -36,7 +36,7 @@ private:
     friend void CloseFileHandle(FileRef&);
     friend int32_t FileRead(FileRef&, std::span<uint8_t>);
     friend int32_t FileWrite(FileRef&, std::span<const uint8_t>);
-    friend int32_t FileSeek(FileRef&, int32_t, uint32_t);
+    friend int64_t FileSeek(FileRef&, int64_t, uint32_t);
     friend bool FileFlush(FileRef&);
     friend bool FileSetPermissions(FileRef&, uint32_t);
     friend platform::FileFault FileLastFault(const FileRef&);
@@ -64,11 +64,12 @@ int32_t FileRead(FileRef& file, std::span<uint8_t> destination);
 int32_t FileWrite(FileRef& file, std::span<const uint8_t> source);
 
 // Moves from the start (0), the current position (1) or the end (2); the new position from the
-// start, or -1 when the move failed or the reference is closed.
-int32_t FileSeek(FileRef& file, int32_t distance, uint32_t method);
+// start, or -1 when the move failed or the reference is closed. Positions are 64-bit.
+//   distance: bytes from the base `method` names, negative to move back.
+int64_t FileSeek(FileRef& file, int64_t distance, uint32_t method);
 
-// The current position.
-int32_t FilePos(FileRef& file);
+// The current position; -1 as for FileSeek.
+int64_t FilePos(FileRef& file);
 
 // Makes what was written durable; false on a closed reference or when the device refused.
 bool FileFlush(FileRef& file);

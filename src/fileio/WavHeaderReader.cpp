@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <span>
 
+#include "fileio/RifxRecord.h"
 #include "platform/Bytes.h"
 #include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
@@ -12,12 +12,18 @@
 namespace sonabrix {
 namespace {
 
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 constexpr uint64_t kHeaderSize = 8;
 constexpr uint32_t kMinFormatChunk = 16;
 // The largest record a "fmt " chunk can describe: 18 fixed bytes and a 16-bit cbSize. A chunk
 // may declare more (padding, or a hostile size); only this much of it is ever kept.
 constexpr uint64_t kMaxRecord = kWaveFormatSize + 0xFFFF;
+// A 32-bit size field holding this defers to the ds64 chunk (RF64), or means "up to the end of
+// the file" (a writer that could not come back to fix its header).
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
+// riffSize, dataSize and sampleCount (64-bit each), then the table's length.
+constexpr std::size_t kDs64Fixed = 28;
+// A table entry: a chunk id and its 64-bit size.
+constexpr std::size_t kDs64Entry = 12;
 
 // Reads at absolute positions of a file whose length is known, refusing what lies outside it.
 class PositionedReader {
@@ -25,25 +31,26 @@ public:
     // file: open for reading; length: its size in bytes.
     PositionedReader(FileRef& file, int64_t length) : file_(file), length_(length) {}
 
+    int64_t length() const { return length_; }
+
     // Fills `out` from `at`; false, with `out` partly filled or untouched, when it does not lie
     // inside the file or the file fails.
     bool ReadAt(int64_t at, std::span<uint8_t> out) {
         const auto width = static_cast<int64_t>(out.size());
-        if (at < 0 || at > kMaxPosition || width > length_ - at) {
+        if (at < 0 || width > length_ - at) {
             return false;
         }
-        return FileSeek(file_, static_cast<int32_t>(at), platform::FILE_BEGIN) == at &&
-               FileRead(file_, out) == width;
+        return FileSeek(file_, at, platform::FILE_BEGIN) == at && FileRead(file_, out) == width;
     }
 
     // Fills what of `out` the file holds from `at`; the rest is left as it is.
     void ReadSome(int64_t at, std::span<uint8_t> out) {
-        if (at < 0 || at > kMaxPosition || at > length_) {
+        if (at < 0 || at > length_) {
             return;
         }
         const auto inside = static_cast<std::size_t>(
             std::min<uint64_t>(out.size(), static_cast<uint64_t>(length_ - at)));
-        if (FileSeek(file_, static_cast<int32_t>(at), platform::FILE_BEGIN) == at) {
+        if (FileSeek(file_, at, platform::FILE_BEGIN) == at) {
             FileRead(file_, out.first(inside));
         }
     }
@@ -64,25 +71,92 @@ private:
     int64_t length_;
 };
 
-// The position of the first chunk inside the first top-level RIFF chunk of form WAVE.
-std::optional<int64_t> FindWaveForm(PositionedReader& in) {
+// A chunk header's 32-bit size in the byte order of the file's form.
+uint32_t SizeField(std::span<const uint8_t> header, WavForm form) {
+    return form == WavForm::Rifx ? ReadBE32(header, 4) : ReadLE32(header, 4);
+}
+
+// The form a top-level chunk id opens; nothing for any other id.
+std::optional<WavForm> FormOf(uint32_t id) {
+    if (id == FourCC("RIFF")) {
+        return WavForm::Riff;
+    }
+    if (id == FourCC("RIFX")) {
+        return WavForm::Rifx;
+    }
+    if (id == FourCC("RF64") || id == FourCC("BW64")) {
+        return WavForm::Rf64;
+    }
+    return std::nullopt;
+}
+
+struct WaveForm {
+    int64_t firstChunk = 0; // the position of the first chunk inside it
+    WavForm form = WavForm::Riff;
+};
+
+// The first top-level chunk of form WAVE, of any of the forms. Chunks before it are skipped
+// by their sizes in their own byte order.
+std::optional<WaveForm> FindWaveForm(PositionedReader& in) {
     std::optional<int64_t> at = 0;
     while (at) {
         std::array<uint8_t, 12> bytes{};
         if (!in.ReadAt(*at, std::span(bytes).first(kHeaderSize))) {
             return std::nullopt;
         }
-        if (ReadLE32(bytes, 0) == FourCC("RIFF") && in.ReadAt(*at, bytes) &&
-            ReadLE32(bytes, 8) == FourCC("WAVE")) {
-            return *at + 12;
+        const auto form = FormOf(ReadLE32(bytes, 0));
+        if (form && in.ReadAt(*at, bytes) && ReadLE32(bytes, 8) == FourCC("WAVE")) {
+            return WaveForm{*at + 12, *form};
         }
-        at = in.After(*at, ReadLE32(bytes, 4));
+        at = in.After(*at, SizeField(bytes, form.value_or(WavForm::Riff)));
     }
     return std::nullopt;
 }
 
-// The bytes of the format record a chunk of this location holds.
-std::vector<uint8_t> ReadRecord(PositionedReader& in, const WavChunk& format) {
+// The sizes a ds64 chunk gives: the data chunk's, and its table's entries by chunk id.
+struct Ds64 {
+    std::optional<uint64_t> dataSize;
+    std::vector<std::pair<uint32_t, uint64_t>> table;
+};
+
+Ds64 ReadDs64(PositionedReader& in, const WavChunk& chunk) {
+    Ds64 sizes;
+    std::array<uint8_t, kDs64Fixed> fixed{};
+    if (chunk.size < kDs64Fixed || !in.ReadAt(chunk.offset, fixed)) {
+        return sizes;
+    }
+    sizes.dataSize = ReadLE64(fixed, 8);
+    // Entries the chunk does not hold whole are not read, whatever the count claims.
+    const uint64_t entries =
+        std::min<uint64_t>(ReadLE32(fixed, 24), (chunk.size - kDs64Fixed) / kDs64Entry);
+    int64_t at = chunk.offset + static_cast<int64_t>(kDs64Fixed);
+    for (uint64_t i = 0; i < std::min<uint64_t>(entries, kMaxListedChunks); ++i) {
+        std::array<uint8_t, kDs64Entry> entry{};
+        if (!in.ReadAt(at, entry)) {
+            break;
+        }
+        sizes.table.emplace_back(ReadLE32(entry, 0), ReadLE64(entry, 4));
+        at += static_cast<int64_t>(kDs64Entry);
+    }
+    return sizes;
+}
+
+// The size a chunk whose header says 0xFFFFFFFF has: the ds64 chunk's entry for it, or for
+// the data chunk, the bytes from its start to the end of the file.
+uint64_t ResolvedSize(const WavChunk& chunk, const Ds64& ds64, const PositionedReader& in) {
+    if (chunk.id == FourCC("data")) {
+        if (ds64.dataSize) {
+            return *ds64.dataSize;
+        }
+        return static_cast<uint64_t>(std::max<int64_t>(0, in.length() - chunk.offset));
+    }
+    const auto entry =
+        std::ranges::find(ds64.table, chunk.id, &std::pair<uint32_t, uint64_t>::first);
+    return entry != ds64.table.end() ? entry->second : chunk.size;
+}
+
+// The bytes of the format record a chunk of this location holds, little-endian.
+std::vector<uint8_t> ReadRecord(PositionedReader& in, const WavChunk& format, WavForm form) {
     if (format.size < kMinFormatChunk) {
         return {};
     }
@@ -91,6 +165,9 @@ std::vector<uint8_t> ReadRecord(PositionedReader& in, const WavChunk& format) {
     const auto stored =
         std::min<uint64_t>(RecordBytesOfChunk(SaturateCast<uint32_t>(format.size)), record.size());
     in.ReadSome(format.offset, std::span(record).first(static_cast<std::size_t>(stored)));
+    if (form == WavForm::Rifx) {
+        SwapRifxRecord(record);
+    }
     return record;
 }
 
@@ -103,14 +180,27 @@ WavHeader ReadWavHeader(FileRef& file) {
         return header;
     }
     PositionedReader in(file, length);
-    std::optional<int64_t> at = FindWaveForm(in);
+    const std::optional<WaveForm> wave = FindWaveForm(in);
+    if (!wave) {
+        return header;
+    }
+    header.form = wave->form;
+    Ds64 ds64;
+    std::optional<int64_t> at = wave->firstChunk;
     while (at) {
         std::array<uint8_t, kHeaderSize> bytes{};
         if (!in.ReadAt(*at, bytes)) {
             break;
         }
-        const WavChunk chunk{ReadLE32(bytes, 0), *at + static_cast<int64_t>(kHeaderSize),
-                             ReadLE32(bytes, 4)};
+        WavChunk chunk{ReadLE32(bytes, 0), *at + static_cast<int64_t>(kHeaderSize),
+                       SizeField(bytes, header.form)};
+        // Only the first chunk of an RF64 file is its ds64.
+        if (header.form == WavForm::Rf64 && *at == wave->firstChunk && chunk.id == FourCC("ds64")) {
+            ds64 = ReadDs64(in, chunk);
+        }
+        if (chunk.size == kSizeInDs64) {
+            chunk.size = ResolvedSize(chunk, ds64, in);
+        }
         if (chunk.id == FourCC("fmt ") && !header.format) {
             header.format = chunk;
         } else if (chunk.id == FourCC("data") && !header.data) {
@@ -128,7 +218,7 @@ WavHeader ReadWavHeader(FileRef& file) {
         at = in.After(*at, chunk.size);
     }
     if (header.format) {
-        header.record = ReadRecord(in, *header.format);
+        header.record = ReadRecord(in, *header.format, header.form);
     }
     return header;
 }

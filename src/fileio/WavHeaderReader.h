@@ -1,6 +1,7 @@
-// One walk over the header of a RIFF WAVE file through a file the caller opened: every chunk of
-// its first RIFF chunk of form WAVE, where the format and the data lie, and the format record.
-// Headers are read one at a time and nothing is read outside the file or outside a buffer.
+// One walk over the header of a WAVE file through a file the caller opened: every chunk of its
+// first top-level chunk of form WAVE (RIFF, big-endian RIFX, or RF64/BW64 with 64-bit sizes in
+// a ds64 chunk), where the format and the data lie, and the format record. Headers are read one
+// at a time and nothing is read outside the file or outside a buffer.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,17 @@ namespace sonabrix {
 struct WavChunk {
     uint32_t id = 0;    // the four-character id, as FourCC spells it
     int64_t offset = 0; // file offset of the chunk's first data byte
-    uint64_t size = 0;  // as declared in the chunk's header: it may run past the end of the file
+    // As declared in the chunk's header, in the form's byte order; where the header says
+    // 0xFFFFFFFF, the ds64 chunk's size for it or, for a data chunk without one, the bytes from
+    // its start to the end of the file. It may run past the end of the file.
+    uint64_t size = 0;
     bool operator==(const WavChunk&) const = default;
+};
+
+enum class WavForm : uint8_t {
+    Riff, // little-endian, 32-bit sizes
+    Rifx, // the same with every size and format field big-endian
+    Rf64, // little-endian; sizes past 32 bits in the leading ds64 chunk (RF64 and BW64 ids)
 };
 
 struct WavHeader {
@@ -26,7 +36,9 @@ struct WavHeader {
     bool listComplete = true;       // false when the file holds more chunks than are listed
     std::optional<WavChunk> format; // the first "fmt " chunk
     std::optional<WavChunk> data;   // the first "data" chunk
-    // The format record: the format chunk's bytes, at least 18 (a 16- or 17-byte chunk leaves
+    WavForm form = WavForm::Riff;   // of the WAVE form found; Riff when there is none
+    // The format record: the format chunk's bytes (for RIFX with every field known to it turned
+    // little-endian, see RifxRecord.h), at least 18 (a 16- or 17-byte chunk leaves
     // cbSize zero) and at most 18 + 65535; bytes the file does not hold are zero. Empty when
     // there is no format chunk or it is shorter than 16 bytes.
     std::vector<uint8_t> record;
@@ -35,10 +47,10 @@ struct WavHeader {
 // A file may hold any number of chunks; only this many are kept in the list.
 inline constexpr std::size_t kMaxListedChunks = 4096;
 
-// Walks the header of `file` once, moving its position. The RIFF chunk's declared size is not
+// Walks the header of `file` once, moving its position. The form's declared size is not
 // trusted, as streaming writers leave it wrong: its chunks run to the end of the file. A closed
-// file, a file with no RIFF WAVE chunk and a file longer than 2 GiB (the file layer's positions
-// are 32-bit) give an empty header.
+// file and a file with no WAVE form give an empty header. Positions are 64-bit: files of any
+// length are walked.
 //   file: open for reading; only read and seek are called on it.
 WavHeader ReadWavHeader(FileRef& file);
 

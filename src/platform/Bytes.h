@@ -1,5 +1,6 @@
-// Little-endian field access over byte buffers. Every format record and chunk header is read and
-// written through these, so no code depends on the host's byte order or on struct layout.
+// Little-endian (and, for the big-endian RIFX form, big-endian) field access over byte buffers.
+// Every format record and chunk header is read and written through these, so no code depends on the
+// host's byte order or on struct layout.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,23 @@ inline uint32_t ReadLE32(std::span<const uint8_t> b, std::size_t at) {
     detail::CheckRange(b.size(), at, 4);
     return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
            (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+inline uint64_t ReadLE64(std::span<const uint8_t> b, std::size_t at) {
+    detail::CheckRange(b.size(), at, 8);
+    return static_cast<uint64_t>(ReadLE32(b, at)) |
+           (static_cast<uint64_t>(ReadLE32(b, at + 4)) << 32);
+}
+
+inline uint16_t ReadBE16(std::span<const uint8_t> b, std::size_t at) {
+    detail::CheckRange(b.size(), at, 2);
+    return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+inline uint32_t ReadBE32(std::span<const uint8_t> b, std::size_t at) {
+    detail::CheckRange(b.size(), at, 4);
+    return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) |
+           (static_cast<uint32_t>(b[at + 2]) << 8) | static_cast<uint32_t>(b[at + 3]);
 }
 
 inline void WriteLE16(std::span<uint8_t> b, std::size_t at, uint16_t v) {

@@ -1,15 +1,45 @@
 #include "sources/DecWAV.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 #include "fileio/WavHeaderReader.h"
 #include "platform/Numeric.h"
+#include "sources/SampleByteOrder.h"
 
 namespace sonabrix {
 namespace {
 
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxRead = std::numeric_limits<int32_t>::max();
+constexpr int64_t kMaxSwapWidth = 8;
+
+// Interleaved integer or float samples, plain or extensible: the formats whose block align
+// and byte rate follow from the channels and bits, and whose samples have a byte order.
+bool LinearSamples(std::span<const uint8_t> record) {
+    const uint16_t tag = EffectiveFormatTag(record);
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT;
+}
+
+int64_t ContainerBytes(const WAVEFORMATEX& format) {
+    return (format.wBitsPerSample + 7) / 8;
+}
+
+// A block align or byte rate of 0 taken from the channels, bits and rate, written into the
+// record as well, so that every reader of it sees one consistent format.
+void DeriveMissingRates(WAVEFORMATEX& format, std::span<uint8_t> record) {
+    if (format.nBlockAlign != 0 && format.nAvgBytesPerSec != 0) {
+        return;
+    }
+    if (format.nBlockAlign == 0) {
+        format.nBlockAlign = SaturateCast<uint16_t>(format.nChannels * ContainerBytes(format));
+    }
+    if (format.nAvgBytesPerSec == 0) {
+        format.nAvgBytesPerSec =
+            SaturateCast<uint32_t>(SaturatingMul(format.nBlockAlign, format.nSamplesPerSec));
+    }
+    WriteWaveFormat(format, record);
+}
 
 } // namespace
 
@@ -23,25 +53,32 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
         return SourceStatus::NotOpen;
     }
     WavHeader header = ReadWavHeader(file);
-    // Positions are 32-bit: audio that ends at or past 2 GiB cannot be addressed.
-    if (!header.data || header.record.empty() ||
-        SaturatingAdd(static_cast<uint64_t>(header.data->offset), header.data->size) >
-            static_cast<uint64_t>(kMaxPosition)) {
+    if (!header.data || header.record.empty()) {
         return SourceStatus::NotOpen;
     }
-    const WAVEFORMATEX format = ReadWaveFormat(header.record);
+    WAVEFORMATEX format = ReadWaveFormat(header.record);
     // A cbSize that announces more bytes than the chunk holds would send readers of the record
     // past its end.
     if (header.format->size >= kWaveFormatSize &&
         kWaveFormatSize + format.cbSize > header.format->size) {
         return SourceStatus::NotOpen;
     }
-    const auto dataOffset = static_cast<int32_t>(header.data->offset);
+    const int64_t dataOffset = header.data->offset;
     if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
         return SourceStatus::NotOpen;
     }
+    const bool linear = LinearSamples(header.record);
+    if (linear) {
+        DeriveMissingRates(format, header.record);
+    }
+    // G.711, ADPCM, GSM and MP3 data are byte streams whatever the form, as sox reads them.
+    swapWidth_ = header.form == WavForm::Rifx && linear && ContainerBytes(format) <= kMaxSwapWidth
+                     ? ContainerBytes(format)
+                     : 0;
     dataOffset_ = dataOffset;
-    dataSize_ = static_cast<int32_t>(header.data->size);
+    // A size past what positions can hold is only a claim: reading stops where the file ends.
+    dataSize_ = SaturateCast<int64_t>(
+        std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
     formatBuffer_ = std::move(header.record);
     format_ = format;
     file_ = std::move(file);
@@ -65,15 +102,63 @@ SourceStatus DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
         return SourceStatus::End;
     }
     const auto requested = static_cast<int64_t>(
-        std::min<std::size_t>(destination.size(), static_cast<std::size_t>(kMaxPosition)));
+        std::min<std::size_t>(destination.size(), static_cast<std::size_t>(kMaxRead)));
     const int64_t want = std::min(requested, e - p);
-    delivered = FileRead(file_, destination.first(static_cast<std::size_t>(want)));
+    const auto out = destination.first(static_cast<std::size_t>(want));
+    delivered = FileRead(file_, out);
     readPosition_ = delivered < 0 ? kUnknownPosition : p + delivered;
+    if (delivered > 0 && swapWidth_ > 1) {
+        TurnSamples(p, out.first(static_cast<std::size_t>(delivered)));
+    }
     // A short or failed read means the file ends before its data chunk says it does.
     if (want < requested || delivered < want) {
         return SourceStatus::End;
     }
     return SourceStatus::Ok;
+}
+
+void DecWAV::TurnSamples(int64_t at, std::span<uint8_t> bytes) {
+    const int64_t w = swapWidth_;
+    const int64_t end = at + static_cast<int64_t>(bytes.size());
+    const auto sampleStart = [&](int64_t q) { return dataOffset_ + (q - dataOffset_) / w * w; };
+    const int64_t first = sampleStart(at);
+    const int64_t last = sampleStart(end - 1);
+    const int64_t wholeBegin = first == at ? at : first + w;
+    const int64_t wholeEnd = last + w <= end ? end : last;
+    if (wholeEnd > wholeBegin) {
+        ReverseSamples(bytes.subspan(static_cast<std::size_t>(wholeBegin - at),
+                                     static_cast<std::size_t>(wholeEnd - wholeBegin)),
+                       static_cast<std::size_t>(w));
+    }
+    if (first < at) {
+        TurnCutSample(first, at, bytes);
+    }
+    if (last + w > end && (last != first || first == at)) {
+        TurnCutSample(last, at, bytes);
+    }
+}
+
+void DecWAV::TurnCutSample(int64_t sampleAt, int64_t at, std::span<uint8_t> bytes) {
+    const int64_t w = swapWidth_;
+    if (sampleAt + w > DataEnd()) {
+        return;
+    }
+    std::array<uint8_t, kMaxSwapWidth> stored{};
+    const auto sample = std::span(stored).first(static_cast<std::size_t>(w));
+    const bool whole =
+        FileSeek(file_, sampleAt, platform::FILE_BEGIN) == sampleAt && FileRead(file_, sample) == w;
+    // Back to where the next read starts; asked of the file again should that fail.
+    if (FileSeek(file_, readPosition_, platform::FILE_BEGIN) != readPosition_) {
+        readPosition_ = kUnknownPosition;
+    }
+    if (!whole) {
+        return;
+    }
+    const int64_t end = at + static_cast<int64_t>(bytes.size());
+    for (int64_t q = std::max(sampleAt, at); q < std::min(sampleAt + w, end); ++q) {
+        bytes[static_cast<std::size_t>(q - at)] =
+            sample[static_cast<std::size_t>(w - 1 - (q - sampleAt))];
+    }
 }
 
 SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
@@ -85,7 +170,8 @@ SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
         if (value < 0 || value > 100) {
             return SourceStatus::OutOfRange;
         }
-        target = static_cast<int64_t>(RoundHalfEven(value / 100.0 * dataSize_));
+        target =
+            static_cast<int64_t>(RoundHalfEven(value / 100.0 * static_cast<double>(dataSize_)));
     } else if (mode == 1) {
         if (value < 0 || Duration() / 1000.0 < value) {
             return SourceStatus::OutOfRange;
@@ -94,10 +180,7 @@ SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
         target = static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
     }
     const int64_t where = value == 0 ? dataOffset_ : dataOffset_ + AlignToBlock(target);
-    if (where > kMaxPosition) {
-        return SourceStatus::OutOfRange;
-    }
-    const int32_t reached = FileSeek(file_, static_cast<int32_t>(where), platform::FILE_BEGIN);
+    const int64_t reached = FileSeek(file_, where, platform::FILE_BEGIN);
     readPosition_ = reached == where ? where : kUnknownPosition;
     return SourceStatus::Ok;
 }
@@ -116,11 +199,9 @@ int64_t DecWAV::Position() const {
     return readPosition_;
 }
 
-int32_t DecWAV::AlignToBlock(int64_t offset) const {
+int64_t DecWAV::AlignToBlock(int64_t offset) const {
     // No alignment when the format declares no block size.
-    const int64_t aligned =
-        format_.nBlockAlign == 0 ? offset : offset - offset % format_.nBlockAlign;
-    return SaturateCast<int32_t>(aligned);
+    return format_.nBlockAlign == 0 ? offset : offset - offset % format_.nBlockAlign;
 }
 
 int32_t DecWAV::Milliseconds(int64_t bytes) const {

@@ -1,5 +1,10 @@
-// The WAV file source: opens a RIFF WAVE file once, reads its header in one walk and hands out
-// the data bytes unchanged, whatever their format; decoding is the converter's job.
+// The WAV file source: opens a WAVE file (RIFF, RIFX, RF64 or BW64) once, reads its header in
+// one walk and hands out the data bytes, whatever their format; decoding is the converter's job.
+// What it presents is always the little-endian form: the record of a RIFX file with its fields
+// turned round, and its integer and float samples each turned round as they are read. A PCM or
+// float record with a block align or byte rate of 0 is presented with them derived from the
+// channels and bits. Positions are 64-bit; durations and positions in milliseconds saturate at
+// the largest int32.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +49,14 @@ public:
     int32_t Duration() const override;
 
 private:
-    int32_t AlignToBlock(int64_t offset) const;
-    int64_t DataEnd() const { return static_cast<int64_t>(dataOffset_) + dataSize_; }
+    int64_t AlignToBlock(int64_t offset) const;
+    int64_t DataEnd() const { return dataOffset_ + dataSize_; }
+    // Turns the samples of `bytes`, read from file position `at`, little-endian. A sample cut by
+    // either end of `bytes` is read whole from the file to turn its part; one the data does not
+    // hold whole stays as stored.
+    void TurnSamples(int64_t at, std::span<uint8_t> bytes);
+    // Turns the part of `bytes` (read from `at`) that the sample starting at `sampleAt` covers.
+    void TurnCutSample(int64_t sampleAt, int64_t at, std::span<uint8_t> bytes);
     // Milliseconds of `bytes` of audio; 0 when the format gives no byte rate.
     int32_t Milliseconds(int64_t bytes) const;
 
@@ -56,8 +67,10 @@ private:
     static constexpr int64_t kUnknownPosition = -1;
     mutable FileRef file_;
     mutable int64_t readPosition_ = kUnknownPosition;
-    int32_t dataOffset_ = 0;
-    int32_t dataSize_ = 0;
+    int64_t dataOffset_ = 0;
+    int64_t dataSize_ = 0;
+    // Bytes of a sample to turn round as it is read: 0 when the data is handed out as stored.
+    int64_t swapWidth_ = 0;
     std::vector<uint8_t> formatBuffer_;
     WAVEFORMATEX format_;
     StrmTags tags_;

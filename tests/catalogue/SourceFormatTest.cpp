@@ -56,13 +56,22 @@ TEST(ReadSourceFormat, ReadsTheFixedPartOfEveryFixturesFmtChunk) {
             continue;
         }
         ASSERT_EQ(result, 0);
+        EXPECT_EQ(ReadLE16(record, 0), row.Int("wFormatTag"));
+        if (row["form"] == "RIFX") {
+            // Stored big-endian, read with its fields turned little-endian.
+            EXPECT_EQ(ReadLE16(record, 2), row.Int("channels"));
+            EXPECT_EQ(ReadLE32(record, 4), row.Int("sample_rate"));
+            EXPECT_EQ(ReadLE32(record, 8), row.Int("avg_bytes_per_sec"));
+            EXPECT_EQ(ReadLE16(record, 12), row.Int("block_align"));
+            EXPECT_EQ(ReadLE16(record, 14), row.Int("bits_per_sample"));
+            continue;
+        }
         const auto bytes = test::ReadFile(path);
         const auto fmtSize = static_cast<std::size_t>(row.Int("fmt_size"));
         Record expected{};
         std::copy_n(bytes.begin() + row.Int("fmt_offset"), std::min(fmtSize, expected.size()),
                     expected.begin());
         EXPECT_EQ(record, expected);
-        EXPECT_EQ(ReadLE16(record, 0), row.Int("wFormatTag"));
     }
 }
 

@@ -8,6 +8,8 @@
         odd_chunk_before_data              ARG is "ID:text", text of odd length
         truncated                          ARG is the percentage of frames kept
         riff_not_wave                      ARG is the four-character form type
+        block_align0, bw64                 PCM with block align and byte rate 0; a BW64 form
+        ds64_table                         RF64 whose ds64 table sizes a JUNK chunk; ARG its text
 
   wavkit.py manifest RECIPES.tsv > manifest.tsv
       RECIPES.tsv holds one line per fixture: file, the command that made it, a note (a note
@@ -28,16 +30,43 @@ import sys
 SUBTYPE_TAIL = bytes.fromhex("000010008000" "00aa00389b71")
 
 
-def chunks_of(b, pos=12):
-    """(id, data offset, declared size) of every top-level chunk after the RIFF header.
+FORMS = {b"RIFF": "<", b"RIFX": ">", b"RF64": "<", b"BW64": "<"}
 
-    The RIFF size is not trusted: the walk goes to the end of the file, each chunk rounded up
-    to even size; a chunk that claims to run past the end is the last one listed.
+
+def ds64_sizes(b, pos, size):
+    """The data size and the table of chunk sizes of a ds64 chunk whose body is at pos."""
+    if size < 28 or pos + 28 > len(b):
+        return None, {}
+    data_size, = struct.unpack_from("<Q", b, pos + 8)
+    (count,) = struct.unpack_from("<I", b, pos + 24)
+    table = {}
+    for i in range(min(count, (size - 28) // 12)):
+        at = pos + 28 + 12 * i
+        if at + 12 <= len(b):
+            table[b[at:at + 4]] = struct.unpack_from("<Q", b, at + 4)[0]
+    return data_size, table
+
+
+def chunks_of(b, pos=12, order="<", sixty_four=False):
+    """(id, data offset, size) of every top-level chunk after the form's header.
+
+    The form's size is not trusted: the walk goes to the end of the file, each chunk rounded up
+    to even size; a chunk that claims to run past the end is the last one listed. A size of
+    0xFFFFFFFF is the ds64 chunk's for it in RF64 and BW64, or for a data chunk without one, the
+    bytes up to the end of the file.
     """
     found = []
+    data_size, table = None, {}
     while pos + 8 <= len(b):
         cid = b[pos:pos + 4]
-        (size,) = struct.unpack_from("<I", b, pos + 4)
+        (size,) = struct.unpack_from(order + "I", b, pos + 4)
+        if sixty_four and not found and cid == b"ds64":
+            data_size, table = ds64_sizes(b, pos + 8, size)
+        if size == 0xFFFFFFFF:
+            if cid == b"data":
+                size = data_size if data_size is not None else max(0, len(b) - pos - 8)
+            else:
+                size = table.get(cid, size)
         found.append((cid, pos + 8, size))
         pos += 8 + size + (size & 1)
     return found
@@ -57,9 +86,11 @@ def header_facts(path):
     with open(path, "rb") as f:
         b = f.read()
     facts = {"file_size": len(b), "bytes": b}
-    if len(b) < 12 or b[:4] != b"RIFF":
+    if len(b) < 12 or b[:4] not in FORMS:
         return facts
-    found = chunks_of(b)
+    order = FORMS[b[:4]]
+    facts["form"] = b[:4].decode("ascii")
+    found = chunks_of(b, order=order, sixty_four=b[:4] in (b"RF64", b"BW64"))
     facts["chunks"] = found
     if b[8:12] != b"WAVE":
         return facts
@@ -69,18 +100,23 @@ def header_facts(path):
         body = b[at:at + size]
         facts["fmt_offset"], facts["fmt_size"] = at, size
         for name, code, offset in FMT_FIELDS:
+            code = order + code[1:]
             if len(body) >= offset + struct.calcsize(code):
                 (facts[name],) = struct.unpack_from(code, body, offset)
         if facts.get("wFormatTag") == 0xFFFE and len(body) >= 40 and facts.get("cbSize", 0) >= 22:
-            valid, mask = struct.unpack_from("<HI", body, 18)
+            valid, mask = struct.unpack_from(order + "HI", body, 18)
             facts["ext_valid_bits"], facts["ext_channel_mask"] = valid, "0x%x" % mask
             guid = body[24:40]
+            if order == ">":
+                # sox writes (and reads) the sub-format's tag as a big-endian word and the
+                # rest of the GUID as in RIFF.
+                guid = guid[1::-1] + guid[2:]
             facts["ext_subformat"] = (struct.unpack_from("<I", guid)[0]
                                       if guid[4:] == SUBTYPE_TAIL else "guid:" + guid.hex())
     if data:
         facts["data_offset"], facts["data_size"] = data[1], data[2]
     if fact and fact[2] >= 4:
-        (facts["fact_samples"],) = struct.unpack_from("<I", b, fact[1])
+        (facts["fact_samples"],) = struct.unpack_from(order + "I", b, fact[1])
     return facts
 
 
@@ -93,6 +129,19 @@ def chunk(cid, body):
 def riff(form, parts):
     body = form + b"".join(parts)
     return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def rf64(form_id, fmt, samples, frames, table=(), after=b""):
+    """An RF64 form (of id RF64 or BW64): a ds64 chunk with the real sizes and a table of
+    (id, size) entries, fmt, the data chunk, whose header and the form's say 0xFFFFFFFF, then
+    the chunks of `after`."""
+    entries = b"".join(cid + struct.pack("<Q", size) for cid, size in table)
+    ds64_body_size = 28 + len(entries)
+    data = b"data" + struct.pack("<I", 0xFFFFFFFF) + samples + (b"\0" if len(samples) & 1 else b"")
+    riff_size = 4 + 8 + ds64_body_size + len(fmt) + len(data) + len(after)
+    ds64 = chunk(b"ds64", struct.pack("<QQQI", riff_size, len(samples), frames, len(table))
+                 + entries)
+    return form_id + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt + data + after
 
 
 def info_list(name):
@@ -115,6 +164,7 @@ def variant(kind, base, out, arg=None):
     fmt, data = chunk(b"fmt ", record), chunk(b"data", samples)
     listing = info_list(arg or "structure case")
 
+    text = (arg or "wavkit").encode("ascii")
     if kind == "odd_chunk_before_data":
         cid, text = (arg or "JUNK:odd-sized chunk").split(":", 1)
         assert len(text) & 1, "the chunk's text must have an odd length"
@@ -135,6 +185,14 @@ def variant(kind, base, out, arg=None):
         "no_data": lambda: riff(b"WAVE", [fmt, listing]),
         "no_fmt": lambda: riff(b"WAVE", [listing, data]),
         "riff_not_wave": lambda: riff((arg or "AVI ").encode("ascii"), [fmt, data]),
+        # A game's sound effect: PCM whose block align and byte rate are 0.
+        "block_align0": lambda: riff(b"WAVE", [chunk(b"fmt ", record[:8] + bytes(6)
+                                                     + record[14:16]), data]),
+        "bw64": lambda: rf64(b"BW64", fmt, samples, frames),
+        # A JUNK chunk after the data whose header says 0xFFFFFFFF, sized by the ds64 table.
+        "ds64_table": lambda: rf64(b"RF64", fmt, samples, frames, [(b"JUNK", len(text))],
+                                   b"JUNK" + struct.pack("<I", 0xFFFFFFFF) + text
+                                   + (b"\0" if len(text) & 1 else b"")),
     }
     if kind not in cases:
         sys.exit("unknown structure case " + kind)
@@ -148,7 +206,7 @@ COLUMNS = ("file tool wFormatTag channels sample_rate bits_per_sample block_alig
            "avg_bytes_per_sec cbSize fmt_offset fmt_size data_offset data_size frames "
            "ref_pcm_sha256 ref_tool ref_pcm_sha256_ffmpeg ref_pcm_sha256_sox notes expect "
            "file_size file_sha256 chunks ext_valid_bits ext_channel_mask ext_subformat "
-           "fact_samples frames_ffprobe frames_soxi").split()
+           "fact_samples frames_ffprobe frames_soxi form").split()
 
 
 def run(argv):
@@ -222,7 +280,17 @@ def manifest_row(name, command, note):
     src, spcm, smsg = sox_decode(name)
     ffmpeg_ok = frc == 0 and (len(fpcm) > 0 or empty)
     sox_ok = src == 0 and (len(spcm) > 0 or empty)
-    if expect == "accept":
+    if expect == "accept" and facts.get("form") == "RIFX":
+        # ffmpeg reads RIFX samples as little-endian; sox reads them as libsndfile does, so
+        # its decode is the reference.
+        if sox_ok:
+            row.update(frames=len(spcm) // (2 * channels), ref_pcm_sha256=sha(spcm),
+                       ref_tool="sox")
+        else:
+            notes.append("sox cannot decode: " + gist(smsg))
+        if ffmpeg_ok and fpcm != spcm:
+            notes.append("ffmpeg decode differs: " + how_they_differ(fpcm, spcm, channels))
+    elif expect == "accept":
         if ffmpeg_ok:
             row.update(frames=len(fpcm) // (2 * channels), ref_pcm_sha256=sha(fpcm),
                        ref_tool="ffmpeg")

@@ -24,6 +24,13 @@ WavHeader ReadHeaderOf(const std::string& path) {
     return ReadWavHeader(file);
 }
 
+// The header of a file of these bytes, written in `dir`.
+WavHeader HeaderOfBytes(const TempDir& dir, const std::vector<uint8_t>& bytes) {
+    const auto name = dir.File("header.wav");
+    test::WriteFile(name, bytes);
+    return ReadHeaderOf(name);
+}
+
 std::optional<WavChunk> Expected(const test::ManifestRow& row, const char (&id)[5],
                                  const std::string& prefix) {
     if (!row.Has(prefix + "_offset")) {
@@ -168,9 +175,7 @@ TEST(WavHeaderReader, Layouts) {
     TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto name = dir.File("layout.wav");
-        test::WriteFile(name, c.bytes);
-        const WavHeader header = ReadHeaderOf(name);
+        const WavHeader header = HeaderOfBytes(dir, c.bytes);
         EXPECT_EQ(header.chunks, c.chunks);
         EXPECT_EQ(header.format, c.format);
         EXPECT_EQ(header.data, c.data);
@@ -189,6 +194,161 @@ TEST(WavHeaderReader, Layouts) {
             EXPECT_TRUE(std::all_of(header.record.begin() + static_cast<long>(stored),
                                     header.record.end(), [](uint8_t b) { return b == 0; }));
         }
+    }
+}
+
+// Bytes of a header written field by field, as another form's writer lays them out.
+class Image {
+public:
+    Image& Id(const char (&id)[5]) {
+        bytes_.insert(bytes_.end(), id, id + 4);
+        return *this;
+    }
+    Image& LE(uint64_t v, int width) {
+        for (int i = 0; i < width; ++i) {
+            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+        return *this;
+    }
+    Image& BE(uint64_t v, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+        return *this;
+    }
+    Image& Zeros(std::size_t n) {
+        bytes_.insert(bytes_.end(), n, 0);
+        return *this;
+    }
+    std::vector<uint8_t> bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The little-endian record of a 16-byte PCM fmt chunk, and the same fields stored big-endian.
+const std::vector<uint8_t> kPcmRecord = MakeSampleRecord(8000, 2, 16);
+Image& BigEndianPcmFields(Image& image) {
+    return image.BE(1, 2).BE(2, 2).BE(8000, 4).BE(32000, 4).BE(4, 2).BE(16, 2);
+}
+
+// An RF64 (or BW64) file: its ds64 chunk, with a table of `table` entries, then a fmt chunk
+// and a data chunk whose header says 0xFFFFFFFF and that holds 10 bytes.
+std::vector<uint8_t> Rf64(const char (&id)[5], uint64_t dataSize,
+                          const std::vector<std::pair<std::string, uint64_t>>& table,
+                          const std::vector<uint8_t>& between = {}) {
+    Image image;
+    image.Id(id).LE(0xFFFFFFFF, 4).Id("WAVE").Id("ds64").LE(28 + 12 * table.size(), 4);
+    image.LE(0, 8).LE(dataSize, 8).LE(0, 8).LE(table.size(), 4);
+    for (const auto& [chunkId, size] : table) {
+        image.LE(ReadLE32(std::vector<uint8_t>(chunkId.begin(), chunkId.end()), 0), 4).LE(size, 8);
+    }
+    auto bytes = image.bytes();
+    bytes.insert(bytes.end(), between.begin(), between.end());
+    const auto fmt = test::ChunkBytes(test::PcmFmtChunk(8000, 2, 16));
+    bytes.insert(bytes.end(), fmt.begin(), fmt.end());
+    const auto data = Image().Id("data").LE(0xFFFFFFFF, 4).Zeros(10).bytes();
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+
+TEST(WavHeaderReader, Forms) {
+    Image rifx;
+    rifx.Id("RIFX").BE(44, 4).Id("WAVE").Id("fmt ").BE(16, 4);
+    BigEndianPcmFields(rifx).Id("data").BE(8, 4).Zeros(8);
+
+    // A 24-bit extensible record as sox writes it big-endian: valid bits, mask and the
+    // sub-format's tag turned round, the rest of its GUID as in RIFF.
+    Image rifxExtensible;
+    rifxExtensible.Id("RIFX").BE(68, 4).Id("WAVE").Id("fmt ").BE(40, 4);
+    rifxExtensible.BE(0xFFFE, 2).BE(2, 2).BE(48000, 4).BE(288000, 4).BE(6, 2).BE(24, 2);
+    rifxExtensible.BE(22, 2).BE(20, 2).BE(3, 4).BE(1, 2).LE(0, 2).LE(0, 2).LE(0x0010, 2);
+    rifxExtensible.LE(0x719B3800AA000080, 8).Id("data").BE(0, 4);
+    auto extensibleRecord = MakeSampleRecord(48000, 2, 24);
+    WriteLE16(extensibleRecord, 0, WAVE_FORMAT_EXTENSIBLE);
+    WriteLE16(extensibleRecord, 14, 24);
+    WriteLE32(extensibleRecord, 8, 288000);
+    WriteLE16(extensibleRecord, 12, 6);
+    WriteLE16(extensibleRecord, 16, 22);
+    const auto tail = Image().LE(20, 2).LE(3, 4).LE(1, 2).LE(0, 2).LE(0, 2).LE(0x0010, 2).bytes();
+    extensibleRecord.insert(extensibleRecord.end(), tail.begin(), tail.end());
+    const auto guidTail = Image().LE(0x719B3800AA000080, 8).bytes();
+    extensibleRecord.insert(extensibleRecord.end(), guidTail.begin(), guidTail.end());
+
+    // IMA ADPCM: the extension's samples per block is a word.
+    Image rifxIma;
+    rifxIma.Id("RIFX").BE(48, 4).Id("WAVE").Id("fmt ").BE(20, 4);
+    rifxIma.BE(0x11, 2).BE(1, 2).BE(8000, 4).BE(4055, 4).BE(256, 2).BE(4, 2).BE(2, 2).BE(505, 2);
+    rifxIma.Id("data").BE(0, 4);
+    const auto imaRecord = Image()
+                               .LE(0x11, 2)
+                               .LE(1, 2)
+                               .LE(8000, 4)
+                               .LE(4055, 4)
+                               .LE(256, 2)
+                               .LE(4, 2)
+                               .LE(2, 2)
+                               .LE(505, 2)
+                               .bytes();
+
+    Image riffToTheEnd;
+    riffToTheEnd.Id("RIFF").LE(0xFFFFFFFF, 4).Id("WAVE");
+    const auto fmtBytes = test::ChunkBytes(test::PcmFmtChunk(8000, 2, 16));
+    auto streamed = Concat(riffToTheEnd.bytes(), fmtBytes);
+    streamed = Concat(streamed, Image().Id("data").LE(0xFFFFFFFF, 4).Zeros(12).bytes());
+
+    const auto junk = Image().Id("JUNK").LE(0xFFFFFFFF, 4).Zeros(4).bytes();
+    const uint64_t fiveGiB = 5ull << 30;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        WavForm form;
+        std::vector<WavChunk> chunks;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {"RIFX: big-endian sizes and fields",
+         rifx.bytes(),
+         WavForm::Rifx,
+         {At("fmt ", 20, 16), At("data", 44, 8)},
+         kPcmRecord},
+        {"RIFX extensible: the extension's fields too",
+         rifxExtensible.bytes(),
+         WavForm::Rifx,
+         {At("fmt ", 20, 40), At("data", 68, 0)},
+         extensibleRecord},
+        {"RIFX IMA ADPCM: the extension's words",
+         rifxIma.bytes(),
+         WavForm::Rifx,
+         {At("fmt ", 20, 20), At("data", 48, 0)},
+         imaRecord},
+        {"RF64: the data size from ds64, past 4 GiB",
+         Rf64("RF64", fiveGiB, {}),
+         WavForm::Rf64,
+         {At("ds64", 20, 28), At("fmt ", 56, 16), At("data", 80, fiveGiB)},
+         kPcmRecord},
+        {"BW64 with a table: a chunk before the data sized by its entry",
+         Rf64("BW64", 10, {{"JUNK", 4}}, junk),
+         WavForm::Rf64,
+         {At("ds64", 20, 40), At("JUNK", 68, 4), At("fmt ", 80, 16), At("data", 104, 10)},
+         kPcmRecord},
+        {"RF64 without an entry for a chunk: its 0xFFFFFFFF ends the walk",
+         Rf64("RF64", 10, {}, junk),
+         WavForm::Rf64,
+         {At("ds64", 20, 28), At("JUNK", 56, 0xFFFFFFFF)},
+         {}},
+        {"RIFF with 0xFFFFFFFF sizes: the data runs to the end of the file",
+         streamed,
+         WavForm::Riff,
+         {At("fmt ", 20, 16), At("data", 44, 12)},
+         kPcmRecord},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WavHeader header = HeaderOfBytes(dir, c.bytes);
+        EXPECT_EQ(header.form, c.form);
+        EXPECT_EQ(header.chunks, c.chunks);
+        EXPECT_EQ(header.record, c.record);
     }
 }
 

@@ -152,7 +152,8 @@ std::string Passband(uint32_t rateA, uint32_t rateB) {
 }
 
 // The source as the reference decoder gives it, in float (sox's IMA ADPCM decoder is the
-// reference one, ffmpeg's for the others), mixed and resampled by sox, and in the band kept.
+// reference one, and sox reads RIFX, which ffmpeg misreads or refuses; ffmpeg's for the others),
+// mixed and resampled by sox, and in the band kept.
 std::vector<float> Reference(const std::string& path, const test::ManifestRow& row, uint32_t rate,
                              uint16_t channels) {
     test::TempDir dir;
@@ -161,7 +162,7 @@ std::vector<float> Reference(const std::string& path, const test::ManifestRow& r
     const auto srcChannels = static_cast<uint16_t>(row.Int("channels"));
     const auto srcRate = static_cast<uint32_t>(row.Int("sample_rate"));
     std::string decode;
-    if (row.Int("wFormatTag") == WAVE_FORMAT_IMA_ADPCM) {
+    if (row.Int("wFormatTag") == WAVE_FORMAT_IMA_ADPCM || row["form"] == "RIFX") {
         decode = "sox -D " + Quote(path) + kRawFloat + Quote(decoded);
     } else {
         decode = "ffmpeg -nostdin -v error -i " + Quote(path) + " -f f32le -c:a pcm_f32le " +
@@ -227,11 +228,13 @@ TEST_P(ChainInterop, EndsDoneInAFileOfTheSourcesLengthThatFfmpegDecodes) {
     const auto decoded = test::AsSamples(test::FfmpegDecode(out, &log));
     EXPECT_EQ(test::ToolWarnings(log), "");
 
-    // The source's length by ffmpeg's decode of it, which agrees with ours on every fixture.
+    // The source's length by ffmpeg's decode of it (sox's for RIFX), which agrees with ours on
+    // every fixture.
     const auto srcChannels = static_cast<std::size_t>(row.Int("channels"));
     const double srcRate = static_cast<double>(row.Int("sample_rate"));
-    const double srcSeconds =
-        static_cast<double>(test::FfmpegDecode(source).size() / 2 / srcChannels) / srcRate;
+    const auto srcDecode =
+        row["form"] == "RIFX" ? test::SoxDecode(source) : test::FfmpegDecode(source);
+    const double srcSeconds = static_cast<double>(srcDecode.size() / 2 / srcChannels) / srcRate;
     const double outSeconds =
         static_cast<double>(decoded.size() / to.nChannels) / to.nSamplesPerSec;
     const double slack = (BlockFrames(c.to.record) + 1.0) / to.nSamplesPerSec;

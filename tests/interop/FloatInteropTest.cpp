@@ -46,8 +46,10 @@ std::vector<uint8_t> Convert(std::span<const uint8_t> source, std::span<const ui
     return out;
 }
 
+// RIFX files are left to the RIFX interop test: their stored record and samples are
+// big-endian, and ffmpeg reads them as little-endian.
 bool IsFloatFixture(const test::ManifestRow& row) {
-    return row["expect"] == "accept" &&
+    return row["expect"] == "accept" && row["form"] != "RIFX" &&
            (row["wFormatTag"] == "3" ||
             (row["wFormatTag"] == "65534" && row["ext_subformat"] == "3"));
 }

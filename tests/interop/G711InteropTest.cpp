@@ -89,7 +89,10 @@ TEST(G711Interop, FixturesDecodeAsFfmpegAndSoxDo) {
         const auto path = test::Fixture(row["file"]);
         const auto ours = test::Sha256Hex(test::OurDecode(path));
         EXPECT_EQ(ours, row["ref_pcm_sha256"]);
-        EXPECT_EQ(ours, test::Sha256Hex(test::FfmpegDecode(path)));
+        // ffmpeg cannot read a RIFX file with an 18-byte fmt chunk.
+        if (row["form"] != "RIFX") {
+            EXPECT_EQ(ours, test::Sha256Hex(test::FfmpegDecode(path)));
+        }
         EXPECT_EQ(ours, test::Sha256Hex(test::SoxDecode(path)));
         ++checked;
     }

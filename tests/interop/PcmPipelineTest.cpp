@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "TestSupport.h"
 #include "WavFiles.h"
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
+#include "platform/Bytes.h"
 #include "sources/DecWAV.h"
 
 namespace sonabrix {
@@ -62,11 +64,18 @@ TEST(PcmPipeline, PcmFixturesComeOutByteForByteAndOtherToolsAgree) {
         const test::ChunkLocation data = test::FindChunk(dst, "data");
         ASSERT_EQ(data.size, size);
         ASSERT_GE(out.size(), data.offset + size);
-        EXPECT_TRUE(std::equal(in.begin() + static_cast<long>(inData),
-                               in.begin() + static_cast<long>(inData + size),
-                               out.begin() + data.offset));
+        // The output is little-endian: a RIFX file's 16-bit samples come out turned round.
+        std::vector<uint8_t> samples(in.begin() + static_cast<long>(inData),
+                                     in.begin() + static_cast<long>(inData + size));
+        if (row["form"] == "RIFX" && row["bits_per_sample"] == "16") {
+            for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+                std::swap(samples[i], samples[i + 1]);
+            }
+        }
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin() + data.offset));
 
-        const auto frames = size / static_cast<std::size_t>(row.Int("block_align"));
+        // The block align as the source presents it (a stored 0 is taken from the others).
+        const auto frames = size / ReadLE16(source->WFXPointer(), 12);
         EXPECT_EQ(test::CommandOutput("ffprobe -v error -show_entries "
                                       "stream=sample_rate,channels,duration_ts -of csv=p=0 " +
                                       dst),

@@ -1,6 +1,7 @@
 #include "platform/file/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 
 #include "TestSupport.h"
@@ -64,10 +65,15 @@ TEST(FileSystem, SeekMethodsAndRefusedTargets) {
     EXPECT_EQ(fs.Seek(h, -3, FILE_END), 7);
     // Refused targets leave the position where it was.
     EXPECT_EQ(fs.Seek(h, -8, FILE_CURRENT), -1);
-    EXPECT_EQ(fs.Seek(h, 0x7FFFFFFF, FILE_CURRENT), -1);
-    EXPECT_EQ(fs.Seek(h, 0x7FFFFFFF, FILE_END), -1);
+    EXPECT_EQ(fs.Seek(h, std::numeric_limits<int64_t>::max(), FILE_CURRENT), -1);
+    EXPECT_EQ(fs.Seek(h, std::numeric_limits<int64_t>::max(), FILE_END), -1);
     EXPECT_EQ(fs.Seek(h, 0, 7), -1);
     EXPECT_EQ(fs.Seek(h, 0, FILE_CURRENT), 7);
+    // Positions are 64-bit: past 4 GiB, and past the end of the file, are reachable.
+    EXPECT_EQ(fs.Seek(h, 0x1'0000'0005, FILE_BEGIN), 0x1'0000'0005);
+    EXPECT_EQ(fs.Seek(h, 0, FILE_CURRENT), 0x1'0000'0005);
+    EXPECT_EQ(fs.Seek(h, -0x1'0000'0000, FILE_CURRENT), 5);
+    EXPECT_EQ(fs.Seek(h, 2, FILE_CURRENT), 7);
     std::vector<uint8_t> buf(10);
     EXPECT_EQ(fs.Read(h, buf), 3);
     EXPECT_EQ(buf[0], 8);

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 
 #include "TestSupport.h"
+#include "platform/acm/WaveFormat.h"
 #include "sources/DecWAV.h"
 
 namespace sonabrix {
@@ -25,6 +27,25 @@ std::optional<SourceStatus> ReadAll(DecWAV& source, std::size_t piece, std::vect
     return std::nullopt;
 }
 
+bool LinearSamples(const test::ManifestRow& row) {
+    const auto& tag = row["wFormatTag"] == "65534" ? row["ext_subformat"] : row["wFormatTag"];
+    return tag == "1" || tag == "3";
+}
+
+// The data bytes a RIFX row's source hands out: each whole integer or float sample turned
+// little-endian; other formats' bytes as stored.
+std::vector<uint8_t> LittleEndianData(const test::ManifestRow& row, std::vector<uint8_t> data) {
+    const auto width = static_cast<std::size_t>((row.Int("bits_per_sample") + 7) / 8);
+    if (row["form"] != "RIFX" || !LinearSamples(row) || width < 2) {
+        return data;
+    }
+    for (std::size_t i = 0; i + width <= data.size(); i += width) {
+        std::reverse(data.begin() + static_cast<long>(i),
+                     data.begin() + static_cast<long>(i + width));
+    }
+    return data;
+}
+
 TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
     for (const auto& row : test::Manifest()) {
         SCOPED_TRACE(row["file"]);
@@ -36,11 +57,19 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         }
         ASSERT_EQ(source.OpenSource(path), SourceStatus::Ok);
         const auto& inf = source.info();
-        const auto avg = row.Int("avg_bytes_per_sec");
+        const auto bits = row.Int("bits_per_sample");
+        // A PCM or float block align or byte rate of 0 is presented taken from the others.
+        auto align = row.Int("block_align");
+        auto avg = row.Int("avg_bytes_per_sec");
+        if (LinearSamples(row) && align == 0) {
+            align = row.Int("channels") * ((bits + 7) / 8);
+        }
+        if (LinearSamples(row) && avg == 0) {
+            avg = align * row.Int("sample_rate");
+        }
         const auto dataSize = row.Int("data_size");
         EXPECT_EQ(inf.samplerate(), row.Int("sample_rate"));
         EXPECT_EQ(inf.channels(), row.Int("channels"));
-        const auto bits = row.Int("bits_per_sample");
         EXPECT_EQ(inf.bitspersample(), bits == 0 ? 16 : bits);
         EXPECT_EQ(inf.Bitrate(), avg * 8);
         EXPECT_EQ(inf.Duration(),
@@ -48,14 +77,25 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
                                                       static_cast<double>(avg) * 1000)));
         EXPECT_EQ(inf.position(), 0);
 
-        // The record handed out is the fmt chunk as stored, at least 18 bytes long.
+        // The record handed out is the fmt chunk as stored, at least 18 bytes long; its fields
+        // little-endian (a RIFX file's turned round), the rates as presented.
         const auto bytes = test::ReadFile(path);
         const auto fmtOffset = static_cast<std::size_t>(row.Int("fmt_offset"));
         const auto fmtSize = static_cast<std::size_t>(row.Int("fmt_size"));
         const auto record = source.WFXPointer();
         ASSERT_EQ(record.size(), std::max<std::size_t>(fmtSize, 18));
-        EXPECT_TRUE(std::equal(record.begin(), record.begin() + static_cast<long>(fmtSize),
-                               bytes.begin() + static_cast<long>(fmtOffset)));
+        const WAVEFORMATEX fields = ReadWaveFormat(record);
+        EXPECT_EQ(fields.wFormatTag, row.Int("wFormatTag"));
+        EXPECT_EQ(fields.nChannels, row.Int("channels"));
+        EXPECT_EQ(fields.nSamplesPerSec, row.Int("sample_rate"));
+        EXPECT_EQ(fields.nAvgBytesPerSec, avg);
+        EXPECT_EQ(fields.nBlockAlign, align);
+        EXPECT_EQ(fields.wBitsPerSample, bits);
+        if (row["form"] != "RIFX" && align == row.Int("block_align") &&
+            avg == row.Int("avg_bytes_per_sec")) {
+            EXPECT_TRUE(std::equal(record.begin(), record.begin() + static_cast<long>(fmtSize),
+                                   bytes.begin() + static_cast<long>(fmtOffset)));
+        }
 
         // Reading delivers the data bytes exactly (what the file holds when it is truncated).
         const auto dataOffset = static_cast<std::size_t>(row.Int("data_offset"));
@@ -64,8 +104,10 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         std::vector<uint8_t> data;
         EXPECT_EQ(ReadAll(source, 4093, data), SourceStatus::End);
         ASSERT_EQ(data.size(), available);
-        EXPECT_TRUE(
-            std::equal(data.begin(), data.end(), bytes.begin() + static_cast<long>(dataOffset)));
+        const auto stored = LittleEndianData(
+            row, std::vector<uint8_t>(bytes.begin() + static_cast<long>(dataOffset),
+                                      bytes.begin() + static_cast<long>(dataOffset + available)));
+        EXPECT_EQ(data, stored);
         EXPECT_EQ(source.EndOfStream(), available == static_cast<std::size_t>(dataSize));
     }
 }

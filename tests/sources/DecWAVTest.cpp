@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <utility>
 
 #include "TestSupport.h"
@@ -167,7 +168,7 @@ public:
     int32_t Read(platform::FileHandle h, std::span<uint8_t> buffer) override {
         return std::exchange(failNextRead, false) ? -1 : FaultyFileSystem::Read(h, buffer);
     }
-    int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override {
+    int64_t Seek(platform::FileHandle h, int64_t distance, uint32_t method) override {
         if (method == platform::FILE_CURRENT && distance == 0) {
             ++positionQueries;
         }
@@ -332,9 +333,10 @@ TEST(DecWAV, HalfACbSizeAnnouncesNoExtraBytes) {
 TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
     TempDir dir;
     {
+        // Not PCM or float, so no block align or byte rate is derived.
         DecWAV source;
         ASSERT_EQ(OpenChunks(dir, source,
-                             {FmtChunk(1, 1, 8000, 0, 0, 16), DataChunk(std::vector<uint8_t>(99))}),
+                             {FmtChunk(2, 1, 8000, 0, 0, 16), DataChunk(std::vector<uint8_t>(99))}),
                   Ok);
         EXPECT_EQ(source.Duration(), 0);
         EXPECT_EQ(source.position(), 0);
@@ -358,10 +360,15 @@ TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
         EXPECT_EQ(source.SeekTo(0, 1), Ok);
     }
     {
-        // A data chunk reaching 2 GiB cannot be addressed with 32-bit positions.
+        // A data chunk claiming up to 4 GiB - 1 opens (positions are 64-bit); its duration
+        // saturates where it passes the int32 milliseconds.
         DecWAV source;
         Chunk big{"data", std::vector<uint8_t>(8), 0x7FFFFFF0u, true};
-        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), NotOpen);
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), Ok);
+        EXPECT_EQ(source.Duration(), static_cast<int32_t>(std::nearbyint(0x7FFFFFF0 / 8.0)));
+        Chunk most{"data", std::vector<uint8_t>(8), 0xFFFFFFFEu, true};
+        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(1000, 1, 8), most}), Ok);
+        EXPECT_EQ(source.Duration(), std::numeric_limits<int32_t>::max());
         Chunk below{"data", std::vector<uint8_t>(8), 0x7FFFFFFFu - 44, true};
         EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), below}), Ok);
         EXPECT_EQ(source.SeekTo(100, 0), Ok);

@@ -279,7 +279,7 @@ int32_t FaultyFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
     return n;
 }
 
-int32_t FaultyFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_t method) {
+int64_t FaultyFileSystem::Seek(platform::FileHandle h, int64_t distance, uint32_t method) {
     return platform::PosixFileSystem().Seek(h, distance, method);
 }
 

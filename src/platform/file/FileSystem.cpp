@@ -12,7 +12,8 @@
 namespace sonabrix::platform {
 namespace {
 
-constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+// One read or write moves at most this much: counts are 32-bit.
+constexpr int64_t kMaxTransfer = std::numeric_limits<int32_t>::max();
 
 thread_local FileFault t_fault = FileFault::None;
 
@@ -93,31 +94,31 @@ public:
         return Transfer(buffer, [h](const uint8_t* p, std::size_t n) { return ::write(h, p, n); });
     }
 
-    int32_t Seek(FileHandle h, int32_t distance, uint32_t method) override {
+    int64_t Seek(FileHandle h, int64_t distance, uint32_t method) override {
         int64_t base = 0;
         if (method == FILE_CURRENT && distance == 0) {
             // Where the file is: asked before every block, so one system call.
             const int64_t here = ::lseek(h, 0, SEEK_CUR);
-            return here < 0 || here > kMaxPosition ? Failed(-1) : static_cast<int32_t>(here);
+            return here < 0 ? Failed(int64_t{-1}) : here;
         }
         if (method == FILE_CURRENT) {
             base = ::lseek(h, 0, SEEK_CUR);
         } else if (method == FILE_END) {
             base = EndOf(h); // fstat, so a refused target leaves the position as it was
         } else if (method != FILE_BEGIN) {
-            return Failed(-1, EINVAL);
+            return Failed(int64_t{-1}, EINVAL);
         }
         if (base < 0) {
-            return Failed(-1);
+            return Failed(int64_t{-1});
         }
-        const int64_t target = base + distance;
-        if (target < 0 || target > kMaxPosition) {
-            return Failed(-1, EINVAL);
+        int64_t target = 0;
+        if (__builtin_add_overflow(base, distance, &target) || target < 0) {
+            return Failed(int64_t{-1}, EINVAL);
         }
         if (::lseek(h, target, SEEK_SET) != target) {
-            return Failed(-1);
+            return Failed(int64_t{-1});
         }
-        return static_cast<int32_t>(target);
+        return target;
     }
 
     void Close(FileHandle h) override { ::close(h); }
@@ -189,7 +190,7 @@ private:
         return static_cast<int32_t>(done);
     }
     static std::size_t Clamp(std::size_t n) {
-        return n > static_cast<std::size_t>(kMaxPosition) ? static_cast<std::size_t>(kMaxPosition)
+        return n > static_cast<std::size_t>(kMaxTransfer) ? static_cast<std::size_t>(kMaxTransfer)
                                                           : n;
     }
     static int64_t EndOf(FileHandle h) {

@@ -1,5 +1,5 @@
 // Handle-based file access: open with an access mask, share mode and creation disposition, then
-// read, write, seek with 32-bit positions, flush and close; and the calls on names that replacing
+// read, write, seek with 64-bit positions, flush and close; and the calls on names that replacing
 // a file takes: facts, rename, remove, flushing a folder. The active implementation is POSIX;
 // tests swap in their own for a scope to reproduce failures a real disk rarely gives.
 #pragma once
@@ -59,8 +59,9 @@ public:
     virtual int32_t Read(FileHandle h, std::span<uint8_t> buffer) = 0;
     // Bytes written; fewer than asked only when the device refused the rest; -1 on failure.
     virtual int32_t Write(FileHandle h, std::span<const uint8_t> buffer) = 0;
-    // New position from the start; -1 when the target is negative, past 2 GiB or unreachable.
-    virtual int32_t Seek(FileHandle h, int32_t distance, uint32_t method) = 0;
+    // New position from the start; -1 when the target is negative, does not fit in 63 bits or
+    // is unreachable. Positions past the end of the file are reachable, as lseek allows.
+    virtual int64_t Seek(FileHandle h, int64_t distance, uint32_t method) = 0;
     virtual void Close(FileHandle h) = 0;
     // Makes what was written to the file durable; false when the device refused.
     virtual bool Flush(FileHandle h) = 0;
