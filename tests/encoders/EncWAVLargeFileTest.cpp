@@ -2,6 +2,7 @@
 // are read from the bytes kept, the rest is only a length.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -106,7 +107,7 @@ TEST(EncWAVLargeFile, SizesPastThirtyTwoBitsTurnTheReservedChunkIntoDs64) {
          BlockRecord(),
          k4GiB - 77,
          {"RIFF", 0xFFFFFFFE, "JUNK", 0, 0, 0, 0, static_cast<uint32_t>(k4GiB - 77)}},
-        // Two bytes past the largest RIFF, while a thousand small outputs still wait in the
+        // Two bytes past the largest RIFF, while hundreds of small outputs still wait in the
         // write block: a switch that counted only the bytes in the file would write RIFF.
         {"smallest RF64: a compressed format's frames are not known",
          BlockRecord(),
