@@ -12,8 +12,10 @@ namespace sonabrix {
 namespace {
 
 constexpr int32_t kChunkBytes = 8000;
-// Every size and position of the file stays a 32-bit signed number.
-constexpr int64_t kMaxFileBytes = std::numeric_limits<int32_t>::max();
+// What a signed 64-bit file offset reaches, less room for one more conversion's output, so the
+// sum Take compares never overflows. The header's 64-bit sizes hold any of it.
+constexpr int64_t kMaxFileBytes =
+    std::numeric_limits<int64_t>::max() - std::numeric_limits<uint32_t>::max();
 
 } // namespace
 
@@ -65,12 +67,9 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     RunRecord.assign(record.begin(), record.end());
     RunWritesHeader = WriteWAVHeader_;
     HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunRecord.size())) : 0;
-    if (HeaderBytes > kMaxFileBytes) {
-        WriteFailed = true;
-        Fault_ = OutputFault::TooLarge;
-    } else if (RunWritesHeader) {
+    if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
-        const auto header = WavHeader(RunRecord, kUnknownWavSize, false);
+        const auto header = StreamWavHeader(RunRecord);
         if (FileWrite(Output.file(), header) != HeaderBytes) {
             WriteFailed = true;
             FileFailed(OutputFault::WriteFailed);
@@ -221,12 +220,16 @@ bool EncWAV::FinishHeader() {
         FileFailed(OutputFault::WriteFailed);
         return false;
     }
-    if (Output.InPlace() && FilePos(file) < 0) {
-        return true;
+    // Asks nothing of the position the data reached, which may lie past what a position holds.
+    if (FileSeek(file, 0, platform::FILE_BEGIN) != 0) {
+        if (Output.InPlace()) {
+            return true;
+        }
+        FileFailed(OutputFault::WriteFailed);
+        return false;
     }
-    const auto header = WavHeader(RunRecord, static_cast<uint32_t>(DataBytes), true);
-    if (FileSeek(file, 0, platform::FILE_BEGIN) != 0 ||
-        FileWrite(file, header) != static_cast<int32_t>(header.size())) {
+    const auto header = WavHeader(RunRecord, static_cast<uint64_t>(DataBytes), true);
+    if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;
     }

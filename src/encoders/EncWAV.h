@@ -78,7 +78,7 @@ public:
     // first when the output might not fit beside it. 0 converted; 6 the chunk does not fit the
     // input block; 8 the codec refused it before using any source bytes (after it had used
     // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
-    // file past 2 GiB - 1, and from then on every call.
+    // file past what a 64-bit offset reaches, and from then on every call.
     WriterStatus Encode(std::span<const uint8_t> pcm) override;
     // Why the last Init, Encode or DeInit failed with the file; None after a success or a
     // codec's failure.
@@ -133,9 +133,9 @@ private:
     void FileFailed(OutputFault otherwise);
     // False when output was lost: a write failed or the file reached its limit.
     bool Drain();
-    // Writes the data's pad byte and the final header over the one Init wrote; false when either
-    // did not reach the file. Output that cannot seek (a FIFO) keeps the header of unknown
-    // sizes.
+    // Writes the data's pad byte and the final header over the one Init wrote, RF64 when the
+    // file passed the 32-bit sizes; false when either did not reach the file. Output that cannot
+    // seek (a FIFO) keeps the header of unknown sizes.
     bool FinishHeader();
     void ReleaseRun();
 

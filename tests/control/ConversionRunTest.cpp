@@ -89,7 +89,7 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          Left::NoFile},
         {"the last write fails",
          // The whole second of output waits in the write block until the file is completed.
-         [](Scene& s) { s.files.fileCapacity = 46 + 100000; },
+         [](Scene& s) { s.files.fileCapacity = 82 + 100000; },
          {"Error 16 Destination disk is full"},
          0,
          Left::NoFile},

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <limits>
 #include <optional>
 
 #include "EncoderTestKit.h"
@@ -49,7 +48,8 @@ TEST(EncWAVRun, EveryInputByteReachesTheFileAndTheTailIsDrained) {
         EXPECT_EQ(RunWriter(writer, dir.File("out.wav"), pcm, 44100, 2, 16),
                   std::vector<int32_t>(7, 0));
         EXPECT_EQ(ReadFile(dir.File("out.wav")),
-                  header ? BuildRiff({{"fmt ", BlockRecord(), std::nullopt, true},
+                  header ? BuildRiff({ReservedChunk(),
+                                      {"fmt ", BlockRecord(), std::nullopt, true},
                                       {"data", data, std::nullopt, true}})
                          : data);
         EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(data.size()));
@@ -180,11 +180,11 @@ TEST(EncWAVRun, FailedWritesReturnNineFromThenOnAndKeepNothing) {
         {"full device with header", "/dev/full", true, std::nullopt, statuses(0), 0},
         // The first output probes a destination that has no header written into it.
         {"full device without header", "/dev/full", false, std::nullopt, statuses(0), 0},
-        {"disk full in the second batch", std::nullopt, true, 46 + secondBatchFull,
+        {"disk full in the second batch", std::nullopt, true, 82 + secondBatchFull,
          statuses(2 * perBatch), secondBatchFull},
-        {"disk full in the last batch", std::nullopt, true, 46 + lastBatchFull, statuses(chunks),
+        {"disk full in the last batch", std::nullopt, true, 82 + lastBatchFull, statuses(chunks),
          lastBatchFull},
-        {"no room for the data's pad byte", std::nullopt, true, 46 + lastBatchFull + 1,
+        {"no room for the data's pad byte", std::nullopt, true, 82 + lastBatchFull + 1,
          statuses(chunks), lastBatchFull + 1},
     };
     const std::vector<uint8_t> old = PcmWav(8000, 1, 16, 1);
@@ -209,58 +209,6 @@ TEST(EncWAVRun, FailedWritesReturnNineFromThenOnAndKeepNothing) {
             EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
         }
     }
-}
-
-// Every source byte becomes `ratio` output bytes that are left as they are in the zero-filled
-// output block: gigabytes of output in a few calls, at no cost.
-class Expander final : public AcmConversion {
-public:
-    explicit Expander(uint32_t ratio) : ratio_(ratio) {}
-    uint32_t SourceBlockBytes() const override { return 1; }
-    uint64_t DestinationBound(uint64_t srcBytes) const override { return srcBytes * ratio_; }
-    uint64_t SourceFor(uint64_t dstBytes) const override {
-        return std::max<uint64_t>(1, dstBytes / ratio_);
-    }
-    void Reset() override {}
-    Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool) override {
-        const std::size_t n = std::min<std::size_t>(src.size(), dst.size() / ratio_);
-        return {n, n * ratio_};
-    }
-
-private:
-    uint32_t ratio_;
-};
-
-TEST(EncWAVRun, NoFileGrowsPastTwoGibibytes) {
-    auto driver = MakeFakeDriver("Expander", {{kBlockTag, "Block", {}, {}}});
-    driver->conversion = [](std::span<const uint8_t>, std::span<const uint8_t>) {
-        return std::make_unique<Expander>(16);
-    };
-    ScopedDriverSet set(BuiltInsAnd(driver));
-    TempDir dir;
-    FaultyFileSystem fs;
-    fs.discardWrites = true;
-    platform::ScopedFileSystem scope(fs);
-    EncWAV writer;
-    writer.SetFormat(BlockRecord(), "block", "Block");
-    int32_t chunk = 0;
-    ASSERT_EQ(writer.Init(dir.File("big.wav"), 44100, 2, 16, chunk), WriterStatus::Ok);
-
-    // 16 x (2^27 - 3) data bytes after the 46-byte header: a file of 2^31 - 2 bytes.
-    const std::vector<uint8_t> block(EncWAV::InputBlockSize);
-    for (int i = 0; i < 15; ++i) {
-        ASSERT_EQ(writer.Encode(block), WriterStatus::Ok) << i;
-    }
-    EXPECT_EQ(writer.Encode(std::span(block).first(block.size() - 3)), WriterStatus::Ok);
-    const double limit = std::numeric_limits<int32_t>::max();
-    EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
-    // 16 bytes more would pass 2^31 - 1.
-    EXPECT_EQ(writer.Encode(std::span(block).first(1)), WriterStatus::WriteFailed);
-    EXPECT_EQ(writer.Encode(std::span(block).first(1)), WriterStatus::WriteFailed);
-    EXPECT_EQ(writer.BytesProcessed(), limit + 1 - 48);
-    EXPECT_EQ(writer.DeInit(), WriterStatus::WriteFailed);
-    EXPECT_EQ(writer.Fault(), OutputFault::TooLarge);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("big.wav")));
 }
 
 } // namespace

@@ -54,6 +54,27 @@ std::shared_ptr<FakeDriver> BlockCodecDriver(uint32_t srcBlock, uint32_t dstBloc
     return driver;
 }
 
+uint64_t Expander::SourceFor(uint64_t dstBytes) const {
+    return std::max<uint64_t>(1, dstBytes / ratio_);
+}
+
+Transfer Expander::Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool) {
+    const std::size_t n = std::min<std::size_t>(src.size(), dst.size() / ratio_);
+    return {n, n * ratio_};
+}
+
+std::shared_ptr<FakeDriver> ExpanderDriver(uint32_t ratio) {
+    auto driver = MakeFakeDriver("Expander", {{kBlockTag, "Block", {}, {}}});
+    driver->conversion = [ratio](std::span<const uint8_t>, std::span<const uint8_t>) {
+        return std::make_unique<Expander>(ratio);
+    };
+    return driver;
+}
+
+Chunk ReservedChunk() {
+    return {"JUNK", std::vector<uint8_t>(28), std::nullopt, true};
+}
+
 Drivers BuiltInsAnd(std::shared_ptr<const AcmDriver> extra) {
     Drivers drivers = MakeBuiltInDrivers();
     drivers.push_back(std::move(extra));

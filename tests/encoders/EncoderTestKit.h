@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FakeDrivers.h"
+#include "TestSupport.h"
 #include "encoders/EncWAV.h"
 
 namespace sonabrix::test {
@@ -24,6 +25,28 @@ std::vector<uint8_t> Pcm(int32_t rate, int16_t channels, int16_t bits);
 // tail). When `live` is given it counts the driver's conversions that exist.
 std::shared_ptr<FakeDriver> BlockCodecDriver(uint32_t srcBlock, uint32_t dstBlock, uint32_t tail,
                                              std::shared_ptr<int> live = nullptr);
+
+// Every source byte becomes `ratio` output bytes that are left as they are in the zero-filled
+// output block: gigabytes of output in a few calls, at no cost.
+class Expander final : public AcmConversion {
+public:
+    explicit Expander(uint32_t ratio) : ratio_(ratio) {}
+    uint32_t SourceBlockBytes() const override { return 1; }
+    uint64_t DestinationBound(uint64_t srcBytes) const override { return srcBytes * ratio_; }
+    uint64_t SourceFor(uint64_t dstBytes) const override;
+    void Reset() override {}
+    Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool) override;
+
+private:
+    uint32_t ratio_;
+};
+
+// A driver converting anything through Expander(ratio), offering kBlockTag.
+std::shared_ptr<FakeDriver> ExpanderDriver(uint32_t ratio);
+
+// The chunk the writer reserves in front of the format chunk for the sizes of an RF64 file:
+// JUNK, 28 zero bytes.
+Chunk ReservedChunk();
 
 // The built-in drivers followed by `extra`.
 Drivers BuiltInsAnd(std::shared_ptr<const AcmDriver> extra);

@@ -217,9 +217,11 @@ TEST_P(ChainInterop, EndsDoneInAFileOfTheSourcesLengthThatFfmpegDecodes) {
 
     const WAVEFORMATEX to = ReadWaveFormat(c.to.record);
     const std::vector<uint8_t> written = test::ReadFile(out);
-    ASSERT_GE(written.size(), 44u);
-    EXPECT_EQ(ReadLE16(written, 20), to.wFormatTag) << "the format written";
-    EXPECT_EQ(ReadLE32(written, 24), to.nSamplesPerSec);
+    const test::ChunkLocation fmt = test::FindChunk(out, "fmt ");
+    ASSERT_GE(fmt.size, 16u);
+    ASSERT_GE(written.size(), static_cast<std::size_t>(fmt.offset) + fmt.size);
+    EXPECT_EQ(ReadLE16(written, fmt.offset), to.wFormatTag) << "the format written";
+    EXPECT_EQ(ReadLE32(written, fmt.offset + 4), to.nSamplesPerSec);
     if (row.Int("frames") == 0) {
         EXPECT_TRUE(test::HeaderAgreesWithLength(out));
         return; // nothing to decode
