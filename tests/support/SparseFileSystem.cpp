@@ -131,7 +131,7 @@ int32_t SparseFileSystem::Write(platform::FileHandle h, std::span<const uint8_t>
     return static_cast<int32_t>(n);
 }
 
-int32_t SparseFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_t method) {
+int64_t SparseFileSystem::Seek(platform::FileHandle h, int64_t distance, uint32_t method) {
     if (diskHandles_.contains(h)) {
         fault_.reset();
         return platform::PosixFileSystem().Seek(h, distance, method);
@@ -149,13 +149,12 @@ int32_t SparseFileSystem::Seek(platform::FileHandle h, int32_t distance, uint32_
     } else if (method != platform::FILE_BEGIN) {
         return Fail(-1, platform::FileFault::Other);
     }
-    // Positions past 2 GiB exist here, as on a disk, but the calls cannot name them.
-    const int64_t target = base + distance;
-    if (target < 0 || target > kMaxPosition) {
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, distance, &target) || target < 0) {
         return Fail(-1, platform::FileFault::Other);
     }
     position = target;
-    return static_cast<int32_t>(target);
+    return target;
 }
 
 void SparseFileSystem::Close(platform::FileHandle h) {

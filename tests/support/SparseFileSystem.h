@@ -40,7 +40,7 @@ public:
     // Bytes past those kept read as zeros.
     int32_t Read(platform::FileHandle h, std::span<uint8_t> buffer) override;
     int32_t Write(platform::FileHandle h, std::span<const uint8_t> buffer) override;
-    int32_t Seek(platform::FileHandle h, int32_t distance, uint32_t method) override;
+    int64_t Seek(platform::FileHandle h, int64_t distance, uint32_t method) override;
     void Close(platform::FileHandle h) override;
     bool Flush(platform::FileHandle h) override;
     bool SetPermissions(platform::FileHandle h, uint32_t permissions) override;
