@@ -16,4 +16,12 @@ std::string ChannelText(uint32_t channels);
 // "44.100 kHz, 16 Bit, Stereo".
 std::string SampleFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels);
 
+// The speaker layout of the standard multichannel formats: "Quad", "5.1" and "7.1" for 4, 6 and
+// 8 channels, ChannelText otherwise.
+std::string LayoutText(uint32_t channels);
+
+// "48.000 kHz, 24 Bit, 5.1": the name of a standard format of the surround layouts and of the
+// depths and rates added beside the first ones.
+std::string LayoutFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels);
+
 } // namespace sonabrix
