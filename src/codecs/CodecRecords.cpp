@@ -50,8 +50,7 @@ std::vector<uint8_t> SampleRecord(uint16_t tag, uint32_t rate, uint16_t channels
     w.nBlockAlign = SaturateCast<uint16_t>(uint32_t{channels} * (bits / 8u));
     w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
     w.wBitsPerSample = bits;
-    const uint16_t plainBits = tag == WAVE_FORMAT_IEEE_FLOAT ? 32 : 16;
-    if (channels <= 2 && bits <= plainBits) {
+    if (channels <= 2 && (tag == WAVE_FORMAT_IEEE_FLOAT || bits <= 16)) {
         return MakeWaveFormatRecord(w);
     }
     std::array<uint8_t, kExtensibleExtra> extra{};

@@ -53,8 +53,8 @@ uint16_t SubFormatTag(std::span<const uint8_t> record);
 uint32_t StandardChannelMask(uint16_t channels);
 
 // The record of interleaved samples of `tag` (PCM or IEEE float) and these fields: plain for mono
-// and stereo up to 16 bits (float: 32 bits), otherwise WAVE_FORMAT_EXTENSIBLE with cbSize 22,
-// every bit valid and `mask`, the standard one of the count when 0.
+// and stereo PCM up to 16 bits and for mono and stereo float, otherwise WAVE_FORMAT_EXTENSIBLE
+// with cbSize 22, every bit valid and `mask`, the standard one of the count when 0.
 std::vector<uint8_t> SampleRecord(uint16_t tag, uint32_t rate, uint16_t channels, uint16_t bits,
                                   uint32_t mask = 0);
 
