@@ -148,6 +148,9 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
     } else if (source.bits == 24 && destination.bits == 16 &&
                source.channels == destination.channels) {
         path_ = Path::Bits24To16;
+    } else if (source.bits == 64 && destination.bits == 32 &&
+               source.channels == destination.channels) {
+        path_ = Path::Bits64To32;
     }
     // Mixing is in double and so is the general path; unmixed samples, and the mean of 16-bit
     // stereo, go to the resampler as they are decoded.
@@ -235,6 +238,9 @@ void PcmConversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_
         break;
     case Path::Bits24To16:
         Narrow24To16(src.first(3 * samples), dst.first(2 * samples));
+        break;
+    case Path::Bits64To32:
+        Narrow64To32(src.first(8 * samples), dst.first(4 * samples));
         break;
     default:
         for (std::size_t done = 0; done < frames;) {

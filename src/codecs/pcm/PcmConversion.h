@@ -34,7 +34,7 @@ public:
     Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) override;
 
 private:
-    enum class Path { Copy, StereoToMono16, Bits16To8, Bits24To16, Samples, Resample };
+    enum class Path { Copy, StereoToMono16, Bits16To8, Bits24To16, Bits64To32, Samples, Resample };
 
     // Converts `frames` whole frames at equal rates.
     void ConvertFrames(std::span<const uint8_t> src, std::span<uint8_t> dst, std::size_t frames);

@@ -136,4 +136,8 @@ void EncodeFrames16(std::span<const float> first, std::span<const float> second,
 // top, what the general arithmetic gives, in integers.
 void Narrow24To16(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
+// dst.size() / 4 samples of 64 bits from src as 32-bit ones: floor(s / 2^32 + 1/2) clipped at the
+// top, in integers, which the general arithmetic in double cannot give for every sample.
+void Narrow64To32(std::span<const uint8_t> src, std::span<uint8_t> dst);
+
 } // namespace sonabrix
