@@ -4,9 +4,11 @@
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/CodecRecords.h"
 #include "codecs/pcm/ChannelMixer.h"
+#include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
 #include "platform/acm/AcmDriver.h"
 #include "platform/acm/DriverRegistry.h"
@@ -183,6 +185,35 @@ TEST(PcmDepthsInterop, ChannelMixesFollowTheDocumentedMatrices) {
     EXPECT_EQ(three.Weight(0, 0), 1.0);
     EXPECT_EQ(three.Weight(1, 1), 1.0);
     EXPECT_EQ(three.Weight(0, 2), 0.0);
+}
+
+// The writer puts an extensible record into the fmt chunk as it is, and ffmpeg reads the file
+// as 24-bit 5.1 with the samples written.
+TEST(PcmDepthsInterop, TheWriterKeepsAnExtensibleRecord) {
+    ScopedDriverSet set(MakeBuiltInDrivers());
+    const auto f = Read("ext_s24_6ch_22050.wav");
+    const auto record = SampleRecord(WAVE_FORMAT_PCM, f.rate, 6, 24);
+    test::TempDir dir;
+    const auto out = dir.File("out.wav");
+    EncWAV writer;
+    writer.SetFormat(record, "22.050 kHz, 24 Bit, 5.1", "PCM");
+    int32_t block = 0;
+    ASSERT_EQ(writer.Init(out, static_cast<int32_t>(f.rate), 6, 24, block), WriterStatus::Ok);
+    ASSERT_EQ(writer.Encode(f.data), WriterStatus::Ok);
+    ASSERT_EQ(writer.DeInit(), WriterStatus::Ok);
+    const auto fmt = test::FindChunk(out, "fmt ");
+    const auto bytes = test::ReadFile(out);
+    ASSERT_EQ(fmt.size, record.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + fmt.offset,
+                                   bytes.begin() + fmt.offset + static_cast<long>(fmt.size)),
+              record);
+    const auto probe =
+        test::RunCommand("ffprobe -v error -show_entries stream=channel_layout,bits_per_sample "
+                         "-of default=nw=1 " +
+                         out);
+    EXPECT_EQ(probe.out, "channel_layout=5.1\nbits_per_sample=24\n");
+    EXPECT_EQ(FfmpegRaw(out, "-f s32le"),
+              FfmpegRaw(test::Fixture("ext_s24_6ch_22050.wav"), "-f s32le"));
 }
 
 } // namespace
