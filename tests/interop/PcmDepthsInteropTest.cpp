@@ -11,6 +11,7 @@
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
 #include "platform/acm/AcmDriver.h"
+#include "platform/acm/AcmStream.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/DecWAV.h"
@@ -185,6 +186,36 @@ TEST(PcmDepthsInterop, ChannelMixesFollowTheDocumentedMatrices) {
     EXPECT_EQ(three.Weight(0, 0), 1.0);
     EXPECT_EQ(three.Weight(1, 1), 1.0);
     EXPECT_EQ(three.Weight(0, 2), 0.0);
+}
+
+// Destinations of any rate and up to 8 channels open by their fields alone, through a stream
+// as the writer opens it, and give the frames the rate asks for.
+TEST(PcmDepthsInterop, FieldsReachFormatsNotListed) {
+    ScopedDriverSet set(MakeBuiltInDrivers());
+    const auto source = MakeSampleRecord(44100, 2, 16);
+    const auto data = test::NoiseBytes(44100 * 4 / 2); // half a second
+    const struct {
+        const char* what;
+        std::vector<uint8_t> destination;
+    } cases[] = {
+        {"24-bit 7.1 at 37 kHz", SampleRecord(WAVE_FORMAT_PCM, 37000, 8, 24)},
+        {"32-bit mono at 384 kHz", SampleRecord(WAVE_FORMAT_PCM, 384000, 1, 32)},
+        {"8-bit 5 channels at 1 kHz", SampleRecord(WAVE_FORMAT_PCM, 1000, 5, 8)},
+        {"64-bit float, 3 channels at 22.222 kHz",
+         SampleRecord(WAVE_FORMAT_IEEE_FLOAT, 22222, 3, 64)},
+        {"32-bit float stereo at 24 kHz", SampleRecord(WAVE_FORMAT_IEEE_FLOAT, 24000, 2, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto stream = AcmStream::Open(source, c.destination);
+        ASSERT_NE(stream, nullptr);
+        const WAVEFORMATEX to = ReadWaveFormat(c.destination);
+        std::vector<uint8_t> out(*stream->DestinationBound(static_cast<uint32_t>(data.size())));
+        const Transfer t = stream->Convert(data, out, {.start = true, .end = true});
+        EXPECT_EQ(t.consumed, data.size());
+        const double frames = static_cast<double>(t.produced) / to.nBlockAlign;
+        EXPECT_NEAR(frames, to.nSamplesPerSec / 2.0, to.nSamplesPerSec / 100.0 + 16);
+    }
 }
 
 // The writer puts an extensible record into the fmt chunk as it is, and ffmpeg reads the file
