@@ -87,7 +87,7 @@ PcmDriver::PcmDriver()
                                 "between 1 kHz and 768 kHz.",
                     .support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER},
           .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize + kExtensibleExtra}},
-          .grid = {kPcmRates, kBits, kMonoAndStereo, PcmFormat},
+          .grid = {},
           .formats = PcmFormats,
           .suggest = SuggestPcm16,
           .plan = Plan,
