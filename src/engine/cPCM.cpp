@@ -48,9 +48,9 @@ std::span<uint8_t> cPCM::OutputBytesView() {
 
 bool cPCM::OpenStream(int16_t depth, uint16_t tag) {
     if (depth <= 16) {
-        const PcmFormatBytes pcm = MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
-                                                 static_cast<int16_t>(SourceFormat.nChannels),
-                                                 depth);
+        const PcmFormatBytes pcm =
+            MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
+                          static_cast<int16_t>(SourceFormat.nChannels), depth);
         OutputFormat.assign(pcm.begin(), pcm.begin() + kWaveFormatSize);
     } else {
         OutputFormat = MakeSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
@@ -81,8 +81,7 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
     const uint16_t outTag = floatOut && depth > 16 ? tag : uint16_t{WAVE_FORMAT_PCM};
     if (!OpenStream(depth, outTag)) {
         // Only the caller's demand for 16 bits rules out the other depth.
-        if (Force16Bit ||
-            !OpenStream(depth == 16 ? int16_t{8} : int16_t{16}, WAVE_FORMAT_PCM)) {
+        if (Force16Bit || !OpenStream(depth == 16 ? int16_t{8} : int16_t{16}, WAVE_FORMAT_PCM)) {
             SourceStream.reset();
             return false;
         }
