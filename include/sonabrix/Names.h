@@ -47,6 +47,14 @@ std::string ChannelText(uint32_t channels);
 // "44.100 kHz, 16 Bit, Stereo".
 std::string SampleFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels);
 
+// The speaker layout of the standard multichannel formats: "Quad", "5.1" and "7.1" for 4, 6 and
+// 8 channels, ChannelText otherwise.
+std::string LayoutText(uint32_t channels);
+
+// "48.000 kHz, 24 Bit, 5.1": the name of a standard format of the surround layouts and of the
+// depths and rates added beside the first ones.
+std::string LayoutFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels);
+
 // The rate and bits at the start of a name in the style of SampleFormatName ("22.222 kHz, 24
 // Bit, ..."), for rates from 1 to 999.999 kHz; nothing for any other text. The channels part is
 // not read: a driver compares the whole name with the names it makes.

@@ -1,8 +1,66 @@
 #include "codecs/CodecRecords.h"
 
+#include <algorithm>
+
+#include "platform/Bytes.h"
+#include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
+namespace {
+
+// The GUID of the Ambisonic B-format subformats after their first two bytes (the tag, PCM or
+// float), as stored.
+constexpr std::array<uint8_t, 14> kAmbisonicSuffix = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                      0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+// KSDATAFORMAT_SUBTYPE_PCM with the tag of its first two bytes left zero.
+constexpr std::array<uint8_t, 16> kStandardSubFormat = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::size_t kSubFormatAt = 24;
+
+} // namespace
+
+uint16_t SubFormatTag(std::span<const uint8_t> record) {
+    const uint16_t tag = EffectiveFormatTag(record);
+    if (tag != WAVE_FORMAT_EXTENSIBLE || record.size() < kWaveFormatSize + kExtensibleExtra ||
+        ReadWaveFormat(record).cbSize < kExtensibleExtra) {
+        return tag;
+    }
+    const auto suffix = record.subspan(kSubFormatAt + 2, kAmbisonicSuffix.size());
+    const uint16_t sub = ReadLE16(record, kSubFormatAt);
+    if (std::ranges::equal(suffix, kAmbisonicSuffix) &&
+        (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)) {
+        return sub;
+    }
+    return tag;
+}
+
+uint32_t StandardChannelMask(uint16_t channels) {
+    // Front left and right, centre, LFE, back left and right, side left and right; back centre.
+    constexpr std::array<uint32_t, 9> kMasks = {0, 0x4, 0x3, 0xB, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    return channels < kMasks.size() ? kMasks[channels] : 0;
+}
+
+std::vector<uint8_t> SampleRecord(uint16_t tag, uint32_t rate, uint16_t channels, uint16_t bits,
+                                  uint32_t mask) {
+    WAVEFORMATEX w;
+    w.wFormatTag = tag;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.nBlockAlign = SaturateCast<uint16_t>(uint32_t{channels} * (bits / 8u));
+    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
+    w.wBitsPerSample = bits;
+    if (channels <= 2 && (tag == WAVE_FORMAT_IEEE_FLOAT || bits <= 16)) {
+        return MakeWaveFormatRecord(w);
+    }
+    std::array<uint8_t, kExtensibleExtra> extra{};
+    WriteLE16(extra, 0, bits);
+    WriteLE32(extra, 2, mask != 0 ? mask : StandardChannelMask(channels));
+    std::ranges::copy(kStandardSubFormat, extra.begin() + 6);
+    WriteLE16(extra, 6, tag);
+    w.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
+    return MakeWaveFormatRecord(w, extra);
+}
 uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates) {
     const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
     uint32_t best = rates.front();

@@ -14,7 +14,15 @@ namespace {
 // and would only exhaust memory.
 constexpr int32_t kMaxBlockBytes = 64 << 20;
 
-int16_t NormalisedDepth(uint16_t bits) {
+// 8 or 16 bits; deeper sources of `tag` PCM keep their container (24 or 32 bits, 64-bit
+// integers 32), of `tag` IEEE float their width.
+int16_t NormalisedDepth(uint16_t tag, uint16_t bits) {
+    if (tag == WAVE_FORMAT_IEEE_FLOAT && (bits == 32 || bits == 64)) {
+        return static_cast<int16_t>(bits);
+    }
+    if (tag == WAVE_FORMAT_PCM && bits > 16) {
+        return bits > 24 ? int16_t{32} : int16_t{24};
+    }
     return bits < 8 ? int16_t{8} : (bits > 8 ? int16_t{16} : int16_t{8});
 }
 
@@ -38,11 +46,17 @@ std::span<uint8_t> cPCM::OutputBytesView() {
     return {reinterpret_cast<uint8_t*>(OutputBuffer.data()), OutputBuffer.size() * 2};
 }
 
-bool cPCM::OpenStream(int16_t depth) {
-    OutputFormat = MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
-                                 static_cast<int16_t>(SourceFormat.nChannels), depth);
-    Stream =
-        AcmStream::Open(SourceStream->WFXPointer(), std::span(OutputFormat).first(kWaveFormatSize));
+bool cPCM::OpenStream(int16_t depth, uint16_t tag) {
+    if (depth <= 16) {
+        const PcmFormatBytes pcm =
+            MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
+                          static_cast<int16_t>(SourceFormat.nChannels), depth);
+        OutputFormat.assign(pcm.begin(), pcm.begin() + kWaveFormatSize);
+    } else {
+        OutputFormat = MakeSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
+                                        static_cast<uint16_t>(depth), tag);
+    }
+    Stream = AcmStream::Open(SourceStream->WFXPointer(), OutputFormat);
     return Stream != nullptr;
 }
 
@@ -55,14 +69,19 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
     SourceBytesRead = 0;
     SourceStream = std::move(stream);
     SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());
-    int16_t depth = NormalisedDepth(SourceFormat.wBitsPerSample);
+    const uint16_t tag = EffectiveFormatTag(SourceStream->WFXPointer());
+    const bool floatOut = tag == WAVE_FORMAT_IEEE_FLOAT && KeepFloat;
+    // Codec sources, and float ones not kept, come out at 8 or 16 bits.
+    const uint16_t deepTag = floatOut || tag == WAVE_FORMAT_PCM ? tag : uint16_t{0};
+    int16_t depth = NormalisedDepth(deepTag, SourceFormat.wBitsPerSample);
     if (SourceStream->info().Force16Bit() || Force16Bit) {
         depth = 16;
     }
     SourceFormat.wBitsPerSample = static_cast<uint16_t>(depth);
-    if (!OpenStream(depth)) {
+    const uint16_t outTag = floatOut && depth > 16 ? tag : uint16_t{WAVE_FORMAT_PCM};
+    if (!OpenStream(depth, outTag)) {
         // Only the caller's demand for 16 bits rules out the other depth.
-        if (Force16Bit || !OpenStream(depth == 16 ? int16_t{8} : int16_t{16})) {
+        if (Force16Bit || !OpenStream(depth == 16 ? int16_t{8} : int16_t{16}, WAVE_FORMAT_PCM)) {
             SourceStream.reset();
             return false;
         }
@@ -189,7 +208,7 @@ Transfer cPCM::ConvertBlock(int32_t sourceLength, bool end) {
 }
 
 void cPCM::NotifyCallback() {
-    if (ConvertedBytes == 0 || OutputBitsPerSample() < 16 || Callback == nullptr) {
+    if (ConvertedBytes == 0 || OutputBitsPerSample() != 16 || Callback == nullptr) {
         return;
     }
     Callback->Samples(OutputBuffer, ConvertedBytes, OutputChannels());

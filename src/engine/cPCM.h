@@ -1,6 +1,8 @@
-// Turns the raw data of an open source into PCM of the source's rate and channels at 8 or 16
-// bits through one conversion stream, half a second at a time, and hands it out in chunks of
-// any size. What the codec holds back at the end of the data is drained before EndOfStream.
+// Turns the raw data of an open source into PCM of the source's rate and channels through one
+// conversion stream, half a second at a time, and hands it out in chunks of any size: 8 or 16
+// bits, or for a deeper PCM source its own depth (24 or 32 bits; 64-bit integers as 32), and for
+// a float source, when asked to keep float, float of its width. What the codec holds back at
+// the end of the data is drained before EndOfStream.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,12 @@ public:
     int32_t OutputSamplerate() const;
     int16_t OutputChannels() const;
     int16_t OutputBitsPerSample() const;
+    // The record of what GetSamples hands out: plain PCM, or IEEE float when float is kept.
+    std::span<const uint8_t> OutputRecord() const { return OutputFormat; }
+    // Whether a float source is handed out as float of its width (bit for bit) rather than as
+    // 16-bit PCM; for the next InitConversion. A caller that turns it on must take the samples
+    // by OutputRecord, since OutputBitsPerSample alone does not tell float from PCM.
+    void SetKeepFloat(bool keep) { KeepFloat = keep; }
     // Fills pBuffer unless the source has no more data; false when never initialised.
     bool GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned);
     // The bytes GetSamples would put into pBuffer. When they lie inside the current block, short
@@ -46,13 +54,15 @@ private:
     Transfer ConvertBlock(int32_t sourceLength, bool end);
     bool RefillOutput();
     void NotifyCallback();
-    bool OpenStream(int16_t depth);
+    // The stream to `depth` bits of `tag` (PCM, or IEEE float for 32 and 64 bits).
+    bool OpenStream(int16_t depth, uint16_t tag);
     // The output buffer as the bytes the codec writes (samples are little-endian).
     std::span<uint8_t> OutputBytesView();
     void ZeroBuffers();
 
     WAVEFORMATEX SourceFormat;
-    PcmFormatBytes OutputFormat{};
+    std::vector<uint8_t> OutputFormat = std::vector<uint8_t>(kWaveFormatSize);
+    bool KeepFloat = false;
     std::unique_ptr<AcmStream> Stream;
     std::vector<uint8_t> InputBuffer;
     std::vector<int16_t> OutputBuffer;

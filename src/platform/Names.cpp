@@ -48,6 +48,24 @@ std::string SampleFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uin
            ChannelText(channels);
 }
 
+std::string LayoutText(uint32_t channels) {
+    switch (channels) {
+    case 4:
+        return "Quad";
+    case 6:
+        return "5.1";
+    case 8:
+        return "7.1";
+    default:
+        return ChannelText(channels);
+    }
+}
+
+std::string LayoutFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample, uint32_t channels) {
+    return RateText(samplesPerSec) + ", " + std::to_string(bitsPerSample) + " Bit, " +
+           LayoutText(channels);
+}
+
 namespace {
 
 // Up to maxDigits digits at the front of text, consumed; nothing without one.

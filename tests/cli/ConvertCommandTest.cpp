@@ -96,7 +96,7 @@ TEST(ConvertCommand, TheChosenFormatIsWhatOtherToolsRead) {
         {"substrings, the last match wins",
          "pcm_s16_stereo_11025.wav",
          {"--tag", "PC", "--format", "8 Bit, Mono"},
-         {96000, 1, 8}},
+         {192000, 1, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -31,13 +31,15 @@ TEST(FloatDriver, ListsSixteenStandardFormatsByRateThenChannels) {
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0].tag, WAVE_FORMAT_IEEE_FLOAT);
     EXPECT_EQ(tags[0].name, "IEEE Float");
-    EXPECT_EQ(tags[0].formatSize, 18u);
-    EXPECT_EQ(tags[0].standardFormats, 16u);
-    EXPECT_EQ(driver->MaxFormatSize(), 18u);
+    // An extensible record of the later formats.
+    EXPECT_EQ(tags[0].formatSize, 40u);
+    EXPECT_EQ(tags[0].standardFormats, 56u);
+    EXPECT_EQ(driver->MaxFormatSize(), 40u);
 
     std::vector<FormatInfo> formats;
     ASSERT_EQ(driver->Formats(WAVE_FORMAT_IEEE_FLOAT, formats), MMSYSERR_NOERROR);
-    ASSERT_EQ(formats.size(), 16u);
+    ASSERT_EQ(formats.size(), 56u);
+    formats.resize(16);
     EXPECT_EQ(formats[0].name, "8.000 kHz, 32 Bit, Mono");
     EXPECT_EQ(formats[11].name, "44.100 kHz, 32 Bit, Stereo");
     EXPECT_EQ(formats[15].name, "96.000 kHz, 32 Bit, Stereo");
@@ -49,6 +51,31 @@ TEST(FloatDriver, ListsSixteenStandardFormatsByRateThenChannels) {
         EXPECT_EQ(ReadWaveFormat(formats[i].record).cbSize, 0);
     }
     EXPECT_EQ(driver->Formats(WAVE_FORMAT_PCM, formats), ACMERR_NOTPOSSIBLE);
+}
+
+TEST(FloatDriver, ListsTheLaterFormatsAfterTheFirstGrid) {
+    std::vector<FormatInfo> formats;
+    ASSERT_EQ(MakeFloatDriver()->Formats(WAVE_FORMAT_IEEE_FLOAT, formats), MMSYSERR_NOERROR);
+    ASSERT_EQ(formats.size(), 56u);
+    struct Case {
+        std::size_t index;
+        const char* name;
+        std::vector<uint8_t> record;
+    };
+    const Case cases[] = {
+        {16, "8.000 kHz, 64 Bit, Mono", FloatRecord(8000, 1, 64)},
+        {31, "96.000 kHz, 64 Bit, Stereo", FloatRecord(96000, 2, 64)},
+        {32, "88.200 kHz, 32 Bit, Mono", FloatRecord(88200, 1)},
+        {43, "192.000 kHz, 64 Bit, Stereo", FloatRecord(192000, 2, 64)},
+        {44, "44.100 kHz, 32 Bit, Quad", ExtensibleRecord(44100, 4, 32, 32, 0x33, 3)},
+        {49, "44.100 kHz, 64 Bit, 7.1", ExtensibleRecord(44100, 8, 64, 64, 0x63F, 3)},
+        {51, "48.000 kHz, 32 Bit, 5.1", ExtensibleRecord(48000, 6, 32, 32, 0x3F, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formats[c.index].name, c.name);
+        EXPECT_EQ(formats[c.index].record, c.record);
+    }
 }
 
 TEST(FloatDriver, SuggestsTheNearestStandardFormatForPcmOnly) {
@@ -108,12 +135,22 @@ TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
         {"float to mono", f32, PcmRecord(44100, 1, 16), false},
         {"s16 to float of other channels", PcmRecord(44100, 1, 16), f32, false},
         {"s16 to float of another rate", s16, FloatRecord(22050, 2), false},
-        {"float to float", f32, f32, false},
+        {"float to float", f32, f32, true},
         {"s16 to s16", s16, s16, false},
-        {"s16 to double", s16, FloatRecord(44100, 2, 64), false},
+        {"s16 to double", s16, FloatRecord(44100, 2, 64), true},
         {"s16 to extensible float", s16,
-         ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT), false},
-        {"float to extensible s16", f32, ExtensibleRecord(44100, 2, 16, 16, 3), false},
+         ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT), true},
+        {"float to extensible s16", f32, ExtensibleRecord(44100, 2, 16, 16, 3), true},
+        {"double to float", FloatRecord(44100, 2, 64), f32, true},
+        {"float to double", f32, FloatRecord(44100, 2, 64), true},
+        {"Ambisonic B-format float", test::AmbisonicRecord(48000, 4, 32, WAVE_FORMAT_IEEE_FLOAT),
+         PcmRecord(48000, 4, 24), true},
+        {"12-bit PCM to float", PcmRecord(8000, 1, 12, WAVE_FORMAT_PCM, 2), FloatRecord(8000, 1),
+         true},
+        {"64-bit PCM to float", PcmRecord(8000, 1, 64), FloatRecord(8000, 1), false},
+        {"float to float of another rate", f32, FloatRecord(48000, 2), false},
+        {"float to extensible float of fewer valid bits", f32,
+         ExtensibleRecord(44100, 2, 32, 24, 3, WAVE_FORMAT_IEEE_FLOAT), false},
         {"float to s12", f32, PcmRecord(44100, 2, 12), false},
         {"16-bit float", FloatRecord(44100, 2, 16), s16, false},
         {"extensible float cut short", cutExtensible, s16, false},

@@ -1,9 +1,14 @@
+#include "codecs/pcm/PcmConversion.h"
+
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "PcmTestKit.h"
 #include "TestSupport.h"
+#include "codecs/pcm/Dither.h"
 #include "codecs/pcm/PcmDriver.h"
+#include "codecs/pcm/PcmLayout.h"
 #include "sources/DecWAV.h"
 
 namespace sonabrix {
@@ -124,6 +129,132 @@ TEST(PcmConversion, DownmixFollowsTheChannelMask) {
         ASSERT_NE(conversion, nullptr);
         EXPECT_EQ(ConvertAll(*conversion, c.frame, 64), c.stereo);
     }
+}
+
+TEST(PcmConversion, MixesBetweenLayoutsBySpeaker) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> destination;
+        std::vector<uint8_t> frame;
+        std::vector<uint8_t> out;
+    };
+    // c = 1/√2: a speaker the destination lacks goes to its nearest ones at c, and each output
+    // is divided by the sum of its weights (docs/channels.md).
+    const Case cases[] = {
+        {"stereo to 5.1: the fronts", PcmRecord(8000, 2, 16), PcmRecord(8000, 6, 16),
+         Samples(16, {10000, -20000}), Samples(16, {10000, -20000, 0, 0, 0, 0})},
+        {"mono to 5.1: the centre", PcmRecord(8000, 1, 16), PcmRecord(8000, 6, 16),
+         Samples(16, {10000}), Samples(16, {0, 0, 10000, 0, 0, 0})},
+        {"mono to quad: both fronts", PcmRecord(8000, 1, 16), PcmRecord(8000, 4, 16),
+         Samples(16, {10000}), Samples(16, {10000, 10000, 0, 0})},
+        {"5.1 to quad: the centre to both fronts", PcmRecord(8000, 6, 16), PcmRecord(8000, 4, 16),
+         Samples(16, {10000, 0, 10000, 30000, 0, 0}), Samples(16, {10000, 4142, 0, 0})},
+        {"7.1 to 5.1: a side speaker to the back of its side", PcmRecord(8000, 8, 16),
+         PcmRecord(8000, 6, 16), Samples(16, {0, 0, 0, 0, 0, 0, 10000, 0}),
+         Samples(16, {0, 0, 0, 0, 4142, 0})},
+        {"5.1 to 7.1: the sides silent", PcmRecord(8000, 6, 24), PcmRecord(8000, 8, 24),
+         Samples(24, {1, 2, 3, 4, 5, 6}), Samples(24, {1, 2, 3, 4, 5, 6, 0, 0})},
+        {"3 channels without a mask are 2.1: the fronts at full level", PcmRecord(8000, 3, 16),
+         PcmRecord(8000, 2, 16), Samples(16, {10000, 20000, 30000}), Samples(16, {10000, 20000})},
+        {"the destination's mask: stereo to FL FR FC", PcmRecord(8000, 2, 16),
+         ExtensibleRecord(8000, 3, 16, 16, 0x7), Samples(16, {10000, 20000}),
+         Samples(16, {10000, 20000, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto conversion = PcmDriver().OpenConversion(c.source, c.destination);
+        ASSERT_NE(conversion, nullptr);
+        EXPECT_EQ(ConvertAll(*conversion, c.frame, 64), c.out);
+    }
+}
+
+TEST(PcmConversion, DitherStaysWithinAStepAndRepeats) {
+    // A slow ramp over many steps of the target, so rounding alone would leave long flat runs.
+    std::vector<int64_t> ramp24;
+    std::vector<int64_t> ramp16;
+    for (int64_t i = 0; i < 4096; ++i) {
+        ramp24.push_back(i * 37 - 70000);
+        ramp16.push_back(i * 3 - 6000);
+    }
+    const auto bytes = [](uint16_t bits, const std::vector<int64_t>& values) {
+        std::vector<uint8_t> out;
+        for (const int64_t v : values) {
+            for (unsigned b = 0; b < bits / 8u; ++b) {
+                out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * b)));
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> source;
+        std::vector<uint8_t> destination;
+        std::vector<uint8_t> in;
+    };
+    const Case cases[] = {
+        {"24 to 16 bits", PcmRecord(8000, 1, 24), PcmRecord(8000, 1, 16), bytes(24, ramp24)},
+        {"24 to 16 bits, resampled", PcmRecord(8000, 1, 24), PcmRecord(11025, 1, 16),
+         bytes(24, ramp24)},
+        {"32 bits stereo to 16 mono", PcmRecord(8000, 2, 32), PcmRecord(8000, 1, 16),
+         bytes(32, ramp24)},
+        {"16 to 8 bits", PcmRecord(8000, 1, 16), PcmRecord(8000, 1, 8), bytes(16, ramp16)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto from = ReadPcmSource(c.source);
+        const auto to = ReadPcmDestination(c.destination);
+        ASSERT_TRUE(from && to);
+        const auto plain = PcmConversion::Open(*from, *to, false);
+        const auto dithered = PcmConversion::Open(*from, *to, true);
+        const auto again = PcmConversion::Open(*from, *to, true);
+        const auto rounded = ConvertAll(*plain, c.in, 4096);
+        const auto noisy = ConvertAll(*dithered, c.in, 4096);
+        EXPECT_EQ(ConvertAll(*again, c.in, 4096), noisy);
+        ASSERT_EQ(noisy.size(), rounded.size());
+        const bool eight = to->bits == 8;
+        std::size_t changed = 0;
+        const std::size_t width = eight ? 1 : 2;
+        for (std::size_t i = 0; i + width <= noisy.size(); i += width) {
+            const auto value = [&](const std::vector<uint8_t>& b) {
+                return eight ? static_cast<int>(b[i])
+                             : static_cast<int>(static_cast<int16_t>(b[i] | (b[i + 1] << 8)));
+            };
+            EXPECT_LE(std::abs(value(noisy) - value(rounded)), 1) << i;
+            changed += value(noisy) != value(rounded) ? 1 : 0;
+        }
+        // TPDF noise of a step each way moves a good share of the samples.
+        EXPECT_GT(changed, noisy.size() / width / 10);
+    }
+    // A depth kept, or raised, is never dithered.
+    const auto same = PcmConversion::Open(*ReadPcmSource(PcmRecord(8000, 1, 16)),
+                                          *ReadPcmDestination(PcmRecord(8000, 1, 24)), true);
+    EXPECT_EQ(ConvertAll(*same, bytes(16, ramp16), 4096), [&] {
+        std::vector<int64_t> wide;
+        for (const int64_t v : ramp16) {
+            wide.push_back(v * 256);
+        }
+        return bytes(24, wide);
+    }());
+}
+
+TEST(PcmConversion, TheProcessSettingDithersConversionsOpenedAfterIt) {
+    std::vector<uint8_t> in;
+    for (int i = 0; i < 2000; ++i) {
+        const auto v = static_cast<uint32_t>(i * 53);
+        in.insert(in.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                             static_cast<uint8_t>(v >> 16)});
+    }
+    const auto source = PcmRecord(8000, 1, 24);
+    const auto destination = PcmRecord(8000, 1, 16);
+    const auto plain = PcmDriver().OpenConversion(source, destination);
+    SetPcmDither(true);
+    const auto dithered = PcmDriver().OpenConversion(source, destination);
+    SetPcmDither(false);
+    EXPECT_FALSE(PcmDither());
+    EXPECT_NE(ConvertAll(*dithered, in, 4096), ConvertAll(*plain, in, 4096));
+    EXPECT_EQ(ConvertAll(*PcmDriver().OpenConversion(source, destination), in, 4096),
+              ConvertAll(*plain, in, 4096));
 }
 
 std::vector<uint8_t> ReadFixture(const std::string& name, std::vector<uint8_t>& record) {

@@ -39,6 +39,17 @@ inline std::vector<uint8_t> ExtensibleRecord(uint32_t rate, uint16_t channels, u
     return MakeWaveFormatRecord(ReadWaveFormat(record), extra);
 }
 
+// A WAVE_FORMAT_EXTENSIBLE record of the Ambisonic B-format subformat of subTag (PCM or float),
+// every bit valid and no speaker mask.
+inline std::vector<uint8_t> AmbisonicRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                            uint16_t subTag) {
+    auto record = ExtensibleRecord(rate, channels, bits, bits, 0, subTag);
+    const uint8_t suffix[] = {0x21, 0x07, 0xD3, 0x11, 0x86, 0x44,
+                              0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
+    std::copy(std::begin(suffix), std::end(suffix), record.begin() + 28);
+    return record;
+}
+
 // Little-endian samples of `bits`; 8-bit values are the stored unsigned bytes.
 inline std::vector<uint8_t> Samples(uint16_t bits, std::initializer_list<int64_t> values) {
     std::vector<uint8_t> out;

@@ -11,6 +11,14 @@
         block_align0, bw64                 PCM with block align and byte rate 0; a BW64 form
         ds64_table                         RF64 whose ds64 table sizes a JUNK chunk; ARG its text
 
+  wavkit.py samples KIND IN.wav OUT.wav ARG
+      Rewrites the format record of IN, a PCM WAV file (plain or extensible), keeping its chunks:
+        bits        ARG valid bits (wBitsPerSample of a plain record, wValidBitsPerSample of an
+                    extensible one), the unused low bits of every sample cleared, as a writer
+                    of that depth leaves them
+        ambisonic   the extensible record's subformat made the Ambisonic B-format one of its tag
+                    (ARG is ignored)
+
   wavkit.py manifest RECIPES.tsv > manifest.tsv
       RECIPES.tsv holds one line per fixture: file, the command that made it, a note (a note
       starting with "reject" marks a file a correct reader refuses). Prints one manifest line
@@ -200,6 +208,40 @@ def variant(kind, base, out, arg=None):
         f.write(cases[kind]())
 
 
+# The Ambisonic B-format subformat GUID after its tag's four bytes.
+AMBISONIC_TAIL = bytes.fromhex("2107d3118644" "c8c1ca000000")
+
+
+def samples(kind, base, out, arg):
+    with open(base, "rb") as f:
+        src = bytearray(f.read())
+    assert src[:4] == b"RIFF" and src[8:12] == b"WAVE", "input must be a RIFF WAVE file"
+    found = chunks_of(bytes(src))
+    _, fmt_at, fmt_size = first(found, b"fmt ")
+    _, data_at, data_size = first(found, b"data")
+    tag, channels, _, _, align, container = struct.unpack_from("<HHIIHH", src, fmt_at)
+    if kind == "ambisonic":
+        assert tag == 0xFFFE and fmt_size >= 40, "input must be extensible"
+        src[fmt_at + 28:fmt_at + 40] = AMBISONIC_TAIL
+    elif kind == "bits":
+        bits = int(arg)
+        width = align // channels
+        assert 1 <= bits <= 8 * width, "valid bits must fit the container"
+        if tag == 0xFFFE:
+            struct.pack_into("<H", src, fmt_at + 18, bits)
+        else:
+            struct.pack_into("<H", src, fmt_at + 14, bits)
+        # Little-endian samples: clear the low 8 x width - bits bits of each.
+        drop = 8 * width - bits
+        for at in range(data_at, data_at + data_size - width + 1, width):
+            value = int.from_bytes(src[at:at + width], "little") >> drop << drop
+            src[at:at + width] = value.to_bytes(width, "little")
+    else:
+        sys.exit("unknown samples case " + kind)
+    with open(out, "wb") as f:
+        f.write(bytes(src))
+
+
 # ------------------------------------------------------------------------------- manifest
 
 COLUMNS = ("file tool wFormatTag channels sample_rate bits_per_sample block_align "
@@ -332,6 +374,8 @@ def manifest(recipes):
 if __name__ == "__main__":
     if len(sys.argv) in (5, 6) and sys.argv[1] == "variant":
         variant(*sys.argv[2:])
+    elif len(sys.argv) == 6 and sys.argv[1] == "samples":
+        samples(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "manifest":
         manifest(sys.argv[2])
     else:

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 #include "FakeBlockCodec.h"
 #include "FakeDrivers.h"
 #include "MemorySource.h"
 #include "TestSupport.h"
 #include "codecs/BuiltInDrivers.h"
+#include "codecs/CodecRecords.h"
 #include "fileio/PcmFormat.h"
 #include "platform/Bytes.h"
 #include "platform/acm/DriverRegistry.h"
@@ -259,6 +261,77 @@ TEST(cPCM, NextSamplesLendsWhatGetSamplesWouldCopy) {
     }
 }
 
+// Little-endian bytes of `bits`-wide words.
+std::vector<uint8_t> Words(unsigned bits, std::initializer_list<uint64_t> values) {
+    std::vector<uint8_t> out;
+    for (const uint64_t v : values) {
+        for (unsigned b = 0; b < bits / 8; ++b) {
+            out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        }
+    }
+    return out;
+}
+
+TEST(cPCM, DeeperSourcesKeepTheirDepthAndFloatItsBits) {
+    ScopedDriverSet set(MakeBuiltInDrivers());
+    const auto s24 = Words(24, {0x000001, 0x7FFFFF, 0x800000, 0x123456, 0xFEDCBA, 0x000080});
+    const auto s32 = Words(32, {0x00000001, 0x7FFFFFFF, 0x80000000, 0x12345678});
+    // 64-bit integers keep their high 32 bits, rounded to the nearest.
+    const auto s64 =
+        Words(64, {0x0000000180000000, 0x7FFFFFFFFFFFFFFF, 0xFFFFFFFF00000000, 0x123456787FFFFFFF});
+    const auto s64As32 = Words(32, {0x00000002, 0x7FFFFFFF, 0xFFFFFFFF, 0x12345678});
+    // Values no 16-bit step holds: a denormal, a NaN's payload, the largest float below 1.
+    const auto f32 = Words(32, {0x00000001, 0x7FC01234, 0x3F7FFFFF, 0xBF800000});
+    const auto f64 =
+        Words(64, {0x0000000000000001, 0x3FEFFFFFFFFFFFFF, 0xC3E0000000000000, 0x3FB999999999999A});
+    const auto floatRecord = [](uint16_t bits) {
+        return MakeSampleRecord(44100, 2, bits, WAVE_FORMAT_IEEE_FLOAT);
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> record;
+        std::vector<uint8_t> data;
+        bool keepFloat;
+        bool force16;
+        int16_t depth;
+        uint16_t tag;
+        std::vector<uint8_t> expected; // empty: only the depth is checked
+    } cases[] = {
+        {"24 bits", PcmRecord(44100, 2, 24), s24, false, false, 24, WAVE_FORMAT_PCM, s24},
+        {"32 bits", PcmRecord(44100, 2, 32), s32, false, false, 32, WAVE_FORMAT_PCM, s32},
+        {"64 bits as 32", MakeSampleRecord(44100, 2, 64), s64, false, false, 32, WAVE_FORMAT_PCM,
+         s64As32},
+        {"extensible 24 bits in 6 channels", SampleRecord(WAVE_FORMAT_PCM, 48000, 6, 24, 0x3F), s24,
+         false, false, 24, WAVE_FORMAT_PCM, s24},
+        {"float kept", floatRecord(32), f32, true, false, 32, WAVE_FORMAT_IEEE_FLOAT, f32},
+        {"double kept", floatRecord(64), f64, true, false, 64, WAVE_FORMAT_IEEE_FLOAT, f64},
+        {"float as 16 bits unless kept",
+         floatRecord(32),
+         f32,
+         false,
+         false,
+         16,
+         WAVE_FORMAT_PCM,
+         {}},
+        {"24 bits forced to 16", PcmRecord(44100, 2, 24), s24, false, true, 16, WAVE_FORMAT_PCM,
+         Words(16, {0x0000, 0x7FFF, 0x8000, 0x1234, 0xFEDD, 0x0001})},
+        {"float kept, forced to 16", floatRecord(32), f32, true, true, 16, WAVE_FORMAT_PCM, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cPCM pcm;
+        pcm.SetKeepFloat(c.keepFloat);
+        ASSERT_TRUE(pcm.InitConversion(std::make_shared<MemorySource>(c.record, c.data), nullptr,
+                                       c.force16));
+        EXPECT_EQ(pcm.OutputBitsPerSample(), c.depth);
+        EXPECT_EQ(ReadWaveFormat(pcm.OutputRecord()).wFormatTag, c.tag);
+        const auto p = Pull(pcm);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(p.bytes, c.expected);
+        }
+    }
+}
+
 struct Negate : cCallback {
     int calls = 0;
     void Samples(std::span<int16_t> samples, int32_t datalength, int16_t channels) override {
@@ -291,6 +364,12 @@ TEST(cPCM, TheHookSeesSixteenBitBlocksAndMayChangeThem) {
     cPCM pcm;
     ASSERT_TRUE(pcm.InitConversion(eightBit, &hook, false));
     EXPECT_EQ(Pull(pcm).bytes.size(), 4000u);
+    EXPECT_EQ(hook.calls, 1);
+    // Nor does it see 24-bit blocks: the hook takes 16-bit samples only.
+    auto deep = std::make_shared<MemorySource>(PcmRecord(8000, 2, 24), test::NoiseBytes(6000));
+    cPCM wide;
+    ASSERT_TRUE(wide.InitConversion(deep, &hook, false));
+    EXPECT_EQ(Pull(wide).bytes.size(), 6000u);
     EXPECT_EQ(hook.calls, 1);
 }
 

@@ -138,9 +138,16 @@ std::string Remix(uint16_t from, uint16_t to) {
     if (from == 1) {
         return "remix 1 1";
     }
+    const auto v = [](int c, double w) { return std::to_string(c) + "v" + std::to_string(w); };
+    if (from == 4) {
+        // Quad: each front with its back at -3 dB.
+        const double quadFront = 1 / (1 + std::sqrt(0.5));
+        const double back = std::sqrt(0.5) * quadFront;
+        return "remix " + v(1, quadFront) + "," + v(3, back) + " " + v(2, quadFront) + "," +
+               v(4, back);
+    }
     const double front = 1 / (1 + 2 * std::sqrt(0.5));
     const double side = std::sqrt(0.5) * front;
-    const auto v = [](int c, double w) { return std::to_string(c) + "v" + std::to_string(w); };
     return "remix " + v(1, front) + "," + v(3, side) + "," + v(5, side) + " " + v(2, front) + "," +
            v(3, side) + "," + v(6, side);
 }

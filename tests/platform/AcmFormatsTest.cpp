@@ -32,7 +32,7 @@ Enumerated Enumerate(std::span<const uint8_t> query, uint32_t flags) {
     e.result = acmFormatEnumA(
         0, d,
         [&](HACMDRIVERID, ACMFORMATDETAILSA& f, uintptr_t, uint32_t) {
-            EXPECT_EQ(ReadWaveFormat({f.pwfx, f.cbwfx}).wFormatTag, f.dwFormatTag);
+            EXPECT_EQ(EffectiveFormatTag({f.pwfx, f.cbwfx}), f.dwFormatTag);
             e.names.emplace_back(f.szFormat.data());
             return true;
         },
@@ -57,20 +57,22 @@ TEST(AcmFormats, EnumerationFlagsAgainstThePcmConverter) {
         std::size_t count;
         const char* first;
     } cases[] = {
-        {"all", Pcm(44100, 2, 16), 0, 32, "8.000 kHz, 8 Bit, Mono"},
-        {"tag", Pcm(44100, 2, 16), ACM_FORMATENUMF_WFORMATTAG, 32, "8.000 kHz, 8 Bit, Mono"},
+        // 112 formats: the first 32 of 8 and 16 bits, then 24 and 32 bits, the higher rates and
+        // the surround layouts; the tag flag keeps the 44 plain records.
+        {"all", Pcm(44100, 2, 16), 0, 112, "8.000 kHz, 8 Bit, Mono"},
+        {"tag", Pcm(44100, 2, 16), ACM_FORMATENUMF_WFORMATTAG, 44, "8.000 kHz, 8 Bit, Mono"},
         {"other tag", adpcm, ACM_FORMATENUMF_WFORMATTAG, 0, ""},
-        {"channels", Pcm(44100, 2, 16), ACM_FORMATENUMF_NCHANNELS, 16, "8.000 kHz, 8 Bit, Stereo"},
-        {"rate", Pcm(22050, 2, 16), ACM_FORMATENUMF_NSAMPLESPERSEC, 4, "22.050 kHz, 8 Bit, Mono"},
-        {"bits", Pcm(44100, 2, 8), ACM_FORMATENUMF_WBITSPERSAMPLE, 16, "8.000 kHz, 8 Bit, Mono"},
+        {"channels", Pcm(44100, 2, 16), ACM_FORMATENUMF_NCHANNELS, 44, "8.000 kHz, 8 Bit, Stereo"},
+        {"rate", Pcm(22050, 2, 16), ACM_FORMATENUMF_NSAMPLESPERSEC, 8, "22.050 kHz, 8 Bit, Mono"},
+        {"bits", Pcm(44100, 2, 8), ACM_FORMATENUMF_WBITSPERSAMPLE, 28, "8.000 kHz, 8 Bit, Mono"},
         {"rate, channels and bits", Pcm(48000, 1, 16),
          ACM_FORMATENUMF_NSAMPLESPERSEC | ACM_FORMATENUMF_NCHANNELS |
              ACM_FORMATENUMF_WBITSPERSAMPLE,
          1, "48.000 kHz, 16 Bit, Mono"},
-        {"convert", Pcm(44100, 2, 16), ACM_FORMATENUMF_CONVERT, 32, "8.000 kHz, 8 Bit, Mono"},
+        {"convert", Pcm(44100, 2, 16), ACM_FORMATENUMF_CONVERT, 112, "8.000 kHz, 8 Bit, Mono"},
         {"convert and bits", Pcm(44100, 2, 16),
-         ACM_FORMATENUMF_CONVERT | ACM_FORMATENUMF_WBITSPERSAMPLE, 16, "8.000 kHz, 16 Bit, Mono"},
-        {"convert from 6 channels", sixChannels, ACM_FORMATENUMF_CONVERT, 32,
+         ACM_FORMATENUMF_CONVERT | ACM_FORMATENUMF_WBITSPERSAMPLE, 28, "8.000 kHz, 16 Bit, Mono"},
+        {"convert from 6 channels", sixChannels, ACM_FORMATENUMF_CONVERT, 112,
          "8.000 kHz, 8 Bit, Mono"},
         {"convert from a format it does not read", adpcm, ACM_FORMATENUMF_CONVERT, 0, ""},
         {"suggest", Pcm(22050, 1, 8), ACM_FORMATENUMF_SUGGEST, 1, "22.050 kHz, 16 Bit, Mono"},
@@ -128,7 +130,8 @@ TEST(AcmFormats, ChooseHandsTheConvertListToTheChooser) {
         test::ScriptedChooser cancel(std::nullopt);
         EXPECT_EQ(acmFormatChooseA(c), ACMERR_CANCELED);
         EXPECT_EQ(cancel.title, "Pick one");
-        EXPECT_EQ(cancel.seen.size(), 32u);
+        // The first grid, then 24 and 32 bits, higher rates and the surround layouts.
+        EXPECT_EQ(cancel.seen.size(), 112u);
     }
     test::ScriptedChooser pick(31);
     ASSERT_EQ(acmFormatChooseA(c), MMSYSERR_NOERROR);
@@ -136,7 +139,7 @@ TEST(AcmFormats, ChooseHandsTheConvertListToTheChooser) {
     EXPECT_EQ(std::string(c.szFormat.data()), "96.000 kHz, 16 Bit, Stereo");
     EXPECT_EQ(std::string(c.szFormatTag.data()), "PCM");
     EXPECT_EQ(ReadWaveFormat(out).nSamplesPerSec, 96000u);
-    pick.answer = 32; // out of range counts as cancelled
+    pick.answer = 112; // out of range counts as cancelled
     EXPECT_EQ(acmFormatChooseA(c), ACMERR_CANCELED);
     c.cbwfx = 10;
     EXPECT_EQ(acmFormatChooseA(c), MMSYSERR_INVALPARAM);

@@ -347,11 +347,12 @@ std::vector<ChainCase> ChainCases() {
          {pcm44},
          1,
          mp3.data},
-        // Both ends deeper than 16 bits: the PCM between them keeps 32.
-        {"64-bit IEEE float to 32-bit IEEE float",
+        // Both ends deeper than 16 bits: the PCM between them keeps 32. (The float codec narrows
+        // 64 to 32 bits of the same frames alone, so the mix to mono is what needs the chain.)
+        {"64-bit IEEE float to 32-bit IEEE float mono",
          MakeSampleRecord(44100, 2, 64, WAVE_FORMAT_IEEE_FLOAT),
-         MakeSampleRecord(44100, 2, 32, WAVE_FORMAT_IEEE_FLOAT),
-         {MakeSampleRecord(44100, 2, 32)},
+         MakeSampleRecord(44100, 1, 32, WAVE_FORMAT_IEEE_FLOAT),
+         {MakeSampleRecord(44100, 2, 32), MakeSampleRecord(44100, 1, 32)},
          16,
          Float64Stereo(22051, 44100)},
         {"IEEE float 22.05 kHz stereo to GSM 6.10 8 kHz",

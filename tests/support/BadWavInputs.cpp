@@ -227,7 +227,9 @@ std::vector<BadInput> AbsurdFormatFields() {
         Mutated(pcm, kBlockAlign, 0, std::nullopt),
         Mutated(pcm, kBlockAlign, 65535, kNoConversion),
         Mutated(pcm, kBits, 0, kNoConversion),
-        Mutated(pcm, kBits, 7, kNoConversion),
+        // 7 bits take a byte, unsigned, and a block align of two such frames is whole: read as
+        // ffmpeg reads it.
+        Mutated(pcm, kBits, 7, std::nullopt),
         Mutated(pcm, kBits, 65535, kNoConversion),
         // PCM data is laid out by the block align; the byte rate only times it.
         Mutated(pcm, kByteRate, 0, std::nullopt),

@@ -1,5 +1,6 @@
 #include "codecs/float/FloatConversion.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codecs/float/FloatSamples.h"
@@ -53,16 +54,44 @@ std::size_t EncodeSixteenInVectors([[maybe_unused]] const uint8_t* in,
     return i;
 }
 
-template <unsigned Bits>
+// PCM to float of FloatBits: s / 2^(bits-1), exact for every depth in 64 bits and up to 24 in
+// 32.
+template <unsigned Bits, unsigned FloatBits>
 void Encode(std::span<const uint8_t> src, std::span<uint8_t> dst, std::size_t samples) {
     const uint8_t* in = src.data();
     uint8_t* out = dst.data();
     std::size_t i = 0;
+    if constexpr (FloatBits == 64) {
+        constexpr double kStep = 1.0 / static_cast<double>(uint64_t{1} << (Bits - 1));
+        for (; i < samples; ++i) {
+            WriteFloat64(static_cast<double>(ReadPcm<Bits>(in + i * (Bits / 8))) * kStep,
+                         out + i * 8);
+        }
+        return;
+    }
     if constexpr (Bits == 16) {
         i = EncodeSixteenInVectors(in, out, samples);
     }
     for (; i < samples; ++i) {
         WriteFloat32(ToFloat<Bits>(ReadPcm<Bits>(in + i * (Bits / 8))), out + i * 4);
+    }
+}
+
+// Float of one width to the other: widening is exact, narrowing rounds to the nearest float.
+// The same width is a copy.
+template <unsigned SourceBits, unsigned Bits>
+void Refloat(std::span<const uint8_t> src, std::span<uint8_t> dst, std::size_t samples) {
+    if constexpr (SourceBits == Bits) {
+        std::copy_n(src.begin(), samples * (Bits / 8), dst.begin());
+    } else {
+        for (std::size_t i = 0; i < samples; ++i) {
+            if constexpr (Bits == 64) {
+                WriteFloat64(ReadFloat32(src.data() + i * 4), dst.data() + i * 8);
+            } else {
+                WriteFloat32(static_cast<float>(ReadFloat64(src.data() + i * 8)),
+                             dst.data() + i * 4);
+            }
+        }
     }
 }
 
@@ -81,17 +110,24 @@ template <unsigned SourceBits> Converter DecoderTo(uint16_t bits) {
     }
 }
 
-Converter EncoderFrom(uint16_t bits) {
+template <unsigned FloatBits> Converter EncoderFrom(uint16_t bits) {
     switch (bits) {
     case 8:
-        return Encode<8>;
+        return Encode<8, FloatBits>;
     case 16:
-        return Encode<16>;
+        return Encode<16, FloatBits>;
     case 24:
-        return Encode<24>;
+        return Encode<24, FloatBits>;
     default:
-        return Encode<32>;
+        return Encode<32, FloatBits>;
     }
+}
+
+Converter RefloatOf(uint16_t sourceBits, uint16_t bits) {
+    if (sourceBits == 32) {
+        return bits == 32 ? Refloat<32, 32> : Refloat<32, 64>;
+    }
+    return bits == 32 ? Refloat<64, 32> : Refloat<64, 64>;
 }
 
 } // namespace
@@ -102,11 +138,18 @@ FloatConversion::FloatConversion(Direction direction, const SampleLayout& source
     : FrameConversion(source.blockAlign, destination.blockAlign,
                       direction == Direction::PcmToFloat && source.bits == 8 ? 0x80 : 0),
       channels_(source.channels) {
-    if (direction == Direction::PcmToFloat) {
-        converter_ = EncoderFrom(source.bits);
-    } else {
+    switch (direction) {
+    case Direction::PcmToFloat:
+        converter_ =
+            destination.bits == 64 ? EncoderFrom<64>(source.bits) : EncoderFrom<32>(source.bits);
+        break;
+    case Direction::FloatToPcm:
         converter_ =
             source.bits == 32 ? DecoderTo<32>(destination.bits) : DecoderTo<64>(destination.bits);
+        break;
+    case Direction::FloatToFloat:
+        converter_ = RefloatOf(source.bits, destination.bits);
+        break;
     }
 }
 

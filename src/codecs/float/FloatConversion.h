@@ -1,5 +1,6 @@
 // The float codec's conversions, frame by frame at the same rate and channels: IEEE float of 32
-// or 64 bits to 8, 16, 24 or 32-bit PCM, and PCM of those depths to 32-bit float.
+// or 64 bits to 8, 16, 24 or 32-bit PCM, PCM of those depths to 32 or 64-bit float, and float of
+// either width to either.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,7 @@ namespace sonabrix {
 
 class FloatConversion final : public FrameConversion {
 public:
-    enum class Direction { FloatToPcm, PcmToFloat };
+    enum class Direction { FloatToPcm, PcmToFloat, FloatToFloat };
 
     // The layouts as FloatRecords reads them, with equal rates and channels.
     FloatConversion(Direction direction, const SampleLayout& source,

@@ -10,9 +10,36 @@ namespace sonabrix {
 namespace {
 
 constexpr std::array<uint16_t, 1> kBits = {32};
+constexpr std::array<uint16_t, 1> kDoubleBits = {64};
+constexpr std::array<uint16_t, 2> kAllBits = {32, 64};
 
 FormatInfo FloatFormat(uint16_t /*tag*/, uint32_t rate, uint16_t bits, uint16_t channels) {
     return {Float32Record(rate, channels), SampleFormatName(rate, bits, channels)};
+}
+
+// The first grid (32 bits, mono and stereo, by rate), then the formats added after it: 64 bits at
+// its rates, both widths at the higher rates, then quad, 5.1 and 7.1 at 44.1 and 48 kHz.
+std::vector<FormatInfo> FloatFormats(uint16_t tag) {
+    std::vector<FormatInfo> out;
+    const auto add = [&](std::span<const uint32_t> rates, std::span<const uint16_t> bits,
+                         std::span<const uint16_t> channels) {
+        for (const uint32_t rate : rates) {
+            for (const uint16_t b : bits) {
+                for (const uint16_t c : channels) {
+                    out.push_back({SampleRecord(tag, rate, c, b), LayoutFormatName(rate, b, c)});
+                }
+            }
+        }
+    };
+    for (const uint32_t rate : kPcmRates) {
+        for (const uint16_t c : kMonoAndStereo) {
+            out.push_back(FloatFormat(tag, rate, 32, c));
+        }
+    }
+    add(kPcmRates, kDoubleBits, kMonoAndStereo);
+    add(kHighRates, kAllBits, kMonoAndStereo);
+    add(kSurroundRates, kAllBits, kSurroundChannels);
+    return out;
 }
 
 ConversionPlan Open(FloatConversion::Direction direction, const SampleLayout& source,
@@ -24,9 +51,11 @@ ConversionPlan Open(FloatConversion::Direction direction, const SampleLayout& so
 
 ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> destination) {
     if (const auto from = ReadFloatSource(source)) {
-        const auto to = ReadPcmOutput(destination);
-        if (to && from->SameFrames(*to)) {
+        if (const auto to = ReadPcmOutput(destination); to && from->SameFrames(*to)) {
             return Open(FloatConversion::Direction::FloatToPcm, *from, *to);
+        }
+        if (const auto to = ReadFloatDestination(destination); to && from->SameFrames(*to)) {
+            return Open(FloatConversion::Direction::FloatToFloat, *from, *to);
         }
         return {};
     }
@@ -47,11 +76,12 @@ FloatDriver::FloatDriver()
                     .copyright = kSonabrixCopyright,
                     .licensing = kSonabrixLicence,
                     .features = "Decodes 32 and 64-bit IEEE float, plain or extensible, to 8, "
-                                "16, 24 and 32-bit PCM, and encodes that PCM to 32-bit float; "
-                                "rounds to the nearest step and clips, and keeps 8 to 24-bit "
-                                "PCM exact."},
-          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", kWaveFormatSize}},
+                                "16, 24 and 32-bit PCM, encodes that PCM to 32 and 64-bit float "
+                                "and float of one width to the other; rounds to the nearest step "
+                                "and clips, and keeps 8 to 24-bit PCM exact."},
+          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", kWaveFormatSize + kExtensibleExtra}},
           .grid = {kPcmRates, kBits, kMonoAndStereo, FloatFormat},
+          .formats = FloatFormats,
           .plan = Plan,
       }) {}
 

@@ -17,14 +17,15 @@ bool Consistent(const SampleLayout& l) {
            uint32_t{l.blockAlign} == uint32_t{l.channels} * l.bits / 8;
 }
 
-std::optional<SampleLayout> ReadFloat(std::span<const uint8_t> record, bool allowExtensible) {
+std::optional<SampleLayout> ReadFloat(std::span<const uint8_t> record, bool allowPartial) {
     if (record.size() < kShortRecord) {
         return std::nullopt;
     }
     const WAVEFORMATEX w = ReadWaveFormat(record);
     if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
-        if (!allowExtensible || EffectiveFormatTag(record) != WAVE_FORMAT_IEEE_FLOAT ||
-            ReadLE16(record, kWaveFormatSize) > w.wBitsPerSample) {
+        const uint16_t valid = ReadLE16(record, kWaveFormatSize);
+        if (SubFormatTag(record) != WAVE_FORMAT_IEEE_FLOAT || valid > w.wBitsPerSample ||
+            (!allowPartial && valid != w.wBitsPerSample)) {
             return std::nullopt;
         }
     } else if (w.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) {
@@ -49,7 +50,7 @@ std::optional<SampleLayout> ReadFloatSource(std::span<const uint8_t> record) {
 
 std::optional<SampleLayout> ReadFloatDestination(std::span<const uint8_t> record) {
     auto layout = ReadFloat(record, false);
-    if (layout && layout->bits == 32) {
+    if (layout && (layout->bits == 32 || layout->bits == 64)) {
         return layout;
     }
     return std::nullopt;
@@ -57,28 +58,22 @@ std::optional<SampleLayout> ReadFloatDestination(std::span<const uint8_t> record
 
 std::optional<SampleLayout> ReadPcmInput(std::span<const uint8_t> record) {
     const auto pcm = ReadPcmSource(record);
-    if (!pcm) {
+    if (!pcm || pcm->bits > 32) {
         return std::nullopt;
     }
     return SampleLayout{pcm->rate, pcm->channels, pcm->bits, pcm->blockAlign};
 }
 
 std::optional<SampleLayout> ReadPcmOutput(std::span<const uint8_t> record) {
-    if (record.size() < kShortRecord || ReadWaveFormat(record).wFormatTag != WAVE_FORMAT_PCM) {
+    const auto pcm = ReadPcmDestination(record);
+    if (!pcm) {
         return std::nullopt;
     }
-    return ReadPcmInput(record);
+    return SampleLayout{pcm->rate, pcm->channels, pcm->bits, pcm->blockAlign};
 }
 
 std::vector<uint8_t> Float32Record(uint32_t rate, uint16_t channels) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * 4u);
-    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
-    w.wBitsPerSample = 32;
-    return MakeWaveFormatRecord(w);
+    return SampleRecord(WAVE_FORMAT_IEEE_FLOAT, rate, channels, 32);
 }
 
 } // namespace sonabrix

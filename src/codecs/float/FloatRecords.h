@@ -24,16 +24,17 @@ struct SampleLayout {
 // extensible with the float subformat.
 std::optional<SampleLayout> ReadFloatSource(std::span<const uint8_t> record);
 
-// A float record to encode into: the plain float tag at 32 bits.
+// A float record to encode into: 32 or 64 bits, the plain float tag or extensible with every bit
+// valid.
 std::optional<SampleLayout> ReadFloatDestination(std::span<const uint8_t> record);
 
-// PCM to encode from: 8, 16, 24 or 32 bits, plain or extensible.
+// PCM to encode from: 1 to 32 bits in whole-byte containers, plain or extensible.
 std::optional<SampleLayout> ReadPcmInput(std::span<const uint8_t> record);
 
-// PCM to decode into: plain PCM of 8, 16, 24 or 32 bits.
+// PCM to decode into: 8, 16, 24 or 32 bits, plain or extensible with every bit valid.
 std::optional<SampleLayout> ReadPcmOutput(std::span<const uint8_t> record);
 
-// The standard float record of this rate and channel count.
+// The standard 32-bit float record of this rate and channel count (extensible past stereo).
 std::vector<uint8_t> Float32Record(uint32_t rate, uint16_t channels);
 
 } // namespace sonabrix

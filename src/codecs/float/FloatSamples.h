@@ -50,6 +50,13 @@ template <unsigned Bits> int32_t ToInteger(double v) {
     return static_cast<int32_t>((y + kRound) - kRound);
 }
 
+inline void WriteFloat64(double v, uint8_t* p) {
+    const auto u = std::bit_cast<uint64_t>(v);
+    for (std::size_t i = 0; i < 8; ++i) {
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
+    }
+}
+
 // One PCM sample of `Bits`: 8 unsigned, 16, 24 or 32 signed little-endian.
 template <unsigned Bits> void WritePcm(int32_t s, uint8_t* p) {
     if constexpr (Bits == 8) {

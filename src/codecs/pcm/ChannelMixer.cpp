@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numeric>
+
+#include "codecs/CodecRecords.h"
 
 namespace sonabrix {
 namespace {
@@ -30,74 +33,124 @@ constexpr uint32_t kLeftSide =
 constexpr uint32_t kRightSide =
     kFrontRightOfCenter | kBackRight | kSideRight | kTopFrontRight | kTopBackRight;
 
-// The layout a file without a channel mask is taken to have.
-uint32_t DefaultMask(uint16_t channels) {
-    switch (channels) {
-    case 3:
-        return kFrontLeft | kFrontRight | kFrontCenter;
-    case 4:
-        return kFrontLeft | kFrontRight | kBackLeft | kBackRight;
-    case 5:
-        return kFrontLeft | kFrontRight | kFrontCenter | kBackLeft | kBackRight;
-    case 6:
-        return kFrontLeft | kFrontRight | kFrontCenter | kLowFrequency | kBackLeft | kBackRight;
-    case 7:
-        return kFrontLeft | kFrontRight | kFrontCenter | kLowFrequency | kBackCenter | kSideLeft |
-               kSideRight;
-    case 8:
-        return kFrontLeft | kFrontRight | kFrontCenter | kLowFrequency | kBackLeft | kBackRight |
-               kSideLeft | kSideRight;
-    default:
-        return 0;
+// The speaker of each channel: the mask's positions in bit order, 0 (no known position) for
+// channels past them.
+std::vector<uint32_t> Speakers(uint16_t channels, uint32_t mask) {
+    if (mask == 0) {
+        mask = StandardChannelMask(channels);
     }
+    std::vector<uint32_t> out(channels, 0);
+    for (uint16_t ch = 0; ch < channels && mask != 0; ++ch) {
+        out[ch] = mask & (~mask + 1);
+        mask &= mask - 1;
+    }
+    return out;
+}
+
+// The speakers a source speaker the destination lacks goes to, each at 1/√2 (-3 dB): a back
+// speaker to the side one of its side, a side one to the back one, else (and any other speaker of
+// a side) to the front of its side; a centre or an unknown position to the front centre, else to
+// both fronts. Low frequency effects go nowhere.
+std::vector<uint32_t> Nearest(uint32_t speaker, uint32_t outMask) {
+    if (speaker == kLowFrequency) {
+        return {};
+    }
+    const auto has = [outMask](uint32_t s) { return (outMask & s) != 0; };
+    const auto first = [&](std::initializer_list<uint32_t> candidates) {
+        for (const uint32_t s : candidates) {
+            if (has(s)) {
+                return std::vector<uint32_t>{s};
+            }
+        }
+        return std::vector<uint32_t>{};
+    };
+    switch (speaker) {
+    case kBackLeft:
+        return first({kSideLeft, kFrontLeft});
+    case kSideLeft:
+        return first({kBackLeft, kFrontLeft});
+    case kBackRight:
+        return first({kSideRight, kFrontRight});
+    case kSideRight:
+        return first({kBackRight, kFrontRight});
+    default:
+        break;
+    }
+    if ((speaker & kLeftSide) != 0) {
+        return first({kFrontLeft});
+    }
+    if ((speaker & kRightSide) != 0) {
+        return first({kFrontRight});
+    }
+    if (has(kFrontCenter) && speaker != kFrontLeft && speaker != kFrontRight) {
+        return {kFrontCenter};
+    }
+    std::vector<uint32_t> out;
+    for (const uint32_t s : {kFrontLeft, kFrontRight}) {
+        if (has(s) && speaker != (s == kFrontLeft ? kFrontRight : kFrontLeft)) {
+            out.push_back(s);
+        }
+    }
+    return out;
 }
 
 } // namespace
 
-ChannelMixer::ChannelMixer(uint16_t inChannels, uint32_t channelMask, uint16_t outChannels)
+ChannelMixer::ChannelMixer(uint16_t inChannels, uint32_t inMask, uint16_t outChannels,
+                           uint32_t outMask)
     : in_(inChannels), out_(outChannels) {
     if (inChannels == outChannels) {
         mode_ = Mode::Same;
-    } else if (inChannels == 1) {
-        mode_ = Mode::Duplicate;
-    } else if (outChannels == 1) {
+        return;
+    }
+    if (outChannels == 1) {
         mode_ = Mode::Mean;
-    } else {
-        mode_ = Mode::Downmix;
-        // Stereo downmix, one weight per input channel and side:
-        //   front left / front right                      1     to their own side
-        //   centres (front, back, top) and speakers of
-        //   no known position                             1/√2  to both sides
-        //   other left-side speakers (side, back, ...)    1/√2  to the left
-        //   other right-side speakers                     1/√2  to the right
-        //   low-frequency effects                         0
-        // Each side is then divided by the sum of its weights, so a full-scale input cannot clip:
-        // 5.1 gives L = (FL + 0.7071 C + 0.7071 Ls) / 2.4142, the ITU-R BS.775 downmix
-        // normalised. Channels past the mask's speakers have no position either.
-        const double c = std::sqrt(0.5);
-        uint32_t mask = channelMask != 0 ? channelMask : DefaultMask(inChannels);
-        left_.assign(inChannels, c);
-        right_.assign(inChannels, c);
-        for (uint16_t ch = 0; ch < inChannels && mask != 0; ++ch) {
-            const uint32_t speaker = mask & (~mask + 1);
-            mask &= mask - 1;
-            const bool left = speaker == kFrontLeft || (speaker & kLeftSide) != 0;
-            const bool right = speaker == kFrontRight || (speaker & kRightSide) != 0;
-            const bool front = speaker == kFrontLeft || speaker == kFrontRight;
-            if (speaker == kLowFrequency) {
-                left_[ch] = right_[ch] = 0.0;
-            } else if (left || right) {
-                left_[ch] = left ? (front ? 1.0 : c) : 0.0;
-                right_[ch] = right ? (front ? 1.0 : c) : 0.0;
-            }
-        }
-        for (auto* row : {&left_, &right_}) {
-            const double sum = std::accumulate(row->begin(), row->end(), 0.0);
-            for (double& w : *row) {
-                w = sum > 0.0 ? w / sum : 0.0;
+        return;
+    }
+    mode_ = Mode::Matrix;
+    weights_.assign(std::size_t{out_} * in_, 0.0);
+    const auto inSpeakers = Speakers(inChannels, inMask);
+    const auto outSpeakers = Speakers(outChannels, outMask);
+    uint32_t outAll = 0;
+    for (const uint32_t s : outSpeakers) {
+        outAll |= s;
+    }
+    const double c = std::sqrt(0.5);
+    for (uint16_t i = 0; i < in_; ++i) {
+        // Mono is the front centre: where the destination has no centre, it is both fronts at
+        // full level, so that mono to stereo is a copy.
+        const uint32_t speaker = in_ == 1 ? kFrontCenter : inSpeakers[i];
+        const bool direct = speaker != 0 && (outAll & speaker) != 0;
+        const auto targets = direct ? std::vector<uint32_t>{speaker} : Nearest(speaker, outAll);
+        const double w = direct || in_ == 1 ? 1.0 : c;
+        for (uint16_t o = 0; o < out_; ++o) {
+            if (std::ranges::find(targets, outSpeakers[o]) != targets.end()) {
+                weights_[std::size_t{o} * in_ + i] = w;
             }
         }
     }
+    // Each output is divided by the sum of its weights, so a full-scale input cannot clip: 5.1
+    // gives L = (FL + 0.7071 C + 0.7071 Ls) / 2.4142, the ITU-R BS.775 downmix normalised, as
+    // ffmpeg's does by default.
+    for (uint16_t o = 0; o < out_; ++o) {
+        const auto row = std::span(weights_).subspan(std::size_t{o} * in_, in_);
+        const double sum = std::accumulate(row.begin(), row.end(), 0.0);
+        for (double& w : row) {
+            w = sum > 0.0 ? w / sum : 0.0;
+        }
+    }
+}
+
+double ChannelMixer::Weight(uint16_t out, uint16_t in) const {
+    switch (mode_) {
+    case Mode::Same:
+        return out == in ? 1.0 : 0.0;
+    case Mode::Mean:
+        return 1.0 / in_;
+    case Mode::Matrix:
+        break;
+    }
+    return weights_[std::size_t{out} * in_ + in];
 }
 
 void ChannelMixer::Mix(std::span<const double> in, std::span<double> out,
@@ -106,22 +159,19 @@ void ChannelMixer::Mix(std::span<const double> in, std::span<double> out,
     case Mode::Same:
         std::copy_n(in.begin(), frames * in_, out.begin());
         break;
-    case Mode::Duplicate:
-        for (std::size_t f = 0; f < frames; ++f) {
-            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(f * out_), out_, in[f]);
-        }
-        break;
     case Mode::Mean:
         for (std::size_t f = 0; f < frames; ++f) {
             const auto frame = in.subspan(f * in_, in_);
             out[f] = std::accumulate(frame.begin(), frame.end(), 0.0) / in_;
         }
         break;
-    case Mode::Downmix:
+    case Mode::Matrix:
         for (std::size_t f = 0; f < frames; ++f) {
             const auto frame = in.subspan(f * in_, in_);
-            out[2 * f] = std::inner_product(left_.begin(), left_.end(), frame.begin(), 0.0);
-            out[2 * f + 1] = std::inner_product(right_.begin(), right_.end(), frame.begin(), 0.0);
+            for (std::size_t o = 0; o < out_; ++o) {
+                const auto row = std::span(weights_).subspan(o * in_, in_);
+                out[f * out_ + o] = std::inner_product(row.begin(), row.end(), frame.begin(), 0.0);
+            }
         }
         break;
     }

@@ -17,6 +17,8 @@ constexpr uint32_t kMaxResampleRate = 768000;
 constexpr std::size_t kChunkSamples = 8192;
 // Frames the resampler may give beyond the exact ratio at the end of a stream.
 constexpr uint64_t kResampleMargin = 16;
+// The most channels a mix makes; any layout still converts to itself.
+constexpr uint16_t kMaxMixedChannels = 8;
 
 // a x b / c without overflow, for b and c of at most 32 bits; rounded up or down.
 uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c, bool up) {
@@ -33,10 +35,16 @@ bool Planar16(const PcmLayout& layout) {
     return layout.bits == 16 && layout.channels <= 2;
 }
 
-// The channels the resampler runs on: mix down before it, up after it.
+// Stereo frames to the mean of each, which the planar 16-bit codec decodes in one pass.
+bool StereoToMono(const PcmLayout& source, uint16_t channels) {
+    return source.channels == 2 && channels == 1;
+}
+
+// The channels the resampler runs on: mixed down before it, mono copied to stereo after it, any
+// other mix before it.
 uint16_t MiddleChannels(const PcmLayout& source, const PcmLayout& destination) {
-    return Resamples(source, destination) ? std::min(source.channels, destination.channels)
-                                          : destination.channels;
+    const bool monoToStereo = source.channels == 1 && destination.channels == 2;
+    return Resamples(source, destination) && monoToStereo ? uint16_t{1} : destination.channels;
 }
 
 // Interleaved frames of `channels` samples into as many planes, each a channels-th of planes.
@@ -86,32 +94,36 @@ bool PcmConversion::Supports(const PcmLayout& source, const PcmLayout& destinati
     const auto inRange = [](uint32_t rate) {
         return rate >= kMinResampleRate && rate <= kMaxResampleRate;
     };
-    const bool channelsOk = destination.channels == source.channels || destination.channels == 1 ||
-                            destination.channels == 2;
+    const bool channelsOk =
+        destination.channels == source.channels || destination.channels <= kMaxMixedChannels;
     const bool ratesOk =
         !Resamples(source, destination) || (inRange(source.rate) && inRange(destination.rate));
     return channelsOk && ratesOk;
 }
 
 std::unique_ptr<PcmConversion> PcmConversion::Open(const PcmLayout& source,
-                                                   const PcmLayout& destination) {
+                                                   const PcmLayout& destination, bool dither) {
     if (!Supports(source, destination)) {
         return nullptr;
     }
-    auto conversion = std::make_unique<PcmConversion>(source, destination);
+    auto conversion = std::make_unique<PcmConversion>(source, destination, dither);
     if (conversion->resampler_ && !conversion->resampler_->Valid()) {
         return nullptr;
     }
     return conversion;
 }
 
-PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destination)
+PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destination, bool dither)
     : source_(source), destination_(destination), path_(Path::Samples),
-      mixer_(source.channels, source.channelMask, MiddleChannels(source, destination)),
+      mixer_(source.channels, source.channelMask, MiddleChannels(source, destination),
+             destination.channelMask),
       chunkFrames_(std::max<std::size_t>(1, kChunkSamples /
                                                 std::max(source.channels, destination.channels))),
       padded_(source.blockAlign) {
     const uint16_t middle = mixer_.OutChannels();
+    if (dither && destination.bits < source.bits) {
+        dither_.emplace(destination.bits);
+    }
     if (Resamples(source, destination)) {
         path_ = Path::Resample;
         resampler_.emplace(source.rate, destination.rate, middle);
@@ -125,6 +137,8 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
         }
     } else if (source.SameSamples(destination)) {
         path_ = Path::Copy;
+    } else if (dither_) {
+        path_ = Path::Samples;
     } else if (source.bits == 16 && destination.bits == 16 && source.channels == 2 &&
                destination.channels == 1) {
         path_ = Path::StereoToMono16;
@@ -134,11 +148,14 @@ PcmConversion::PcmConversion(const PcmLayout& source, const PcmLayout& destinati
     } else if (source.bits == 24 && destination.bits == 16 &&
                source.channels == destination.channels) {
         path_ = Path::Bits24To16;
+    } else if (source.bits == 64 && destination.bits == 32 &&
+               source.channels == destination.channels) {
+        path_ = Path::Bits64To32;
     }
     // Mixing is in double and so is the general path; unmixed samples, and the mean of 16-bit
     // stereo, go to the resampler as they are decoded.
-    if (path_ == Path::Samples ||
-        (path_ == Path::Resample && !mixer_.Unchanged() && !Planar16(source))) {
+    if (path_ == Path::Samples || (path_ == Path::Resample && !mixer_.Unchanged() &&
+                                   !(Planar16(source) && StereoToMono(source, middle)))) {
         decoded_.resize(chunkFrames_ * source.channels);
         mixed_.resize(mixer_.Unchanged() ? 0 : chunkFrames_ * middle);
     }
@@ -222,6 +239,9 @@ void PcmConversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_
     case Path::Bits24To16:
         Narrow24To16(src.first(3 * samples), dst.first(2 * samples));
         break;
+    case Path::Bits64To32:
+        Narrow64To32(src.first(8 * samples), dst.first(4 * samples));
+        break;
     default:
         for (std::size_t done = 0; done < frames;) {
             const std::size_t n = std::min(chunkFrames_, frames - done);
@@ -231,6 +251,9 @@ void PcmConversion::ConvertFrames(std::span<const uint8_t> src, std::span<uint8_
             if (!mixer_.Unchanged()) {
                 values = std::span(mixed_).first(n * destination_.channels);
                 mixer_.Mix(decoded, values, n);
+            }
+            if (dither_) {
+                dither_->Apply(values);
             }
             EncodeSamples<double>(values, destination_.bits,
                                   dst.subspan(done * destination_.blockAlign));
@@ -292,10 +315,10 @@ Transfer PcmConversion::ConvertResampled(std::span<const uint8_t> src, std::span
 void PcmConversion::Decode(std::span<const uint8_t> src, std::size_t frames,
                            std::span<float> planes) {
     const std::size_t middle = mixer_.OutChannels();
-    if (Planar16(source_)) {
+    if (Planar16(source_) && (mixer_.Unchanged() || StereoToMono(source_, mixer_.OutChannels()))) {
         const auto first = planes.first(frames);
         if (!mixer_.Unchanged()) {
-            // Stereo to mono, the only mix of a mono or stereo source.
+            // Stereo to mono, the one mix decoded here.
             DecodeMeans16(src, first);
         } else {
             const std::size_t plane = planes.size() / middle;
@@ -321,9 +344,14 @@ void PcmConversion::Decode(std::span<const uint8_t> src, std::size_t frames,
     ToPlanes<double>(mixed, middle, planes);
 }
 
-void PcmConversion::Encode(std::span<const float> planes, std::size_t frames,
-                           std::span<uint8_t> dst) {
+void PcmConversion::Encode(std::span<float> planes, std::size_t frames, std::span<uint8_t> dst) {
     const std::size_t channels = destination_.channels;
+    if (dither_) {
+        const std::size_t plane = planes.size() / mixer_.OutChannels();
+        for (std::size_t c = 0; c < mixer_.OutChannels(); ++c) {
+            dither_->Apply(planes.subspan(c * plane, frames));
+        }
+    }
     if (Planar16(destination_)) {
         // Stereo takes the last plane as its second channel: the second of two, or mono's own.
         const std::size_t planeCount = mixer_.OutChannels();

@@ -1,7 +1,9 @@
 #include "codecs/pcm/PcmDriver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
+#include "codecs/pcm/Dither.h"
 #include "codecs/pcm/PcmConversion.h"
 #include "codecs/pcm/PcmLayout.h"
 #include "platform/Numeric.h"
@@ -23,6 +25,44 @@ FormatInfo PcmFormat(uint16_t /*tag*/, uint32_t rate, uint16_t bits, uint16_t ch
     return {MakeWaveFormatRecord(w), SampleFormatName(rate, bits, channels)};
 }
 
+// The depths of the standard formats that came after the first grid's.
+constexpr std::array<uint16_t, 4> kAllBits = {8, 16, 24, 32};
+constexpr std::array<uint16_t, 2> kWideBits = {24, 32};
+
+// The first grid (rate, then bits of 8 and 16, then mono and stereo), then the formats added
+// after it, so that what the first ones were found by stays: 24 and 32 bits at its rates, every
+// depth at the higher rates, then quad, 5.1 and 7.1 at 44.1 and 48 kHz.
+std::vector<FormatInfo> PcmFormats(uint16_t tag) {
+    std::vector<FormatInfo> out;
+    const auto add = [&](std::span<const uint32_t> rates, std::span<const uint16_t> bits,
+                         std::span<const uint16_t> channels, bool first) {
+        for (const uint32_t rate : rates) {
+            for (const uint16_t b : bits) {
+                for (const uint16_t c : channels) {
+                    out.push_back(first ? PcmFormat(tag, rate, b, c)
+                                        : FormatInfo{SampleRecord(WAVE_FORMAT_PCM, rate, c, b),
+                                                     LayoutFormatName(rate, b, c)});
+                }
+            }
+        }
+    };
+    add(kPcmRates, kBits, kMonoAndStereo, true);
+    add(kPcmRates, kWideBits, kMonoAndStereo, false);
+    add(kHighRates, kAllBits, kMonoAndStereo, false);
+    add(kSurroundRates, kAllBits, kSurroundChannels, false);
+    return out;
+}
+
+// The format of any rate, bits and channels, named and laid out as the listed ones: plain
+// records for 8 and 16-bit mono and stereo, extensible ones otherwise.
+FormatInfo PcmFieldsFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) {
+    if (bits <= 16 && channels <= 2) {
+        return PcmFormat(tag, rate, bits, channels);
+    }
+    return {SampleRecord(WAVE_FORMAT_PCM, rate, channels, bits),
+            LayoutFormatName(rate, bits, channels)};
+}
+
 // 16 bits at the source's own rate and channels.
 std::vector<FormatInfo> SuggestPcm16(std::span<const uint8_t> source) {
     const auto layout = ReadPcmSource(source);
@@ -39,7 +79,9 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
     if (!from || !to || !PcmConversion::Supports(*from, *to)) {
         return {};
     }
-    return [from = *from, to = *to] { return PcmConversion::Open(from, to); };
+    return [from = *from, to = *to, dither = PcmDither()] {
+        return PcmConversion::Open(from, to, dither);
+    };
 }
 
 } // namespace
@@ -51,12 +93,13 @@ PcmDriver::PcmDriver()
                     .copyright = kSonabrixCopyright,
                     .licensing = "Sample-rate conversion by libsoxr, licensed under the GNU LGPL "
                                  "2.1.",
-                    .features = "Converts PCM between 8, 16, 24 and 32 bits and channel layouts "
-                                "(mono, stereo, downmix of multichannel sources) and resamples "
+                    .features = "Converts PCM of 1 to 32 and 64 bits to 8, 16, 24 and 32 bits "
+                                "and between channel layouts of up to 8 speakers, and resamples "
                                 "between 1 kHz and 768 kHz.",
                     .support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER},
-          .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize}},
-          .grid = {kPcmRates, kBits, kMonoAndStereo, PcmFormat},
+          .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize + kExtensibleExtra}},
+          .grid = {.rates = {}, .bits = {}, .channels = {}, .format = PcmFieldsFormat},
+          .formats = PcmFormats,
           .suggest = SuggestPcm16,
           .plan = Plan,
       }) {}

@@ -1,8 +1,6 @@
 #include "codecs/pcm/PcmLayout.h"
 
-#include <algorithm>
-#include <array>
-
+#include "codecs/CodecRecords.h"
 #include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -11,38 +9,48 @@ namespace {
 
 // The fixed part without cbSize is all a plain PCM record needs.
 constexpr std::size_t kPcmRecordMinimum = 16;
-// KSDATAFORMAT_SUBTYPE_PCM as stored: the tag in the first two bytes, then the common suffix.
-constexpr std::array<uint8_t, 16> kPcmSubFormat = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-bool Consistent(const PcmLayout& l) {
-    return l.channels >= 1 && l.rate >= 1 &&
-           static_cast<uint32_t>(l.blockAlign) == uint32_t{l.channels} * l.bits / 8;
+// The container of `bits` in whole bytes; 0 for a width the converter does not read.
+uint16_t Container(uint16_t bits) {
+    if (bits == 64) {
+        return 64;
+    }
+    if (bits < 1 || bits > 32) {
+        return 0;
+    }
+    return static_cast<uint16_t>((bits + 7) / 8 * 8);
 }
 
-std::optional<PcmLayout> ReadLayout(std::span<const uint8_t> record, bool allowExtensible) {
+std::optional<PcmLayout> ReadLayout(std::span<const uint8_t> record, bool destination) {
     if (record.size() < kPcmRecordMinimum) {
         return std::nullopt;
     }
     const WAVEFORMATEX w = ReadWaveFormat(record);
-    PcmLayout layout{w.nSamplesPerSec, w.nChannels, w.wBitsPerSample, w.nBlockAlign, 0};
-    if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE && allowExtensible) {
-        if (w.cbSize < kExtensibleExtra || record.size() < kWaveFormatSize + kExtensibleExtra) {
+    PcmLayout layout{w.nSamplesPerSec, w.nChannels, Container(w.wBitsPerSample), 0, 0};
+    if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        if (SubFormatTag(record) != WAVE_FORMAT_PCM || w.wBitsPerSample % 8 != 0) {
             return std::nullopt;
         }
-        const auto subFormat = record.subspan(24, kPcmSubFormat.size());
-        if (!std::equal(subFormat.begin(), subFormat.end(), kPcmSubFormat.begin())) {
-            return std::nullopt;
-        }
-        // Fewer valid bits than the container are left-justified: full scale stays the same.
-        if (ReadLE16(record, 18) > layout.bits) {
+        const uint16_t valid = ReadLE16(record, 18);
+        if (valid > w.wBitsPerSample || (destination && valid != w.wBitsPerSample)) {
             return std::nullopt;
         }
         layout.channelMask = ReadLE32(record, 20);
-    } else if (w.wFormatTag != WAVE_FORMAT_PCM) {
+    } else if (w.wFormatTag != WAVE_FORMAT_PCM ||
+               (destination && w.wBitsPerSample != layout.bits)) {
         return std::nullopt;
     }
-    if (!Consistent(layout)) {
+    if (layout.bits == 0 || layout.channels < 1 || layout.rate < 1) {
+        return std::nullopt;
+    }
+    const uint32_t frame = uint32_t{layout.channels} * layout.bits / 8;
+    if (frame > 0xFFFF) {
+        return std::nullopt;
+    }
+    layout.blockAlign = static_cast<uint16_t>(frame);
+    const bool alignOk =
+        destination ? w.nBlockAlign == frame : w.nBlockAlign != 0 && w.nBlockAlign % frame == 0;
+    if (!alignOk) {
         return std::nullopt;
     }
     return layout;
@@ -51,17 +59,12 @@ std::optional<PcmLayout> ReadLayout(std::span<const uint8_t> record, bool allowE
 } // namespace
 
 std::optional<PcmLayout> ReadPcmSource(std::span<const uint8_t> record) {
-    auto layout = ReadLayout(record, true);
-    if (layout &&
-        (layout->bits == 8 || layout->bits == 16 || layout->bits == 24 || layout->bits == 32)) {
-        return layout;
-    }
-    return std::nullopt;
+    return ReadLayout(record, false);
 }
 
 std::optional<PcmLayout> ReadPcmDestination(std::span<const uint8_t> record) {
-    auto layout = ReadLayout(record, false);
-    if (layout && (layout->bits == 8 || layout->bits == 16)) {
+    auto layout = ReadLayout(record, true);
+    if (layout && layout->bits <= 32) {
         return layout;
     }
     return std::nullopt;

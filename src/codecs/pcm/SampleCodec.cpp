@@ -190,4 +190,22 @@ void Narrow24To16(std::span<const uint8_t> src, std::span<uint8_t> dst) {
     }
 }
 
+void Narrow64To32(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+    const std::size_t samples = dst.size() / 4;
+    for (std::size_t i = 0; i < samples; ++i) {
+        uint64_t u = 0;
+        for (std::size_t b = 0; b < 8; ++b) {
+            u |= static_cast<uint64_t>(src[8 * i + b]) << (8 * b);
+        }
+        const auto s = static_cast<int64_t>(u);
+        // Adding half a step would overflow only for the top 2^31 values, which clip.
+        const int64_t rounded =
+            s >= INT64_MAX - (int64_t{1} << 31) ? INT32_MAX : (s + (int64_t{1} << 31)) >> 32;
+        const auto v = static_cast<uint32_t>(std::min<int64_t>(rounded, INT32_MAX));
+        for (std::size_t b = 0; b < 4; ++b) {
+            dst[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
+        }
+    }
+}
+
 } // namespace sonabrix

@@ -10,9 +10,10 @@
 
 namespace sonabrix {
 
-// out.size() samples of `bits` (8 unsigned, 16/24/32 signed little-endian) from src, which holds
-// at least out.size() x bits / 8 bytes. Every 8- and 16-bit value is exact in float and double;
-// 24- and 32-bit ones round once in float, as the exact double would when narrowed.
+// out.size() samples of `bits` (8 unsigned, 16/24/32/64 signed little-endian) from src, which
+// holds at least out.size() x bits / 8 bytes. Every 8- and 16-bit value is exact in float and
+// double, and every 24- and 32-bit one in double; they round once in float, as the exact double
+// would when narrowed. 64-bit ones round once to the type.
 template <typename T>
 void DecodeSamples(std::span<const uint8_t> src, uint16_t bits, std::span<T> out) {
     const std::size_t n = out.size();
@@ -39,6 +40,15 @@ void DecodeSamples(std::span<const uint8_t> src, uint16_t bits, std::span<T> out
             out[i] = static_cast<T>(static_cast<int32_t>(u << 8)) * T(1.0 / 2147483648.0);
         }
         break;
+    case 64:
+        for (std::size_t i = 0; i < n; ++i) {
+            uint64_t u = 0;
+            for (std::size_t b = 0; b < 8; ++b) {
+                u |= static_cast<uint64_t>(src[8 * i + b]) << (8 * b);
+            }
+            out[i] = static_cast<T>(static_cast<int64_t>(u)) * T(1.0 / 9223372036854775808.0);
+        }
+        break;
     default:
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = 4 * i;
@@ -61,12 +71,30 @@ template <typename T> int RoundHalfUp(T y) {
     return i + (fraction >= T(0.5) ? 1 : 0) - (fraction < T(-0.5) ? 1 : 0);
 }
 
-// Writes in as 8-bit (unsigned) or 16-bit samples into dst, which holds at least in.size() x
-// bits / 8 bytes: the nearest step, halves upward, clipped to the range of the target. The
-// bounds being whole, clipping before rounding gives the same result, and every step is exact
-// in float and double alike.
+// 24- or 32-bit samples of EncodeSamples, computed in double, where every step is exact.
+template <typename T>
+void EncodeWideSamples(std::span<const T> in, uint16_t bits, std::span<uint8_t> dst) {
+    const double scale = bits == 24 ? 8388608.0 : 2147483648.0;
+    const std::size_t bytes = bits / 8u;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const double y = std::min(std::max(static_cast<double>(in[i]) * scale, -scale), scale - 1);
+        const auto u = static_cast<uint32_t>(RoundHalfUp(y));
+        for (std::size_t b = 0; b < bytes; ++b) {
+            dst[bytes * i + b] = static_cast<uint8_t>(u >> (8 * b));
+        }
+    }
+}
+
+// Writes in as 8-bit (unsigned), 16, 24 or 32-bit samples into dst, which holds at least
+// in.size() x bits / 8 bytes: the nearest step, halves upward, clipped to the range of the
+// target. The bounds being whole, clipping before rounding gives the same result, and every step
+// is exact in float and double alike (24 and 32 bits are computed in double).
 template <typename T>
 void EncodeSamples(std::span<const T> in, uint16_t bits, std::span<uint8_t> dst) {
+    if (bits > 16) {
+        EncodeWideSamples(in, bits, dst);
+        return;
+    }
     // Clipping and rounding in separate loops over a block, so that each of them vectorises.
     constexpr std::size_t kBlock = 256;
     std::array<T, kBlock> steps;
@@ -107,5 +135,9 @@ void EncodeFrames16(std::span<const float> first, std::span<const float> second,
 // dst.size() / 2 samples of 24 bits from src as 16-bit ones: floor(s / 256 + 1/2) clipped at the
 // top, what the general arithmetic gives, in integers.
 void Narrow24To16(std::span<const uint8_t> src, std::span<uint8_t> dst);
+
+// dst.size() / 4 samples of 64 bits from src as 32-bit ones: floor(s / 2^32 + 1/2) clipped at the
+// top, in integers, which the general arithmetic in double cannot give for every sample.
+void Narrow64To32(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
 } // namespace sonabrix
