@@ -79,9 +79,10 @@ void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, Drive
         if (!KeepTag(entry, tag.TagDetails)) {
             continue;
         }
-        // A tag lists the formats whose record is of that tag, under whichever tag they came.
+        // A tag lists the formats whose record is of that tag (an extensible record's subformat
+        // says which), under whichever tag they came.
         for (const FormatEntry& f : formats) {
-            if (f.FormatHeader.wFormatTag == tag.TagDetails.dwFormatTag) {
+            if (EffectiveFormatTag(f.Record) == tag.TagDetails.dwFormatTag) {
                 tag.FormatList.push_back(f);
             }
         }

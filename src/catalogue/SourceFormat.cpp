@@ -30,9 +30,9 @@ std::optional<SourceTag> FindSourceTag(const Catalogue& catalogue, uint16_t want
             const auto formats =
                 std::span(tag.FormatList).first(static_cast<std::size_t>(tag.FormatCount));
             for (const FormatEntry& format : formats) {
-                if (format.FormatHeader.wFormatTag == wanted) {
-                    return SourceTag{TrimAtNul(AreaText(tag.TagDetails.szFormatTag)),
-                                     format.FormatHeader.wFormatTag};
+                // The tag a record is of: an extensible standard format is its subformat's.
+                if (EffectiveFormatTag(format.Record) == wanted) {
+                    return SourceTag{TrimAtNul(AreaText(tag.TagDetails.szFormatTag)), wanted};
                 }
             }
         }

@@ -74,16 +74,15 @@ TEST(FormatsCommand, ThePcmFormats) {
     const auto text = RunSonabrix({"formats", "PCM"});
     EXPECT_EQ(text.status, 0) << text.err;
     const auto lines = text.OutLines();
-    // The first 32, then the plain records of the higher rates (the extensible ones are not
-    // listed under the tag by the catalogue).
-    ASSERT_EQ(lines.size(), 44u);
+    // The first 32, then 24 and 32 bits, the higher rates and the surround layouts.
+    ASSERT_EQ(lines.size(), 112u);
     EXPECT_EQ(lines.front(), "8.000 kHz, 8 Bit, Mono");
     EXPECT_EQ(lines[31], "96.000 kHz, 16 Bit, Stereo");
-    EXPECT_EQ(lines.back(), "192.000 kHz, 16 Bit, Stereo");
+    EXPECT_EQ(lines.back(), "48.000 kHz, 32 Bit, 7.1");
 
     const auto asJson = RunSonabrix({"formats", "PCM", "--json"});
     EXPECT_EQ(asJson.status, 0) << asJson.err;
-    EXPECT_EQ(json::parse(asJson.out), (json{{"result", 43}, {"formats", lines}}));
+    EXPECT_EQ(json::parse(asJson.out), (json{{"result", 111}, {"formats", lines}}));
 }
 
 TEST(DriverCommand, FourLinesOfTheTagsDriver) {

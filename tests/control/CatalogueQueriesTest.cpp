@@ -37,7 +37,7 @@ TEST(CatalogueQueries, WithTheRealDrivers) {
 
     sink.events.clear();
     sink.rawNames.clear();
-    EXPECT_EQ(control.GetFormatsByTag("PCM"), 43);
+    EXPECT_EQ(control.GetFormatsByTag("PCM"), 111);
     EXPECT_EQ(sink.events.front(), "TagFormats 8.000 kHz, 8 Bit, Mono");
     EXPECT_EQ(sink.rawNames.front().size(), 128u);
 

@@ -58,9 +58,9 @@ TEST(AcmFormats, EnumerationFlagsAgainstThePcmConverter) {
         const char* first;
     } cases[] = {
         // 112 formats: the first 32 of 8 and 16 bits, then 24 and 32 bits, the higher rates and
-        // the surround layouts; the tag flag keeps the 44 plain records.
+        // the surround layouts, every one of the PCM tag (the extensible ones by their subformat).
         {"all", Pcm(44100, 2, 16), 0, 112, "8.000 kHz, 8 Bit, Mono"},
-        {"tag", Pcm(44100, 2, 16), ACM_FORMATENUMF_WFORMATTAG, 44, "8.000 kHz, 8 Bit, Mono"},
+        {"tag", Pcm(44100, 2, 16), ACM_FORMATENUMF_WFORMATTAG, 112, "8.000 kHz, 8 Bit, Mono"},
         {"other tag", adpcm, ACM_FORMATENUMF_WFORMATTAG, 0, ""},
         {"channels", Pcm(44100, 2, 16), ACM_FORMATENUMF_NCHANNELS, 44, "8.000 kHz, 8 Bit, Stereo"},
         {"rate", Pcm(22050, 2, 16), ACM_FORMATENUMF_NSAMPLESPERSEC, 8, "22.050 kHz, 8 Bit, Mono"},

@@ -6,9 +6,11 @@
 namespace sonabrix {
 namespace {
 
-// Each field flag keeps the formats whose field equals the query's.
-bool FieldsMatch(const WAVEFORMATEX& f, const WAVEFORMATEX& q, uint32_t flags) {
-    return (!(flags & ACM_FORMATENUMF_WFORMATTAG) || f.wFormatTag == q.wFormatTag) &&
+// Each field flag keeps the formats whose field equals the query's; an extensible record's tag
+// is the one its subformat names.
+bool FieldsMatch(std::span<const uint8_t> record, const WAVEFORMATEX& q, uint32_t flags) {
+    const WAVEFORMATEX f = ReadWaveFormat(record);
+    return (!(flags & ACM_FORMATENUMF_WFORMATTAG) || EffectiveFormatTag(record) == q.wFormatTag) &&
            (!(flags & ACM_FORMATENUMF_NCHANNELS) || f.nChannels == q.nChannels) &&
            (!(flags & ACM_FORMATENUMF_NSAMPLESPERSEC) || f.nSamplesPerSec == q.nSamplesPerSec) &&
            (!(flags & ACM_FORMATENUMF_WBITSPERSAMPLE) || f.wBitsPerSample == q.wBitsPerSample);
@@ -41,7 +43,7 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
         MMRESULT status = MMSYSERR_NOERROR;
         if (flags & ACM_FORMATENUMF_SUGGEST) {
             for (const auto& s : suggestions) {
-                if (ReadWaveFormat(s.record).wFormatTag == tag.tag) {
+                if (EffectiveFormatTag(s.record) == tag.tag) {
                     candidates.push_back(s);
                 }
             }
@@ -50,7 +52,7 @@ EnumerationResult ForEachFormat(const AcmDriver& driver, std::span<const uint8_t
         }
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             const FormatInfo& f = candidates[i];
-            if (!FieldsMatch(ReadWaveFormat(f.record), q, flags) ||
+            if (!FieldsMatch(f.record, q, flags) ||
                 ((flags & ACM_FORMATENUMF_CONVERT) &&
                  !ConversionExists(converters, query, f.record, Staging::ThroughPcm))) {
                 continue;
