@@ -23,6 +23,7 @@ struct ConvertOptions {
     std::optional<int32_t> channels;
     std::optional<int32_t> bits;
     bool choose = false;
+    bool dither = false; // TPDF dither where the bit depth is reduced
     int32_t start = 0;
     int32_t length = 0;
     bool raw = false;

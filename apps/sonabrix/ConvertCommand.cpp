@@ -141,6 +141,7 @@ int Convert(const ConvertOptions& o) {
     if (!chosen) {
         return kExitFailed;
     }
+    control.Dither(o.dither);
     control.SourceFile(o.source);
     control.Destination(o.destination);
     control.ConvertStartFromSec(o.start);

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     c->add_option("--bits", convert.bits, "Output bits per sample (default: 16)")
         ->check(CLI::Range(1, 64));
     c->add_flag("--choose", convert.choose, "Choose the output format from a list");
+    c->add_flag("--dither", convert.dither, "TPDF dither where the bit depth is reduced");
     c->add_option("--start", convert.start, "Start of the window, in seconds");
     c->add_option("--length", convert.length, "Length of the window, in seconds");
     c->add_flag("--raw", convert.raw, "Write the encoded data only, without a WAV header");

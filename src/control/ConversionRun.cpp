@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
@@ -72,6 +73,9 @@ int32_t cSonabrix::Impl::ConvertX() {
     run.source = CurrentSource;
     try {
         run.converter = std::make_unique<cPCM>();
+        // Float sources stay float, for a float output that holds them bit for bit.
+        run.converter->SetKeepFloat(true);
+        SetPcmDither(Dither);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
             Events.Error(ControlError::CantInitConversion);
@@ -79,6 +83,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         }
         EncWAV& encoder = TheEncoder();
         encoder.WriteWAVHeader(WriteHeader);
+        encoder.SourceRecord(run.converter->OutputRecord());
         int32_t blockSize = 0;
         if (static_cast<IEncoder&>(encoder).Init(
                 Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),

@@ -85,6 +85,10 @@ void cSonabrix::WriteWAVHeader(bool value) {
     impl_->WriteHeader = value;
 }
 
+void cSonabrix::Dither(bool value) {
+    impl_->Dither = value;
+}
+
 std::vector<uint8_t> cSonabrix::OutputFormat() const {
     const auto record = impl_->TheEncoder().FormatRecord();
     return {record.begin(), record.end()};

@@ -33,12 +33,20 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
                           int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
     DeInit();
     Fault_ = OutputFault::None;
-    const PcmFormatBytes source = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+    const PcmFormatBytes pcm = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+    std::span<const uint8_t> source = std::span(pcm).first(kWaveFormatSize);
+    if (SourceRecord_.size() >= kWaveFormatSize) {
+        const WAVEFORMATEX given = ReadWaveFormat(SourceRecord_);
+        if (static_cast<int64_t>(given.nSamplesPerSec) == srcSampleRate &&
+            given.nChannels == static_cast<uint16_t>(srcChannels) &&
+            given.wBitsPerSample == static_cast<uint16_t>(srcBitsPerSample)) {
+            source = SourceRecord_;
+        }
+    }
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
-    auto stream = AcmStream::Open(std::span(source).first(kWaveFormatSize),
-                                  std::span(FormatBuffer).first(destinationBytes));
+    auto stream = AcmStream::Open(source, std::span(FormatBuffer).first(destinationBytes));
     if (!stream) {
         return WriterStatus::NoConversion;
     }

@@ -86,6 +86,11 @@ public:
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
+    // The record of the PCM the next runs are given, where Init's rate, channels and bits alone
+    // do not say it (IEEE float, an extensible layout); used by an Init whose fields it has.
+    void SourceRecord(std::span<const uint8_t> record) {
+        SourceRecord_.assign(record.begin(), record.end());
+    }
 
     // The names stored with the output format.
     std::string FormatTag() const { return FormatTag_; }
@@ -145,6 +150,7 @@ private:
     std::string FormatID_;
     std::string FormatTag_;
     bool WriteWAVHeader_ = true;
+    std::vector<uint8_t> SourceRecord_;
     double BytesProcessed_ = 0;
 
     ZeroedBuffer OutputBlock;

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sonabrix/Names.h>
+
 #include "DriverTestKit.h"
 #include "PcmTestKit.h"
-#include <sonabrix/Names.h>
 
 namespace sonabrix {
 namespace {
@@ -78,18 +79,18 @@ TEST(FloatDriver, ListsTheLaterFormatsAfterTheFirstGrid) {
     }
 }
 
-TEST(FloatDriver, SuggestsTheNearestStandardFormatForPcmOnly) {
+// Float takes every rate: the suggestion keeps the source's, mono or stereo.
+TEST(FloatDriver, SuggestsTheSourcesRateForPcmOnly) {
     struct Case {
         std::vector<uint8_t> source;
         uint32_t rate;
         uint16_t channels;
     };
     const Case cases[] = {
-        {PcmRecord(44100, 2, 16), 44100, 2}, {PcmRecord(96000, 1, 24), 96000, 1},
-        {PcmRecord(8000, 1, 8), 8000, 1},    {PcmRecord(37800, 1, 16), 32000, 1},
-        {PcmRecord(9512, 2, 16), 8000, 2}, // 1512 from 8000, 1513 from 11025
-        {PcmRecord(9513, 2, 16), 11025, 2},  {PcmRecord(192000, 2, 32), 96000, 2},
-        {PcmRecord(48000, 6, 16), 48000, 2},
+        {PcmRecord(44100, 2, 16), 44100, 2},   {PcmRecord(96000, 1, 24), 96000, 1},
+        {PcmRecord(8000, 1, 8), 8000, 1},      {PcmRecord(37800, 1, 16), 37800, 1},
+        {PcmRecord(9512, 2, 16), 9512, 2},     {PcmRecord(24000, 2, 16), 24000, 2},
+        {PcmRecord(192000, 2, 32), 192000, 2}, {PcmRecord(48000, 6, 16), 48000, 2},
     };
     const auto driver = MakeFloatDriver();
     for (const auto& c : cases) {

@@ -254,5 +254,66 @@ TEST(ConversionRun, AFixtureEndToEnd) {
     EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File("out.wav")));
 }
 
+// Where the output holds the source's samples exactly, a run copies them bit for bit: float
+// stays float (no pass through 16 bits), 24-bit stays 24-bit.
+TEST(ConversionRun, OutputsThatHoldTheSourceKeepItsSamples) {
+    const struct {
+        const char* fixture;
+        const char* tag;
+        const char* format;
+    } cases[] = {
+        {"float_f32_stereo_22050.wav", "IEEE Float", "22.050 kHz, 32 Bit, Stereo"},
+        {"float_f64_stereo_8000.wav", "IEEE Float", "8.000 kHz, 64 Bit, Stereo"},
+        {"pcm_s24_mono_22050.wav", "PCM", "22.050 kHz, 24 Bit, Mono"},
+        {"ext_s24_stereo_48000.wav", "PCM", "48.000 kHz, 24 Bit, Stereo"},
+        {"pcm_s32_stereo_11025.wav", "PCM", "11.025 kHz, 32 Bit, Stereo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempDir dir;
+        cSonabrix control;
+        RecordingSink sink;
+        control.Advise(sink);
+        control.Init();
+        control.SetFormat(c.tag, c.format);
+        control.SourceFile(test::Fixture(c.fixture));
+        control.Destination(dir.File("out.wav"));
+        ASSERT_EQ(control.ConvertX(), 0);
+        EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Done"});
+        EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(test::Fixture(c.fixture)));
+    }
+}
+
+// Dither changes a depth reduction by at most a step each way and is off unless asked for.
+TEST(ConversionRun, DitherOnlyWhenAskedFor) {
+    const auto run = [](const std::string& out, bool dither) {
+        cSonabrix control;
+        control.Init();
+        control.Dither(dither);
+        control.SetFormat("PCM", "22.050 kHz, 16 Bit, Mono");
+        control.SourceFile(test::Fixture("pcm_s24_mono_22050.wav"));
+        control.Destination(out);
+        EXPECT_EQ(control.ConvertX(), 0);
+        const auto bytes = test::DataOf(out);
+        std::vector<int> samples;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            samples.push_back(static_cast<int16_t>(ReadLE16(bytes, i)));
+        }
+        return samples;
+    };
+    TempDir dir;
+    const auto rounded = run(dir.File("rounded.wav"), false);
+    const auto again = run(dir.File("again.wav"), false);
+    const auto dithered = run(dir.File("dithered.wav"), true);
+    EXPECT_EQ(rounded, again);
+    ASSERT_EQ(dithered.size(), rounded.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < rounded.size(); ++i) {
+        EXPECT_LE(std::abs(dithered[i] - rounded[i]), 1) << i;
+        changed += dithered[i] != rounded[i] ? 1 : 0;
+    }
+    EXPECT_GT(changed, rounded.size() / 10);
+}
+
 } // namespace
 } // namespace sonabrix

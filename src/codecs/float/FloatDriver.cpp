@@ -1,7 +1,8 @@
 #include "codecs/float/FloatDriver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
 #include "codecs/float/FloatConversion.h"
 #include "codecs/float/FloatRecords.h"
 #include "platform/acm/WaveFormat.h"
@@ -15,6 +16,25 @@ constexpr std::array<uint16_t, 2> kAllBits = {32, 64};
 
 FormatInfo FloatFormat(uint16_t /*tag*/, uint32_t rate, uint16_t bits, uint16_t channels) {
     return {Float32Record(rate, channels), SampleFormatName(rate, bits, channels)};
+}
+
+// The format of any rate, width and channels, as the listed ones are made: plain 32-bit mono and
+// stereo records, extensible or 64-bit ones otherwise.
+FormatInfo FloatFieldsFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) {
+    if (bits == 32 && channels <= 2) {
+        return FloatFormat(tag, rate, bits, channels);
+    }
+    return {SampleRecord(tag, rate, channels, bits), LayoutFormatName(rate, bits, channels)};
+}
+
+// 32 bits at the source's own rate (float takes any), mono for mono and stereo otherwise.
+std::vector<FormatInfo> SuggestFloat(std::span<const uint8_t> source) {
+    const auto shape = SuggestedShape(source, kPcmRates);
+    if (!shape) {
+        return {};
+    }
+    return {FloatFieldsFormat(WAVE_FORMAT_IEEE_FLOAT, ReadWaveFormat(source).nSamplesPerSec, 32,
+                              shape->channels)};
 }
 
 // The first grid (32 bits, mono and stereo, by rate), then the formats added after it: 64 bits at
@@ -80,8 +100,9 @@ FloatDriver::FloatDriver()
                                 "and float of one width to the other; rounds to the nearest step "
                                 "and clips, and keeps 8 to 24-bit PCM exact."},
           .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", kWaveFormatSize + kExtensibleExtra}},
-          .grid = {kPcmRates, kBits, kMonoAndStereo, FloatFormat},
+          .grid = {kPcmRates, kBits, kMonoAndStereo, FloatFieldsFormat},
           .formats = FloatFormats,
+          .suggest = SuggestFloat,
           .plan = Plan,
       }) {}
 
