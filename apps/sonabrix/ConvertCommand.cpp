@@ -75,7 +75,7 @@ std::optional<ChosenFormat> FormatByFields(cSonabrix& control, const ConvertOpti
     }
     const ChosenFormat chosen{
         o.tag.value_or("PCM"),
-        SampleFormatName(static_cast<uint32_t>(o.rate.value_or(rate)),
+        LayoutFormatName(static_cast<uint32_t>(o.rate.value_or(rate)),
                          static_cast<uint32_t>(o.bits.value_or(16)),
                          static_cast<uint32_t>(o.channels.value_or(channels)))};
     const auto refuse = [&] {

@@ -180,6 +180,8 @@ TEST(ConvertCommand, TheFormatByItsFields) {
         {{"--rate", "12345"}, 0, "pcm_s16le,12345,2"},
         {{"--channels", "1", "--bits", "8"}, 0, "pcm_u8,11025,1"},
         {{"--tag", "IEEE Float", "--rate", "30000", "--bits", "32"}, 0, "pcm_f32le,30000,2"},
+        {{"--bits", "24", "--channels", "6"}, 0, "pcm_s24le,11025,6"},
+        {{"--rate", "16000", "--bits", "32", "--channels", "3"}, 0, "pcm_s32le,16000,3"},
         {{"--tag", "GSM 6.10", "--rate", "8000", "--channels", "2"}, 1, ""},
         {{"--rate", "22222", "--format", "Mono"}, 1, ""},
     };
