@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
 
 namespace sonabrix {
 namespace {
@@ -100,8 +101,12 @@ std::vector<FormatInfo> StandardDriver::TagFormats(uint16_t tag) const {
     if (row_.formats != nullptr) {
         return row_.formats(tag);
     }
-    const FormatGrid& grid = row_.grid;
     std::vector<FormatInfo> out;
+    AppendGridFormats(row_.grid, tag, out);
+    return out;
+}
+
+void AppendGridFormats(const FormatGrid& grid, uint16_t tag, std::vector<FormatInfo>& out) {
     for (const uint32_t rate : grid.rates) {
         for (const uint16_t bits : grid.bits) {
             for (const uint16_t channels : grid.channels) {
@@ -109,7 +114,10 @@ std::vector<FormatInfo> StandardDriver::TagFormats(uint16_t tag) const {
             }
         }
     }
-    return out;
+}
+
+FormatInfo SampleFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) {
+    return {SampleRecord(tag, rate, channels, bits), LayoutFormatName(rate, bits, channels)};
 }
 
 } // namespace sonabrix

@@ -35,6 +35,14 @@ struct FormatGrid {
     FormatInfo (*format)(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) = nullptr;
 };
 
+// Appends the grid's formats of a tag: for each rate, for each bits value, every channel count.
+void AppendGridFormats(const FormatGrid& grid, uint16_t tag, std::vector<FormatInfo>& out);
+
+// A linear sample format (PCM or IEEE float) of any rate, bits and channels, as the PCM and float
+// codecs list theirs: a plain record for mono and stereo (PCM up to 16 bits), else extensible
+// with the standard speaker mask; named like "48.000 kHz, 24 Bit, 5.1".
+FormatInfo SampleFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels);
+
 struct CodecTag {
     uint16_t tag = 0;
     std::string name;

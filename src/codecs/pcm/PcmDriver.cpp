@@ -14,17 +14,6 @@ namespace {
 
 constexpr std::array<uint16_t, 2> kBits = {8, 16};
 
-FormatInfo PcmFormat(uint16_t /*tag*/, uint32_t rate, uint16_t bits, uint16_t channels) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * bits / 8);
-    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
-    w.wBitsPerSample = bits;
-    return {MakeWaveFormatRecord(w), SampleFormatName(rate, bits, channels)};
-}
-
 // The depths of the standard formats that came after the first grid's.
 constexpr std::array<uint16_t, 4> kAllBits = {8, 16, 24, 32};
 constexpr std::array<uint16_t, 2> kWideBits = {24, 32};
@@ -34,33 +23,26 @@ constexpr std::array<uint16_t, 2> kWideBits = {24, 32};
 // depth at the higher rates, then quad, 5.1 and 7.1 at 44.1 and 48 kHz.
 std::vector<FormatInfo> PcmFormats(uint16_t tag) {
     std::vector<FormatInfo> out;
-    const auto add = [&](std::span<const uint32_t> rates, std::span<const uint16_t> bits,
-                         std::span<const uint16_t> channels, bool first) {
-        for (const uint32_t rate : rates) {
-            for (const uint16_t b : bits) {
-                for (const uint16_t c : channels) {
-                    out.push_back(first ? PcmFormat(tag, rate, b, c)
-                                        : FormatInfo{SampleRecord(WAVE_FORMAT_PCM, rate, c, b),
-                                                     LayoutFormatName(rate, b, c)});
-                }
-            }
-        }
-    };
-    add(kPcmRates, kBits, kMonoAndStereo, true);
-    add(kPcmRates, kWideBits, kMonoAndStereo, false);
-    add(kHighRates, kAllBits, kMonoAndStereo, false);
-    add(kSurroundRates, kAllBits, kSurroundChannels, false);
+    for (const FormatGrid& grid :
+         {FormatGrid{kPcmRates, kBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kPcmRates, kWideBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kHighRates, kAllBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kSurroundRates, kAllBits, kSurroundChannels, SampleFormat}}) {
+        AppendGridFormats(grid, tag, out);
+    }
     return out;
 }
 
-// The format of any rate, bits and channels, named and laid out as the listed ones: plain
-// records for 8 and 16-bit mono and stereo, extensible ones otherwise.
-FormatInfo PcmFieldsFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) {
-    if (bits <= 16 && channels <= 2) {
-        return PcmFormat(tag, rate, bits, channels);
-    }
-    return {SampleRecord(WAVE_FORMAT_PCM, rate, channels, bits),
-            LayoutFormatName(rate, bits, channels)};
+// A plain 16-bit record whatever the channel count: what the suggestion has always been.
+FormatInfo PlainPcm16(uint32_t rate, uint16_t channels) {
+    WAVEFORMATEX w;
+    w.wFormatTag = WAVE_FORMAT_PCM;
+    w.nChannels = channels;
+    w.nSamplesPerSec = rate;
+    w.nBlockAlign = static_cast<uint16_t>(channels * 2);
+    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
+    w.wBitsPerSample = 16;
+    return {MakeWaveFormatRecord(w), SampleFormatName(rate, 16, channels)};
 }
 
 // 16 bits at the source's own rate and channels.
@@ -70,7 +52,7 @@ std::vector<FormatInfo> SuggestPcm16(std::span<const uint8_t> source) {
     if (!layout || layout->channels > 32767) {
         return {};
     }
-    return {PcmFormat(WAVE_FORMAT_PCM, layout->rate, 16, layout->channels)};
+    return {PlainPcm16(layout->rate, layout->channels)};
 }
 
 ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> destination) {
@@ -98,7 +80,7 @@ PcmDriver::PcmDriver()
                                 "between 1 kHz and 768 kHz.",
                     .support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER},
           .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize + kExtensibleExtra}},
-          .grid = {.rates = {}, .bits = {}, .channels = {}, .format = PcmFieldsFormat},
+          .grid = {.rates = {}, .bits = {}, .channels = {}, .format = SampleFormat},
           .formats = PcmFormats,
           .suggest = SuggestPcm16,
           .plan = Plan,
