@@ -103,9 +103,8 @@ public:
     // run writes, as SetFormat or SetFormatDialog left it; error 91 before Init.
     std::vector<uint8_t> OutputFormat() const;
     // Beyond the members above: true adds TPDF dither where the next runs reduce the bit depth
-    // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. The choice is the
-    // process's while a run opens its conversions: controls converting at once on other threads
-    // should agree on it.
+    // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
+    // own, also while others convert at once on other threads.
     void Dither(bool value);
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.

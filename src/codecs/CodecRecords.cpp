@@ -13,9 +13,6 @@ namespace {
 // float), as stored.
 constexpr std::array<uint8_t, 14> kAmbisonicSuffix = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
                                                       0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
-// KSDATAFORMAT_SUBTYPE_PCM with the tag of its first two bytes left zero.
-constexpr std::array<uint8_t, 16> kStandardSubFormat = {
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr std::size_t kSubFormatAt = 24;
 
 } // namespace
@@ -43,23 +40,11 @@ uint32_t StandardChannelMask(uint16_t channels) {
 
 std::vector<uint8_t> SampleRecord(uint16_t tag, uint32_t rate, uint16_t channels, uint16_t bits,
                                   uint32_t mask) {
-    WAVEFORMATEX w;
-    w.wFormatTag = tag;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = SaturateCast<uint16_t>(uint32_t{channels} * (bits / 8u));
-    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
-    w.wBitsPerSample = bits;
     if (channels <= 2 && (tag == WAVE_FORMAT_IEEE_FLOAT || bits <= 16)) {
-        return MakeWaveFormatRecord(w);
+        return MakeSampleRecord(rate, channels, bits, tag);
     }
-    std::array<uint8_t, kExtensibleExtra> extra{};
-    WriteLE16(extra, 0, bits);
-    WriteLE32(extra, 2, mask != 0 ? mask : StandardChannelMask(channels));
-    std::ranges::copy(kStandardSubFormat, extra.begin() + 6);
-    WriteLE16(extra, 6, tag);
-    w.wFormatTag = WAVE_FORMAT_EXTENSIBLE;
-    return MakeWaveFormatRecord(w, extra);
+    return MakeExtensibleSampleRecord(rate, channels, bits, tag,
+                                      mask != 0 ? mask : StandardChannelMask(channels));
 }
 uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates) {
     const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };

@@ -46,7 +46,11 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
-    auto stream = AcmStream::Open(source, std::span(FormatBuffer).first(destinationBytes));
+    // A layout kept keeps the source's speaker positions, not the format's standard ones.
+    std::vector<uint8_t> destination(FormatBuffer.begin(),
+                                     FormatBuffer.begin() + static_cast<long>(destinationBytes));
+    CopyChannelMask(source, destination);
+    auto stream = AcmStream::Open(source, destination);
     if (!stream) {
         return WriterStatus::NoConversion;
     }
@@ -73,6 +77,7 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
 
     const auto record = FormatRecord();
     RunRecord.assign(record.begin(), record.end());
+    CopyChannelMask(source, RunRecord);
     RunWritesHeader = WriteWAVHeader_;
     HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunRecord.size())) : 0;
     if (RunWritesHeader) {

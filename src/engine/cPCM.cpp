@@ -47,7 +47,14 @@ std::span<uint8_t> cPCM::OutputBytesView() {
 }
 
 bool cPCM::OpenStream(int16_t depth, uint16_t tag) {
-    if (depth <= 16) {
+    // The source's speaker positions travel on with its samples, so that a writer keeping the
+    // layout can keep them too.
+    const uint32_t mask = ExtensibleChannelMask(SourceStream->WFXPointer());
+    if (SourceFormat.nChannels > 2 && MaskFitsChannels(mask, SourceFormat.nChannels)) {
+        OutputFormat =
+            MakeExtensibleSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
+                                       static_cast<uint16_t>(depth), tag, mask);
+    } else if (depth <= 16) {
         const PcmFormatBytes pcm =
             MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
                           static_cast<int16_t>(SourceFormat.nChannels), depth);

@@ -204,5 +204,41 @@ TEST(ConvertCommand, TheFormatByItsFields) {
     }
 }
 
+// An output of the source's channel count keeps the source's speaker positions (side surrounds
+// stay side ones) and its samples; another count takes the standard layout of its own.
+TEST(ConvertCommand, AKeptLayoutKeepsItsSpeakers) {
+    const struct {
+        const char* source;
+        Args options;
+        std::string stream; // ffprobe's codec,channel_layout of the output
+    } cases[] = {
+        {"ext_s24_6side_22050.wav", {"--bits", "24"}, "pcm_s24le,5.1(side)"},
+        {"ext_s24_6side_22050.wav", {"--bits", "16"}, "pcm_s16le,5.1(side)"},
+        {"ext_s24_6side_22050.wav", {"--tag", "IEEE Float", "--bits", "32"}, "pcm_f32le,5.1(side)"},
+        {"ext_s24_6ch_22050.wav", {"--bits", "24"}, "pcm_s24le,5.1"},
+        {"ext_s24_6side_22050.wav", {"--channels", "4", "--bits", "24"}, "pcm_s24le,quad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.options.back());
+        test::TempDir dir;
+        const auto out = dir.File("out.wav");
+        const auto source = test::Fixture(c.source);
+        const auto run = RunSonabrix(Convert(source, out, c.options));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto probe = test::RunCommand("ffprobe -v error -select_streams a:0 -show_entries "
+                                            "stream=codec_name,channel_layout -of csv=p=0 '" +
+                                            out + "'");
+        EXPECT_EQ(probe.out, c.stream + "\n");
+        if (c.options.back() == std::string("24") && c.options.size() == 2) {
+            const auto decode = [&](const std::string& path) {
+                return test::RunCommand("ffmpeg -nostdin -v error -i '" + path +
+                                        "' -f s32le - | sha256sum")
+                    .out;
+            };
+            EXPECT_EQ(decode(out), decode(source));
+        }
+    }
+}
+
 } // namespace
 } // namespace sonabrix

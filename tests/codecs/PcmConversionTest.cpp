@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "PcmTestKit.h"
 #include "TestSupport.h"
@@ -238,7 +239,8 @@ TEST(PcmConversion, DitherStaysWithinAStepAndRepeats) {
     }());
 }
 
-TEST(PcmConversion, TheProcessSettingDithersConversionsOpenedAfterIt) {
+// The setting is the thread's: two controls on two threads each convert as they were told.
+TEST(PcmConversion, TheThreadsSettingDithersConversionsItOpensAfterIt) {
     std::vector<uint8_t> in;
     for (int i = 0; i < 2000; ++i) {
         const auto v = static_cast<uint32_t>(i * 53);
@@ -250,7 +252,10 @@ TEST(PcmConversion, TheProcessSettingDithersConversionsOpenedAfterIt) {
     const auto plain = PcmDriver().OpenConversion(source, destination);
     SetPcmDither(true);
     const auto dithered = PcmDriver().OpenConversion(source, destination);
+    std::unique_ptr<AcmConversion> otherThreads;
+    std::thread([&] { otherThreads = PcmDriver().OpenConversion(source, destination); }).join();
     SetPcmDither(false);
+    EXPECT_EQ(ConvertAll(*otherThreads, in, 4096), ConvertAll(*plain, in, 4096));
     EXPECT_FALSE(PcmDither());
     EXPECT_NE(ConvertAll(*dithered, in, 4096), ConvertAll(*plain, in, 4096));
     EXPECT_EQ(ConvertAll(*PcmDriver().OpenConversion(source, destination), in, 4096),

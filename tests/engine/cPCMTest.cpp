@@ -301,8 +301,8 @@ TEST(cPCM, DeeperSourcesKeepTheirDepthAndFloatItsBits) {
         {"32 bits", PcmRecord(44100, 2, 32), s32, false, false, 32, WAVE_FORMAT_PCM, s32},
         {"64 bits as 32", MakeSampleRecord(44100, 2, 64), s64, false, false, 32, WAVE_FORMAT_PCM,
          s64As32},
-        {"extensible 24 bits in 6 channels", SampleRecord(WAVE_FORMAT_PCM, 48000, 6, 24, 0x3F), s24,
-         false, false, 24, WAVE_FORMAT_PCM, s24},
+        {"extensible 24 bits in 6 channels", SampleRecord(WAVE_FORMAT_PCM, 48000, 6, 24, 0x60F),
+         s24, false, false, 24, WAVE_FORMAT_PCM, s24},
         {"float kept", floatRecord(32), f32, true, false, 32, WAVE_FORMAT_IEEE_FLOAT, f32},
         {"double kept", floatRecord(64), f64, true, false, 64, WAVE_FORMAT_IEEE_FLOAT, f64},
         {"float as 16 bits unless kept",
@@ -324,7 +324,11 @@ TEST(cPCM, DeeperSourcesKeepTheirDepthAndFloatItsBits) {
         ASSERT_TRUE(pcm.InitConversion(std::make_shared<MemorySource>(c.record, c.data), nullptr,
                                        c.force16));
         EXPECT_EQ(pcm.OutputBitsPerSample(), c.depth);
-        EXPECT_EQ(ReadWaveFormat(pcm.OutputRecord()).wFormatTag, c.tag);
+        EXPECT_EQ(EffectiveFormatTag(pcm.OutputRecord()), c.tag);
+        // Multichannel samples keep their speakers; stereo ones need no mask to say them.
+        const bool surround = ReadWaveFormat(c.record).nChannels > 2;
+        EXPECT_EQ(ExtensibleChannelMask(pcm.OutputRecord()),
+                  surround ? ExtensibleChannelMask(c.record) : 0u);
         const auto p = Pull(pcm);
         if (!c.expected.empty()) {
             EXPECT_EQ(p.bytes, c.expected);

@@ -1,21 +1,20 @@
 #include "codecs/pcm/Dither.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace sonabrix {
 namespace {
 
-std::atomic<bool> gDither{false};
+thread_local bool gDither = false;
 
 } // namespace
 
 void SetPcmDither(bool on) {
-    gDither.store(on, std::memory_order_relaxed);
+    gDither = on;
 }
 
 bool PcmDither() {
-    return gDither.load(std::memory_order_relaxed);
+    return gDither;
 }
 
 TpdfDither::TpdfDither(uint16_t bits) : step_(std::ldexp(1.0, 1 - bits)) {}

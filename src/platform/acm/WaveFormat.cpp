@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/Bytes.h"
 #include "platform/Numeric.h"
@@ -12,6 +13,9 @@ namespace {
 // The GUID of every standard subformat after its first two bytes (the tag).
 constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr std::size_t kValidBitsAt = 18;
+constexpr std::size_t kChannelMaskAt = 20;
+constexpr std::size_t kSubFormatAt = 24;
 
 } // namespace
 
@@ -47,16 +51,58 @@ std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint
     return record;
 }
 
-std::vector<uint8_t> MakeSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
-                                      uint16_t tag) {
+namespace {
+
+WAVEFORMATEX SampleFields(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t tag) {
     WAVEFORMATEX w;
     w.wFormatTag = tag;
     w.nChannels = channels;
     w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * (bits / 8u));
-    w.nAvgBytesPerSec = rate * w.nBlockAlign;
+    w.nBlockAlign = SaturateCast<uint16_t>(uint32_t{channels} * (bits / 8u));
+    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
     w.wBitsPerSample = bits;
-    return MakeWaveFormatRecord(w);
+    return w;
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                      uint16_t tag) {
+    return MakeWaveFormatRecord(SampleFields(rate, channels, bits, tag));
+}
+
+std::vector<uint8_t> MakeExtensibleSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                                uint16_t tag, uint32_t mask) {
+    std::vector<uint8_t> extra(kExtensibleExtra);
+    WriteLE16(extra, kValidBitsAt - kWaveFormatSize, bits);
+    WriteLE32(extra, kChannelMaskAt - kWaveFormatSize, mask);
+    WriteLE16(extra, kSubFormatAt - kWaveFormatSize, tag);
+    std::ranges::copy(kSubFormatSuffix, extra.begin() + (kSubFormatAt - kWaveFormatSize + 2));
+    return MakeWaveFormatRecord(SampleFields(rate, channels, bits, WAVE_FORMAT_EXTENSIBLE), extra);
+}
+
+uint32_t ExtensibleChannelMask(std::span<const uint8_t> record) {
+    if (record.size() < kWaveFormatSize + kExtensibleExtra) {
+        return 0;
+    }
+    const WAVEFORMATEX w = ReadWaveFormat(record);
+    if (w.wFormatTag != WAVE_FORMAT_EXTENSIBLE || w.cbSize < kExtensibleExtra) {
+        return 0;
+    }
+    return ReadLE32(record, kChannelMaskAt);
+}
+
+bool MaskFitsChannels(uint32_t mask, uint16_t channels) {
+    return channels > 0 && std::popcount(mask) == channels;
+}
+
+void CopyChannelMask(std::span<const uint8_t> from, std::span<uint8_t> to) {
+    const uint32_t mask = ExtensibleChannelMask(from);
+    const uint16_t channels = ReadWaveFormat(from).nChannels;
+    if (ExtensibleChannelMask(to) != 0 && ReadWaveFormat(to).nChannels == channels &&
+        MaskFitsChannels(mask, channels)) {
+        WriteLE32(to, kChannelMaskAt, mask);
+    }
 }
 
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
@@ -70,11 +116,11 @@ uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
     if (w.cbSize < kExtensibleExtra || record.size() < kWaveFormatSize + kExtensibleExtra) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
-    const auto suffix = record.subspan(26, kSubFormatSuffix.size());
+    const auto suffix = record.subspan(kSubFormatAt + 2, kSubFormatSuffix.size());
     if (!std::equal(suffix.begin(), suffix.end(), kSubFormatSuffix.begin())) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
-    return ReadLE16(record, 24);
+    return ReadLE16(record, kSubFormatAt);
 }
 
 } // namespace sonabrix

@@ -61,4 +61,19 @@ std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint
 std::vector<uint8_t> MakeSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
                                       uint16_t tag = WAVE_FORMAT_PCM);
 
+// The same samples in a WAVE_FORMAT_EXTENSIBLE record of the standard subformat named by tag,
+// all bits valid, with the speaker positions of mask.
+std::vector<uint8_t> MakeExtensibleSampleRecord(uint32_t rate, uint16_t channels, uint16_t bits,
+                                                uint16_t tag, uint32_t mask);
+
+// The speaker mask of a WAVE_FORMAT_EXTENSIBLE record; 0 for any other record.
+uint32_t ExtensibleChannelMask(std::span<const uint8_t> record);
+
+// Whether mask names exactly one speaker position for each of channels.
+bool MaskFitsChannels(uint32_t mask, uint16_t channels);
+
+// Puts from's speaker mask into to, when both are extensible records of one channel count and
+// the mask fits it; to is left as it was otherwise.
+void CopyChannelMask(std::span<const uint8_t> from, std::span<uint8_t> to);
+
 } // namespace sonabrix
