@@ -13,6 +13,10 @@ namespace {
 // The GUID of every standard subformat after its first two bytes (the tag).
 constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The GUID of the Ambisonic B-format subformats after their first two bytes (the tag, PCM or
+// float), as stored.
+constexpr std::array<uint8_t, 14> kAmbisonicSuffix = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                      0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
 constexpr std::size_t kValidBitsAt = 18;
 constexpr std::size_t kChannelMaskAt = 20;
 constexpr std::size_t kSubFormatAt = 24;
@@ -121,6 +125,21 @@ uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
     return ReadLE16(record, kSubFormatAt);
+}
+
+uint16_t SubFormatTag(std::span<const uint8_t> record) {
+    const uint16_t tag = EffectiveFormatTag(record);
+    if (tag != WAVE_FORMAT_EXTENSIBLE || record.size() < kWaveFormatSize + kExtensibleExtra ||
+        ReadWaveFormat(record).cbSize < kExtensibleExtra) {
+        return tag;
+    }
+    const auto suffix = record.subspan(kSubFormatAt + 2, kAmbisonicSuffix.size());
+    const uint16_t sub = ReadLE16(record, kSubFormatAt);
+    if (std::ranges::equal(suffix, kAmbisonicSuffix) &&
+        (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)) {
+        return sub;
+    }
+    return tag;
 }
 
 } // namespace sonabrix

@@ -53,6 +53,11 @@ void WriteWaveFormat(const WAVEFORMATEX& wfx, std::span<uint8_t> out);
 // the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
 
+// The tag a record's samples are: EffectiveFormatTag, with the Ambisonic B-format PCM and float
+// subformats counting as PCM and float; WAVE_FORMAT_EXTENSIBLE for a subformat of neither form or
+// a record too short for one; 0 for a record shorter than 18 bytes.
+uint16_t SubFormatTag(std::span<const uint8_t> record);
+
 // A record of 18 + extra.size() bytes with cbSize set to extra.size().
 std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra = {});
 
