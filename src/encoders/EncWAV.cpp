@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "encoders/MetadataChunks.h"
+#include "encoders/WavHeader.h"
 #include "fileio/PcmFormat.h"
 #include "platform/acm/WaveFormat.h"
 
@@ -82,10 +83,10 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InputBytes = 0;
     RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
     RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
-    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunLayout(RunChunks))) : 0;
+    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks})) : 0;
     if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
-        const auto header = StreamWavHeader(RunLayout(RunChunks));
+        const auto header = StreamWavHeader(WavLayout{RunRecord, RunFact, RunChunks});
         if (FileWrite(Output.file(), header) != HeaderBytes) {
             WriteFailed = true;
             FileFailed(OutputFault::WriteFailed);
@@ -258,7 +259,7 @@ bool EncWAV::FinishHeader() {
         chunks.insert(chunks.end(), filler.begin(), filler.end());
     }
     const auto header =
-        WavHeader(RunLayout(chunks), static_cast<uint64_t>(DataBytes), true, frames);
+        WavHeader(WavLayout{RunRecord, RunFact, chunks}, static_cast<uint64_t>(DataBytes), true, frames);
     if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;

@@ -13,7 +13,6 @@
 
 #include "encoders/IEncoder.h"
 #include "encoders/PositionMapping.h"
-#include "encoders/WavHeader.h"
 #include "fileio/ReplacingFile.h"
 #include "fileio/WavMetadata.h"
 #include "platform/ByteQueue.h"
@@ -160,9 +159,6 @@ private:
     // those of the PCM taken, at the output's rate.
     uint64_t OutputFrames() const;
     PositionMap MetadataMap(std::optional<uint64_t> outputFrames) const;
-    WavLayout RunLayout(std::span<const uint8_t> chunks) const {
-        return {RunRecord, RunFact, chunks};
-    }
     void ReleaseRun();
 
     EncoderTexts Texts;

@@ -249,6 +249,50 @@ TEST(DecWAV, SecondsAreAlignedToBlocks) {
     EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint(23 * 1017 / 8.0)));
 }
 
+Chunk FactChunk(uint32_t frames) {
+    std::vector<uint8_t> count(4);
+    WriteLE32(count, 0, frames);
+    return {"fact", count, std::nullopt, true};
+}
+
+TEST(DecWAV, DurationsCountTheFramesTheDataHolds) {
+    // IMA ADPCM-like: 256-byte blocks of 505 frames. 3 blocks and 100 bytes hold 1515 frames and
+    // 100/256 of a block's, 197: 1712 frames, 214 ms; the last block the file holds ends at 2020.
+    const auto ima = FmtChunk(0x11, 1, 8000, 4055, 256, 4, {0xF9, 0x01});
+    const auto imaData = DataChunk(std::vector<uint8_t>(3 * 256 + 100));
+    // MP3-like: no fixed frames in a block; 1000 bytes at 2000 bytes a second.
+    const auto mp3 = FmtChunk(0x55, 1, 8000, 2000, 1, 0);
+    const auto mp3Data = DataChunk(std::vector<uint8_t>(1000));
+    Chunk mp3Cut{"data", std::vector<uint8_t>(1000), 2000u, true};
+    const struct {
+        const char* name;
+        std::vector<Chunk> chunks;
+        int32_t duration;
+    } cases[] = {
+        {"blocks without fact", {ima, imaData}, 214},
+        {"fact in the last block", {ima, FactChunk(1600), imaData}, 200},
+        {"fact after the data", {ima, imaData, FactChunk(1600)}, 200},
+        {"fact of half the frames, as libsndfile's stereo IMA",
+         {ima, FactChunk(800), imaData},
+         214},
+        {"fact past the blocks the file holds", {ima, FactChunk(5000), imaData}, 214},
+        {"fact of a count still to come", {ima, FactChunk(0xFFFFFFFF), imaData}, 214},
+        {"MP3 by its byte rate", {mp3, mp3Data}, 500},
+        {"MP3 by its fact", {mp3, FactChunk(2000), mp3Data}, 250},
+        {"MP3 cut to half its data: half the fact", {mp3, FactChunk(4000), mp3Cut}, 250},
+        {"PCM counts its frames, whatever fact says",
+         {test::PcmFmtChunk(8000, 1, 16), FactChunk(50), DataChunk(std::vector<uint8_t>(1600))},
+         100},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecWAV source;
+        ASSERT_EQ(OpenChunks(dir, source, c.chunks), Ok);
+        EXPECT_EQ(source.Duration(), c.duration);
+    }
+}
+
 TEST(DecWAV, ClosedSourceKeepsItsFacts) {
     TempDir dir;
     DecWAV source;
