@@ -5,7 +5,6 @@
 // output's rate and start put it.
 #include <cmath>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,18 +106,6 @@ uint32_t OutputFrames(const std::string& path) {
                             : static_cast<uint32_t>(test::DataOf(path).size() / 2);
 }
 
-std::map<std::string, std::string> FfprobeTags(const std::string& path) {
-    const auto json = nlohmann::json::parse(test::CommandOutput(
-        "ffprobe -v error -show_entries format_tags -of json '" + path + "'"));
-    std::map<std::string, std::string> tags;
-    if (json.contains("format") && json["format"].contains("tags")) {
-        for (const auto& item : json["format"]["tags"].items()) {
-            tags[item.key()] = item.value().get<std::string>();
-        }
-    }
-    return tags;
-}
-
 class MetadataInterop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -163,7 +150,7 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
         const SndfileMetadata peers = ReadWithLibsndfile(out);
         ASSERT_TRUE(peers.opened);
         const uint32_t frames = OutputFrames(out);
-        const auto tags = FfprobeTags(out);
+        const auto tags = test::FfprobeTags(out);
 
         {
             SCOPED_TRACE("LIST INFO: as stored, also the Latin-1 field's bytes");
