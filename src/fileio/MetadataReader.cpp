@@ -60,6 +60,10 @@ private:
         m_.warnings.push_back(name + " chunk skipped: " + why);
     }
     void TakeList(const WavChunk& chunk);
+    // The bytes the file holds from the chunk's start.
+    uint64_t Held(const WavChunk& chunk) const {
+        return static_cast<uint64_t>(std::max<int64_t>(0, header_.fileLength - chunk.offset));
+    }
     void TakeParsed(const WavChunk& chunk, std::span<const uint8_t> body);
 
     FileRef& file_;
@@ -147,8 +151,7 @@ void Collector::TakeParsed(const WavChunk& chunk, std::span<const uint8_t> bytes
 void Collector::TakeList(const WavChunk& chunk) {
     // The type first: only INFO and adtl lists are read whole.
     std::array<uint8_t, kListTypeSize> typeBytes{};
-    const bool typed = chunk.size >= kListTypeSize &&
-                       static_cast<int64_t>(chunk.size) <= header_.fileLength - chunk.offset &&
+    const bool typed = chunk.size >= kListTypeSize && chunk.size <= Held(chunk) &&
                        ReadAt(file_, chunk.offset, typeBytes);
     const uint32_t type = typed ? ReadLE32(typeBytes, 0) : 0;
     const std::string name = "LIST/" + IdText(type);

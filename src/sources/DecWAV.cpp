@@ -259,10 +259,13 @@ int64_t DecWAV::FramePosition() const {
         return *frames;
     }
     // By the byte rate: a format of blocks of unknown length.
-    return format_.nAvgBytesPerSec == 0
-               ? 0
-               : static_cast<int64_t>(static_cast<long double>(p - dataOffset_) *
-                                      format_.nSamplesPerSec / format_.nAvgBytesPerSec);
+    if (format_.nAvgBytesPerSec == 0) {
+        return 0;
+    }
+    const long double frames = static_cast<long double>(p - dataOffset_) * format_.nSamplesPerSec /
+                               format_.nAvgBytesPerSec;
+    constexpr auto kMax = static_cast<long double>(std::numeric_limits<int64_t>::max());
+    return frames >= kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(frames);
 }
 
 } // namespace sonabrix

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 
+#include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {
 
-// The part b / whole of `of`, without overflow for any 64-bit sizes.
+// The part b / whole of `of` (b <= whole), without overflow for any 64-bit sizes.
 int64_t Share(int64_t of, int64_t b, int64_t whole) {
     return whole <= 0 ? 0
                       : static_cast<int64_t>(static_cast<long double>(of) * b /
                                              static_cast<long double>(whole));
+}
+
+// Frames of whole blocks; a claimed size can make more than 64 bits hold.
+int64_t BlockFrames(int64_t blocks, uint32_t perBlock) {
+    return SaturateCast<int64_t>(SaturatingMul(static_cast<uint64_t>(blocks), perBlock));
 }
 
 } // namespace
@@ -30,10 +36,9 @@ FrameTiming::FrameTiming(std::span<const uint8_t> record, int64_t heldBytes, int
         // in the last block the file holds is wrong (libsndfile's stereo IMA ADPCM gives half the
         // frames) or belongs to more data than the file holds. Interleaved samples are counted
         // exactly.
-        const int64_t blocks = (heldBytes + blockAlign_ - 1) / blockAlign_;
-        const int64_t perBlock = *perBlock_;
-        if (factFrames && perBlock > 1 && *factFrames > (blocks - 1) * perBlock &&
-            *factFrames <= blocks * perBlock) {
+        const int64_t blocks = heldBytes / blockAlign_ + (heldBytes % blockAlign_ != 0 ? 1 : 0);
+        if (factFrames && *perBlock_ > 1 && *factFrames > BlockFrames(blocks - 1, *perBlock_) &&
+            *factFrames <= BlockFrames(blocks, *perBlock_)) {
             frames_ = *factFrames;
         }
     } else if (factFrames) {
