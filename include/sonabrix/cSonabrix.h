@@ -14,6 +14,7 @@
 #include <sonabrix/AutomationError.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
+#include <sonabrix/Metadata.h>
 
 namespace sonabrix {
 
@@ -106,6 +107,18 @@ public:
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
     // own, also while others convert at once on other threads.
     void Dither(bool value);
+
+    // Beyond the members above, the metadata: what the source opened last holds beside its
+    // audio, which a run carries into its output (error 91 before a source is opened).
+    SourceMetadata Metadata() const;
+    // Sets an INFO field for the next runs: the source's fields of this id give way to this
+    // value, or it is added; an empty value writes the field not at all. Fields are written as
+    // the bytes of `value`. Error 5 for an id that is not four printable ASCII characters.
+    void SetInfoField(const std::string& id, const std::string& value);
+    // false makes the next runs write none of the source's metadata, only the fields set with
+    // SetInfoField (and the fact chunk a format other than PCM needs); true, the default,
+    // carries it.
+    void KeepMetadata(bool value);
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

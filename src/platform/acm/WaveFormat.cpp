@@ -142,4 +142,33 @@ uint16_t SubFormatTag(std::span<const uint8_t> record) {
     return tag;
 }
 
+std::optional<uint32_t> FramesPerBlock(std::span<const uint8_t> record) {
+    const WAVEFORMATEX w = ReadWaveFormat(record);
+    if (w.nBlockAlign == 0) {
+        return std::nullopt;
+    }
+    constexpr uint32_t kGsmFrames = 320;
+    switch (EffectiveFormatTag(record)) {
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+    case WAVE_FORMAT_ALAW:
+    case WAVE_FORMAT_MULAW:
+        return 1;
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_IMA_ADPCM:
+    case WAVE_FORMAT_GSM610: {
+        // wSamplesPerBlock, the first word of these formats' extensions.
+        const uint16_t frames =
+            w.cbSize >= 2 && record.size() >= kWaveFormatSize + 2 ? ReadLE16(record, 18) : 0;
+        if (frames != 0) {
+            return frames;
+        }
+        return w.wFormatTag == WAVE_FORMAT_GSM610 ? std::optional<uint32_t>(kGsmFrames)
+                                                  : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace sonabrix
