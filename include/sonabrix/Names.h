@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sonabrix/Export.h>
 
@@ -36,6 +37,10 @@ private:
     std::string wanted_;
     bool exact_ = false;
 };
+
+// The name of `names` a NameSearch for `wanted` takes, or nothing.
+SONABRIX_API std::optional<std::string> PickName(const std::vector<std::string>& names,
+                                                 const std::string& wanted);
 
 // Format names in the style the codec service's callers search for ("44.100 kHz, 16 Bit,
 // Stereo"), the same in every codec.
