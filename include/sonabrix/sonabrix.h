@@ -73,7 +73,8 @@ SBX_API int32_t sbx_last_error(const sbx_control* control, char* text, size_t si
                                size_t* needed) SBX_NOEXCEPT;
 
 /* Attaches the events (copied: `events` need not outlive the call) with `user`; the same pair
- * may be attached more than once. sbx_unadvise detaches the pair attached first. */
+ * may be attached more than once. sbx_unadvise detaches the first attachment of the same
+ * `events` pointer and `user`, also from inside an event: its functions are not called again. */
 SBX_API int32_t sbx_advise(sbx_control* control, const sbx_events* events, void* user) SBX_NOEXCEPT;
 SBX_API int32_t sbx_unadvise(sbx_control* control, const sbx_events* events,
                              void* user) SBX_NOEXCEPT;

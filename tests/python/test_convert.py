@@ -4,6 +4,7 @@ file converts."""
 
 import os
 import threading
+import time
 
 import pytest
 import soundfile
@@ -96,6 +97,16 @@ def test_a_window_in_part_seconds_is_refused(tone, tmp_path):
         sonabrix.convert(tone, tmp_path / "out.wav", start=0.5)
 
 
+def release_the_reader(fifo):
+    """Ends a reader's wait in open() with a writer that closes at once."""
+    for _ in range(1000):
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            return
+        except OSError:  # no reader yet
+            time.sleep(0.01)
+
+
 def test_other_threads_run_while_a_file_converts(tone, tmp_path):
     # The destination is a FIFO that this thread drains: were the lock on the interpreter held
     # while converting, the run would block on the full pipe and this thread never read it.
@@ -108,6 +119,7 @@ def test_other_threads_run_while_a_file_converts(tone, tmp_path):
             sonabrix.convert(tone, fifo)
         except Exception as e:  # the test reports it below
             failures.append(e)
+            release_the_reader(fifo)
 
     worker = threading.Thread(target=run, daemon=True)
     worker.start()
