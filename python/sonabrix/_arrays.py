@@ -9,16 +9,29 @@ from . import _wavfile
 from ._convert import convert
 from ._sonabrix import _read
 
-_DTYPES = {"int16": False, "float32": True}
+_DTYPES = ("int16", "float32")
 
 
 def read(path, dtype="int16"):
     """Decodes a WAV file of any format an installed codec reads into (array, rate): an array
-    of (frames, channels), int16 or float32 in [-1, 1). Failures raise Error."""
+    of (frames, channels), int16 or float32 in [-1, 1) (integers over 2 to the power of their
+    bits less one, float data as stored). Failures raise Error."""
     name = numpy.dtype(dtype).name
     if name not in _DTYPES:
         raise ValueError(f"dtype is int16 or float32, not {name}")
-    return _read(path, _DTYPES[name])
+    samples, (rate, channels, bits, is_float) = _read(path, name == "float32")
+    if is_float:
+        samples = samples.astype(numpy.float32, copy=False)
+    elif bits == 8:
+        samples = (samples.astype(numpy.float32) - 128) / numpy.float32(128)
+    elif bits == 24:
+        # Three bytes a sample: the top one's sign carried over a 32-bit word.
+        triples = samples.reshape(-1, 3).astype(numpy.int32)
+        words = triples[:, 0] << 8 | triples[:, 1] << 16 | triples[:, 2] << 24
+        samples = (words >> 8).astype(numpy.float32) / numpy.float32(2**23)
+    elif name == "float32":
+        samples = samples.astype(numpy.float32) / numpy.float32(2 ** (bits - 1))
+    return samples.reshape(-1, channels), rate
 
 
 def write(path, array, rate, tag="PCM", format=None):

@@ -1,8 +1,12 @@
-// _read: a file decoded into a NumPy array of (frames, channels) that owns the decoded samples,
-// with the GIL given up while it decodes. _pick_name: which of the names the control's own
-// search takes for a wanted text.
+// _read: a file decoded into a flat NumPy array that owns the converter's samples, with the GIL
+// given up while it decodes; the package shapes and scales it. _pick_name: which of the names the
+// control's own search takes for a wanted text.
+#include <algorithm>
+#include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
+#include <span>
+#include <vector>
 
 #include <sonabrix/Names.h>
 
@@ -15,43 +19,60 @@ namespace py = pybind11;
 namespace sonabrix::python {
 namespace {
 
-template <typename Sample> py::tuple AsArray(DecodedFile<Sample> decoded) {
-    auto owned = std::make_unique<std::vector<Sample>>(std::move(decoded.samples));
-    const auto channels = static_cast<py::ssize_t>(decoded.channels);
-    const auto frames = static_cast<py::ssize_t>(owned->size()) / channels;
-    Sample* data = owned->data();
-    // The capsule frees the samples with the array's last reference.
-    const py::capsule base(owned.get(), [](void* samples) {
-        std::unique_ptr<std::vector<Sample>>(static_cast<std::vector<Sample>*>(samples));
-    });
-    owned.release();
-    const auto size = static_cast<py::ssize_t>(sizeof(Sample));
-    py::array_t<Sample> array({frames, channels}, {channels * size, size}, data, base);
-    return py::make_tuple(std::move(array), decoded.rate);
+// The NumPy type of the converter's samples; 24-bit samples stay bytes, three a sample.
+py::dtype TypeOf(const SampleFacts& decoded) {
+    if (decoded.isFloat) {
+        return py::dtype(decoded.bits == 64 ? "<f8" : "<f4");
+    }
+    switch (decoded.bits) {
+    case 8:
+    case 24:
+        return py::dtype("u1");
+    case 16:
+        return py::dtype("<i2");
+    default:
+        return py::dtype("<i4");
+    }
 }
 
-py::tuple Read(const py::object& path, bool asFloat) {
+// (samples, (rate, channels, bits, is_float)): the samples a flat array in memory NumPy
+// allocates (large arrays on huge pages, where the system has them), of the size the header
+// gives, and copied into one of the size found only when the data holds more or much less.
+py::tuple Read(const py::object& path, bool keepDepth) {
     const std::string name = PathArgument(path);
-    if (asFloat) {
-        DecodedFile<float> decoded;
-        {
-            py::gil_scoped_release released;
-            decoded = DecodeAsFloat(name);
-        }
-        return AsArray(std::move(decoded));
-    }
-    DecodedFile<int16_t> decoded;
+    std::optional<FileDecoder> decoder;
     {
         py::gil_scoped_release released;
-        decoded = DecodeAsInt16(name);
+        decoder.emplace(name, keepDepth);
     }
-    return AsArray(std::move(decoded));
+    const SampleFacts facts = decoder->Facts();
+    py::array_t<uint8_t> bytes(static_cast<py::ssize_t>(decoder->ExpectedBytes()));
+    const std::span<uint8_t> memory(bytes.mutable_data(), static_cast<std::size_t>(bytes.size()));
+    std::vector<uint8_t> rest;
+    std::size_t used = 0;
+    {
+        py::gil_scoped_release released;
+        used = decoder->ReadAll(memory, rest);
+        decoder.reset();
+    }
+    // Memory the header promised but the data did not fill is not kept alive by the array.
+    if (!rest.empty() || used < memory.size() / 2) {
+        py::array_t<uint8_t> whole(static_cast<py::ssize_t>(used + rest.size()));
+        std::copy_n(memory.begin(), used, whole.mutable_data());
+        std::copy(rest.begin(), rest.end(), whole.mutable_data() + used);
+        used = whole.size();
+        bytes = std::move(whole);
+    }
+    const py::dtype type = TypeOf(facts);
+    const auto count = static_cast<py::ssize_t>(used) / type.itemsize();
+    return py::make_tuple(py::array(type, {count}, {type.itemsize()}, bytes.data(), bytes),
+                          py::make_tuple(facts.rate, facts.channels, facts.bits, facts.isFloat));
 }
 
 } // namespace
 
 void BindReading(py::module_& m) {
-    m.def("_read", &Read, py::arg("path"), py::arg("as_float"));
+    m.def("_read", &Read, py::arg("path"), py::arg("keep_depth"));
     m.def("_pick_name", &PickName, py::arg("names"), py::arg("wanted"));
 }
 
