@@ -23,10 +23,10 @@ def cli(*args):
 
 
 def probe(path):
-    """ffprobe's codec, rate, channels and sample count of the file's first stream."""
+    """ffprobe's codec, rate and channels of the file's first stream."""
     out = subprocess.run(
-        ["ffprobe", "-v", "error", "-count_packets", "-show_entries",
-         "stream=codec_name,sample_rate,channels,duration_ts", "-of", "json", str(path)],
+        ["ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
+         "-of", "json", str(path)],
         check=True, capture_output=True, text=True).stdout
     stream = json.loads(out)["streams"][0]
     return stream["codec_name"], int(stream["sample_rate"]), stream["channels"]
