@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sonabrix/AutomationError.h>
+#include <sonabrix/Export.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
 #include <sonabrix/Metadata.h>
@@ -48,7 +49,7 @@ enum class EventNumber : int32_t {
 
 // Receives the control's events, synchronously on the control's thread. Every event does
 // nothing unless overridden.
-class cSonabrixEvents {
+class SONABRIX_API cSonabrixEvents {
 public:
     virtual ~cSonabrixEvents() = default;
     virtual void Progress(int32_t /*lPercent*/) {}
@@ -60,7 +61,7 @@ public:
     virtual void TagFormats(const std::string& /*sTagFormat*/) {}
 };
 
-class cSonabrix {
+class SONABRIX_API cSonabrix {
 public:
     cSonabrix();
     ~cSonabrix();

@@ -22,7 +22,7 @@ namespace sonabrix {
 
 class cPCM;
 
-struct cSonabrix::Impl final : cCallback {
+struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     Impl();
     ~Impl() override;
 
