@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fileio/WavHeaderReader.h"
+#include "platform/Bytes.h"
 #include "platform/Numeric.h"
 #include "sources/SampleByteOrder.h"
 
@@ -41,6 +42,30 @@ void DeriveMissingRates(WAVEFORMATEX& format, std::span<uint8_t> record) {
     WriteWaveFormat(format, record);
 }
 
+// The frames of the data a file holds: counted from its bytes where each block is one frame
+// of whole samples (PCM, float, G.711), else the sample count of its "fact" chunk; -1 when
+// neither is there.
+int64_t CountFrames(FileRef& file, const WavHeader& header, const WAVEFORMATEX& format) {
+    const int64_t offset = header.data->offset;
+    if ((LinearSamples(header.record) || format.wBitsPerSample >= 8) && format.nBlockAlign != 0 &&
+        format.nBlockAlign == format.nChannels * ContainerBytes(format)) {
+        const int64_t end = FileSeek(file, 0, platform::FILE_END);
+        const int64_t held = end < offset ? 0 : end - offset;
+        const auto claimed = static_cast<int64_t>(
+            std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max()));
+        return std::min(held, claimed) / format.nBlockAlign;
+    }
+    const auto fact = std::ranges::find_if(
+        header.chunks, [](const WavChunk& c) { return c.id == FourCC("fact") && c.size >= 4; });
+    std::array<uint8_t, 4> count{};
+    if (fact == header.chunks.end() ||
+        FileSeek(file, fact->offset, platform::FILE_BEGIN) != fact->offset ||
+        FileRead(file, count) != 4) {
+        return -1;
+    }
+    return header.form == WavForm::Rifx ? ReadBE32(count, 0) : ReadLE32(count, 0);
+}
+
 } // namespace
 
 DecWAV::~DecWAV() {
@@ -63,13 +88,14 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
         kWaveFormatSize + format.cbSize > header.format->size) {
         return SourceStatus::NotOpen;
     }
-    const int64_t dataOffset = header.data->offset;
-    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
-        return SourceStatus::NotOpen;
-    }
     const bool linear = LinearSamples(header.record);
     if (linear) {
         DeriveMissingRates(format, header.record);
+    }
+    const int64_t frames = CountFrames(file, header, format);
+    const int64_t dataOffset = header.data->offset;
+    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
+        return SourceStatus::NotOpen;
     }
     // G.711, ADPCM, GSM and MP3 data are byte streams whatever the form, as sox reads them.
     swapWidth_ = header.form == WavForm::Rifx && linear && ContainerBytes(format) <= kMaxSwapWidth
@@ -79,6 +105,7 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
         std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+    frames_ = frames;
     formatBuffer_ = std::move(header.record);
     format_ = format;
     file_ = std::move(file);

@@ -47,6 +47,7 @@ public:
     int32_t Bitrate() const override;
     int32_t position() const override;
     int32_t Duration() const override;
+    int64_t Frames() const override { return frames_; }
 
 private:
     int64_t AlignToBlock(int64_t offset) const;
@@ -69,6 +70,7 @@ private:
     mutable int64_t readPosition_ = kUnknownPosition;
     int64_t dataOffset_ = 0;
     int64_t dataSize_ = 0;
+    int64_t frames_ = -1;
     // Bytes of a sample to turn round as it is read: 0 when the data is handed out as stored.
     int64_t swapWidth_ = 0;
     std::vector<uint8_t> formatBuffer_;

@@ -20,6 +20,9 @@ public:
     virtual int32_t Bitrate() const = 0;  // bits per second
     virtual int32_t position() const = 0; // milliseconds of audio before the read position
     virtual int32_t Duration() const = 0; // milliseconds of audio in the file
+    // Sample frames in the file: of the data itself for sample formats, else as its header
+    // states them; -1 when neither tells.
+    virtual int64_t Frames() const { return -1; }
 };
 
 } // namespace sonabrix
