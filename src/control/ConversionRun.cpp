@@ -59,19 +59,24 @@ bool SeeksToFrames(std::span<const uint8_t> record) {
            uint64_t{f.nAvgBytesPerSec} == uint64_t{f.nSamplesPerSec} * f.nBlockAlign;
 }
 
+// Records of one format: the same fields, plain or extensible.
+bool SameFormat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    // From the channels to the bits: the fixed fields but the tag word and cbSize.
+    constexpr std::size_t kFieldsFrom = 2;
+    constexpr std::size_t kFieldsTo = 16;
+    return a.size() >= kWaveFormatSize && b.size() >= kWaveFormatSize &&
+           EffectiveFormatTag(a) == EffectiveFormatTag(b) &&
+           std::equal(a.begin() + kFieldsFrom, a.begin() + kFieldsTo, b.begin() + kFieldsFrom);
+}
+
 // The converter's conversion and the writer's after it as one path, each format once: a
-// stage that changes no field (a copy, a record written out in full) adds nothing to it.
+// stage that changes no field (a copy, a record made extensible) adds nothing to it.
 std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<uint8_t>>& first,
                                                 const std::vector<std::vector<uint8_t>>& second) {
     std::vector<std::vector<uint8_t>> path;
     for (const auto* part : {&first, &second}) {
         for (const auto& record : *part) {
-            const bool same =
-                !path.empty() && record.size() >= kWaveFormatSize &&
-                path.back().size() >= kWaveFormatSize &&
-                std::equal(record.begin(), record.begin() + kWaveFormatSize, path.back().begin()) &&
-                EffectiveFormatTag(record) == EffectiveFormatTag(path.back());
-            if (same) {
+            if (!path.empty() && SameFormat(path.back(), record)) {
                 path.back() = record; // the later one is nearer the file
             } else {
                 path.push_back(record);

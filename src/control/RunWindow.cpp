@@ -36,7 +36,9 @@ std::optional<int32_t> RunWindow::Percent() const {
     if (length_ == 0) {
         return std::nullopt;
     }
-    return RoundToInt32(static_cast<double>(handed_) / static_cast<double>(length_) * 100.0);
+    // Rounded down: 100 only once the whole length is handed on.
+    return SaturateCast<int32_t>(
+        static_cast<int64_t>(static_cast<double>(handed_) / static_cast<double>(length_) * 100.0));
 }
 
 } // namespace sonabrix

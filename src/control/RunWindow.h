@@ -17,7 +17,7 @@ public:
     std::span<const uint8_t> Take(std::span<const uint8_t> block);
     // The whole length has been handed on.
     bool Passed() const { return length_ > 0 && handed_ >= length_; }
-    // How much of the length has been handed on; nothing for a window open at its end.
+    // The percent of the length handed on, rounded down; nothing for a window open at its end.
     std::optional<int32_t> Percent() const;
 
 private:
