@@ -153,6 +153,10 @@ int Convert(const ConvertOptions& o) {
     if (o.events && o.destination == "-") {
         return Usage("--events writes to standard output, and so does the destination \"-\"");
     }
+    if (o.choose && o.source == "-") {
+        return Usage("--choose reads its answers from standard input, which the source \"-\" "
+                     "takes: name the source");
+    }
     if (o.overwrite && o.noClobber) {
         return Usage("-y replaces the destination and -n never does: give one of them");
     }

@@ -385,6 +385,11 @@ const Case kCases[] = {
       "conversions: IMA ADPCM, 11.025 kHz, 4 Bit, Mono -> PCM, 11.025 kHz, 16 Bit, Mono -> PCM, "
       "8.000 kHz, 16 Bit, Mono",
       "time: open", "choose", "convert", "total"}},
+    {"--choose and a source on standard input",
+     {"convert", "-", "$DIR/out.wav", "--choose"},
+     2,
+     "",
+     {"--choose", "\"-\""}},
     {"--events and a destination on standard output",
      {"convert", "@pcm_s16_mono_8000.wav", "-", "--events"},
      2,
