@@ -141,15 +141,74 @@ int RunStatus(const CommandSink& sink) {
     return kExitOk;
 }
 
-} // namespace
+// What a run needs from the steps before it.
+struct RunContext {
+    cSonabrix& control;
+    CommandSink& sink;
+    const ConvertOptions& options;
+    Window window;
+    double sourceSeconds = 0;
+    const StandardOutput* output; // none for a named destination
+    std::string how;              // what chose the format
+    StageTimes& times;
+};
 
-int Convert(const ConvertOptions& o) {
-    StageTimes times;
-    times.Next("open");
-    const auto window = ParseWindow(o);
-    if (!window) {
-        return kExitUsage;
+// Carries the run through the message loop with the signals caught, then hands standard output
+// its file and says what was written.
+int RunAndReport(const RunContext& c) {
+    const ConvertOptions& o = c.options;
+    cSonabrix& control = c.control;
+    CommandSink& sink = c.sink;
+    const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
+    std::optional<ProgressBar> progress;
+    SignalScope signals;
+    sink.quietErrors = [] { return CaughtSignal() == SIGPIPE; };
+    sink.beforeFirstEvent = [&] {
+        const auto formats = control.RunFormats();
+        if (o.events && !formats.empty()) {
+            sink.Line(FormatEvent(formats.back()));
+        }
+    };
+    sink.onProgress = [&](int32_t percent) {
+        if (CaughtSignal() != 0 || sink.outputLost) {
+            control.Cancel();
+        }
+        if (bar) {
+            if (!progress) {
+                const double left = c.sourceSeconds - c.window.start;
+                progress.emplace(c.window.length > 0 ? std::min(c.window.length, left) : left);
+            }
+            progress->Update(percent);
+        }
+    };
+    sink.onEnd = [] { QuitMessageLoop(); };
+    control.Convert();
+    RunMessageLoop();
+    if (progress) {
+        progress->Finish();
     }
+    const bool complete = (sink.done || sink.aborted) && !sink.failed;
+    if (c.output && complete && !c.output->Deliver() && CaughtSignal() != SIGPIPE) {
+        PrintError(9, "Can't write destination file: standard output (" +
+                          std::string(std::strerror(errno)) + ")");
+        return kExitFailed;
+    }
+    const auto formats = control.RunFormats();
+    if ((bar || o.verbose) && !o.quiet && sink.done && !formats.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(sink.paths.destination, ec);
+        const std::string bytes = ec ? "" : ", " + std::to_string(size) + " bytes";
+        std::fprintf(stderr, "%s: %s%s\n", Escaped(sink.paths.destinationShown).c_str(),
+                     Escaped(FormatText(formats.back())).c_str(), bytes.c_str());
+    }
+    if (o.verbose && !o.quiet) {
+        PrintVerbose(c.how, formats, c.times);
+    }
+    return RunStatus(sink);
+}
+
+// The usage errors among the options; nothing when there is none.
+std::optional<int> MisusedOptions(const ConvertOptions& o) {
     if (o.events && o.destination == "-") {
         return Usage("--events writes to standard output, and so does the destination \"-\"");
     }
@@ -159,6 +218,21 @@ int Convert(const ConvertOptions& o) {
     }
     if (o.overwrite && o.noClobber) {
         return Usage("-y replaces the destination and -n never does: give one of them");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int Convert(const ConvertOptions& o) {
+    StageTimes times;
+    times.Next("open");
+    const auto window = ParseWindow(o);
+    if (!window) {
+        return kExitUsage;
+    }
+    if (const auto misused = MisusedOptions(o)) {
+        return *misused;
     }
     std::unique_ptr<StandardInput> input;
     std::unique_ptr<StandardOutput> output;
@@ -209,53 +283,7 @@ int Convert(const ConvertOptions& o) {
     control.Destination(sink.paths.destination);
     control.ConvertWindow(window->start, window->length);
     control.WriteWAVHeader(!o.raw);
-
-    const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
-    std::optional<ProgressBar> progress;
-    SignalScope signals;
-    sink.quietErrors = [] { return CaughtSignal() == SIGPIPE; };
-    sink.beforeFirstEvent = [&] {
-        const auto formats = control.RunFormats();
-        if (o.events && !formats.empty()) {
-            sink.Line(FormatEvent(formats.back()));
-        }
-    };
-    sink.onProgress = [&](int32_t percent) {
-        if (CaughtSignal() != 0 || sink.outputLost) {
-            control.Cancel();
-        }
-        if (bar) {
-            if (!progress) {
-                const double left = seconds - window->start;
-                progress.emplace(window->length > 0 ? std::min(window->length, left) : left);
-            }
-            progress->Update(percent);
-        }
-    };
-    sink.onEnd = [] { QuitMessageLoop(); };
-    control.Convert();
-    RunMessageLoop();
-    if (progress) {
-        progress->Finish();
-    }
-    const bool complete = (sink.done || sink.aborted) && !sink.failed;
-    if (output && complete && !output->Deliver() && CaughtSignal() != SIGPIPE) {
-        PrintError(9, "Can't write destination file: standard output (" +
-                          std::string(std::strerror(errno)) + ")");
-        return kExitFailed;
-    }
-    const auto formats = control.RunFormats();
-    if ((bar || o.verbose) && !o.quiet && sink.done && !formats.empty()) {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(sink.paths.destination, ec);
-        std::string bytes = ec ? "" : ", " + std::to_string(size) + " bytes";
-        std::fprintf(stderr, "%s: %s%s\n", Escaped(sink.paths.destinationShown).c_str(),
-                     Escaped(FormatText(formats.back())).c_str(), bytes.c_str());
-    }
-    if (o.verbose && !o.quiet) {
-        PrintVerbose(chosen->how, formats, times);
-    }
-    return RunStatus(sink);
+    return RunAndReport({control, sink, o, *window, seconds, output.get(), chosen->how, times});
 }
 
 } // namespace sonabrix::cli
