@@ -50,9 +50,11 @@ std::string Explained(int32_t number, const std::string& description, const RunP
     const std::string head = description + ": ";
     if (description == "File doen't exist") {
         struct stat st {};
-        const bool folderGiven = ::stat(paths.source.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        return head + WithReason(src, folderGiven ? Reason(EISDIR) : StatReason(paths.source)) +
-               "; name a WAV file that exists";
+        const bool there = ::stat(paths.source.c_str(), &st) == 0;
+        const std::string reason = !there                ? Reason(errno)
+                                   : S_ISDIR(st.st_mode) ? Reason(EISDIR)
+                                                         : "not an ordinary file";
+        return head + WithReason(src, reason) + "; name a WAV file that exists";
     }
     if (description == "Format not supported") {
         return head + src + ": only WAV files are read, by names that end in .wav";
