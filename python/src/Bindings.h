@@ -11,5 +11,7 @@ void BindErrors(pybind11::module_& m);
 void BindControl(pybind11::module_& m);
 // _read: a file decoded into an array; _pick_name: the name search of the control.
 void BindReading(pybind11::module_& m);
+// _file_facts: what `sonabrix info --json` prints of the control's open source.
+void BindFacts(pybind11::module_& m);
 
 } // namespace sonabrix::python

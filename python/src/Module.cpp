@@ -8,4 +8,5 @@ PYBIND11_MODULE(_sonabrix, m) {
     sonabrix::python::BindErrors(m);
     sonabrix::python::BindControl(m);
     sonabrix::python::BindReading(m);
+    sonabrix::python::BindFacts(m);
 }

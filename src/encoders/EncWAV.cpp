@@ -136,6 +136,18 @@ WriterStatus EncWAV::DeInit() {
     return Fault_ == OutputFault::None ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
+std::vector<std::vector<uint8_t>> EncWAV::StreamFormats() const {
+    if (!Running()) {
+        return {};
+    }
+    auto formats = Stream->Formats();
+    // The stream's destination holds what the file's header says.
+    if (!formats.empty()) {
+        formats.back() = RunRecord;
+    }
+    return formats;
+}
+
 void EncWAV::Discard() {
     if (!Running()) {
         return;

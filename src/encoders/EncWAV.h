@@ -105,6 +105,10 @@ public:
         SourceRecord_.assign(record.begin(), record.end());
     }
 
+    // The records the run's conversion goes through, from the PCM given to the record written;
+    // empty outside a run.
+    std::vector<std::vector<uint8_t>> StreamFormats() const;
+
     // The names stored with the output format.
     std::string FormatTag() const { return FormatTag_; }
     std::string FormatID() const { return FormatID_; }

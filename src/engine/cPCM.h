@@ -31,6 +31,10 @@ public:
     int16_t OutputBitsPerSample() const;
     // The record of what GetSamples hands out: plain PCM, or IEEE float when float is kept.
     std::span<const uint8_t> OutputRecord() const { return OutputFormat; }
+    // The records the conversion goes through, the source's first; empty when none is open.
+    std::vector<std::vector<uint8_t>> StreamFormats() const {
+        return Stream ? Stream->Formats() : std::vector<std::vector<uint8_t>>{};
+    }
     // Whether a float source is handed out as float of its width (bit for bit) rather than as
     // 16-bit PCM; for the next InitConversion. A caller that turns it on must take the samples
     // by OutputRecord, since OutputBitsPerSample alone does not tell float from PCM.

@@ -6,6 +6,7 @@
 
 #include "fileio/MetadataReader.h"
 #include "fileio/WavHeaderReader.h"
+#include "platform/Bytes.h"
 #include "platform/Numeric.h"
 #include "sources/SampleByteOrder.h"
 
@@ -65,13 +66,13 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
         return SourceStatus::NotOpen;
     }
     WavMetadata metadata = ReadWavMetadata(file, header);
-    const int64_t dataOffset = header.data->offset;
-    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
-        return SourceStatus::NotOpen;
-    }
     const bool linear = LinearSamples(header.record);
     if (linear) {
         DeriveMissingRates(format, header.record);
+    }
+    const int64_t dataOffset = header.data->offset;
+    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
+        return SourceStatus::NotOpen;
     }
     // G.711, ADPCM, GSM and MP3 data are byte streams whatever the form, as sox reads them.
     swapWidth_ = header.form == WavForm::Rifx && linear && ContainerBytes(format) <= kMaxSwapWidth

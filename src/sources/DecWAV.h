@@ -53,6 +53,7 @@ public:
     int32_t position() const override;
     int32_t Duration() const override;
     int64_t FramePosition() const override;
+    int64_t Frames() const override { return timing_.Frames().value_or(-1); }
 
 private:
     int64_t AlignToBlock(int64_t offset) const;

@@ -236,7 +236,8 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
     }
 }
 
-// The last format whose name contains the searched text, unless one is named exactly so.
+// The last format whose name contains the searched text, unless one is named exactly so; a tag
+// named exactly is the only one searched.
 TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     const auto pcmStereo = FakeRecord(1, 2, 44100, 16);
     const auto pcmMono = FakeRecord(1, 1, 44100, 16);
@@ -264,7 +265,13 @@ TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     } cases[] = {
         {"PCM", "44.100 kHz, 16 Bit, Stereo", &pcmStereo},
         {"PCM", "Mono", &pcmMono},
-        {"PCM", "Stereo", &imaStereo22}, // "IMA ADPCM" contains "PCM" too, and comes later
+        // A tag named exactly: "IMA ADPCM" contains "PCM" too, and comes later, but takes no
+        // part; a part of the names searches both, and the last match wins.
+        {"PCM", "Stereo", &pcmStereo},
+        {"PCM" + std::string(125, '\0'), "Stereo", &pcmStereo},
+        {"CM", "Stereo", &imaStereo22},
+        {"PCM", "4 Bit", nullptr},
+        {"CM", "4 Bit, Stereo", &imaStereo22},
         {"ADPCM", "44.100", &imaStereo44},
         {"ADPCM", "8.000 kHz, 4 Bit, Stereo", &imaStereo8}, // exact, though 48 kHz contains it
         {"ADPCM", "8.000 kHz", &imaStereo48},

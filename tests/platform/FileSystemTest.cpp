@@ -1,8 +1,10 @@
 #include "platform/file/FileSystem.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -34,6 +36,28 @@ TEST(FileSystem, OpeningAFifoDoesNotWaitForAWriter) {
     std::vector<uint8_t> buf(4);
     EXPECT_EQ(PosixFileSystem().Read(h, buf), 0);
     PosixFileSystem().Close(h);
+}
+
+// A FIFO's writer that comes before its reader waits for it, as a player started after the
+// conversion reads what it writes.
+TEST(FileSystem, WritingAFifoWaitsForItsReader) {
+    TempDir dir;
+    const auto fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> received(kBytes.size());
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const FileHandle h = OpenRead(fifo);
+        ASSERT_NE(h, kInvalidFileHandle);
+        EXPECT_EQ(PosixFileSystem().Read(h, received), static_cast<int32_t>(kBytes.size()));
+        PosixFileSystem().Close(h);
+    });
+    const FileHandle h = PosixFileSystem().Open(fifo, GENERIC_WRITE, 3, CREATE_ALWAYS);
+    ASSERT_NE(h, kInvalidFileHandle);
+    EXPECT_EQ(PosixFileSystem().Write(h, kBytes), static_cast<int32_t>(kBytes.size()));
+    PosixFileSystem().Close(h);
+    reader.join();
+    EXPECT_EQ(received, kBytes);
 }
 
 TEST(FileSystem, CreateAlwaysTruncatesAndWritesAppendAtThePosition) {

@@ -72,7 +72,11 @@ public:
         } else if (disposition != OPEN_EXISTING) {
             return Failed(kInvalidFileHandle, EINVAL);
         }
-        const int fd = ::open(name.c_str(), flags, 0666);
+        int fd = ::open(name.c_str(), flags, 0666);
+        if (fd < 0 && errno == ENXIO && !read) {
+            // A FIFO no one reads yet: a writer waits for its reader, as every tool's does.
+            fd = ::open(name.c_str(), flags & ~O_NONBLOCK, 0666);
+        }
         if (fd < 0) {
             return Failed(kInvalidFileHandle);
         }
