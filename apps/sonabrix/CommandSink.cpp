@@ -29,18 +29,12 @@ void CommandSink::Done() {
     if (jsonEvents) {
         Line({{"event", "Done"}});
     }
-    if (onEnd) {
-        onEnd();
-    }
 }
 
 void CommandSink::Aborted() {
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});
-    }
-    if (onEnd) {
-        onEnd();
     }
 }
 
@@ -50,9 +44,6 @@ void CommandSink::Error(int32_t number, const std::string& description) {
         Line({{"event", "Error"}, {"number", number}, {"description", description}});
     }
     PrintError(number, description);
-    if (onEnd) {
-        onEnd();
-    }
 }
 
 } // namespace sonabrix::cli

@@ -1,6 +1,6 @@
-// sonabrix convert: one run of the control, started with Convert and carried by the message
-// loop until Done, Aborted or Error; Ctrl-C, SIGTERM and SIGHUP cancel it, and so does a reader
-// of --events that goes away.
+// sonabrix convert: one run of the control, by ConvertX on this thread (no timer to wait for)
+// until Done, Aborted or Error; Ctrl-C, SIGTERM and SIGHUP cancel it, and so does a reader of
+// --events that goes away.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -164,9 +164,7 @@ int Convert(const ConvertOptions& o) {
             progress->Update(percent);
         }
     };
-    sink.onEnd = [] { QuitMessageLoop(); };
-    control.Convert();
-    RunMessageLoop();
+    control.ConvertX();
     if (progress) {
         progress->Finish();
     }
