@@ -8,6 +8,7 @@
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
+#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -47,6 +48,16 @@ void RaiseOutputError(const EventSinks& events, OutputFault fault) {
     events.Error(ErrorOfFault(fault));
 }
 
+// A conversion that could not be opened, with the codec library that it could not load when
+// that was why.
+void RaiseUnopened(const EventSinks& events, ControlError error) {
+    ErrorEvent e = ErrorOf(error);
+    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+        e.text += ": " + missing;
+    }
+    events.Error(e.number, e.text);
+}
+
 } // namespace
 
 int32_t cSonabrix::Impl::ConvertX() {
@@ -71,6 +82,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
+    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
@@ -78,7 +90,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         SetPcmDither(Dither);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            Events.Error(ControlError::CantInitConversion);
+            RaiseUnopened(Events, ControlError::CantInitConversion);
             return 5;
         }
         EncWAV& encoder = TheEncoder();
@@ -90,9 +102,11 @@ int32_t cSonabrix::Impl::ConvertX() {
                 run.converter->OutputBitsPerSample(), blockSize) != WriterStatus::Ok ||
             blockSize <= 0) {
             guard.Release();
-            RaiseOutputError(Events, encoder.Fault() == OutputFault::None
-                                         ? OutputFault::CreateFailed
-                                         : encoder.Fault());
+            if (encoder.Fault() == OutputFault::None) {
+                RaiseUnopened(Events, ControlError::CantInitFormats);
+            } else {
+                RaiseOutputError(Events, encoder.Fault());
+            }
             return 6;
         }
         run.encoder = Encoder;
