@@ -10,5 +10,11 @@ function(sonabrix_link_for_startup target)
     if(SONABRIX_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         return()
     endif()
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections)
 endfunction()
+
+# Each function and object in a section of its own, so that the programs' --gc-sections drops
+# what they never reach.
+if(NOT SONABRIX_SANITIZE)
+    add_compile_options(-ffunction-sections -fdata-sections)
+endif()

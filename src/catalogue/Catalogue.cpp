@@ -31,7 +31,7 @@ void Catalogue::MatchNames() {
     }
     NameSearch search(searchFormatName_);
     for (const DriverEntry& driver : listing_->drivers) {
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             if (!NameContains(AreaText(tag.TagDetails.szFormatTag), searchTagName_)) {
                 continue;
             }
@@ -55,7 +55,7 @@ void Catalogue::MatchFields() {
     std::optional<std::vector<uint8_t>> made;
     for (const DriverEntry& driver : listing_->drivers) {
         const auto codec = driver.DriverId == 0 ? nullptr : FindDriver(driver.DriverId);
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             if (codec == nullptr || !tags.Takes(AreaText(tag.TagDetails.szFormatTag))) {
                 continue;
             }

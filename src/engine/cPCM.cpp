@@ -97,8 +97,8 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
         return false;
     }
     InputBytes = static_cast<int32_t>(*inputBytes);
-    OutputBuffer.assign((static_cast<std::size_t>(OutputBytes) + 1) / 2, 0);
-    InputBuffer.assign(static_cast<std::size_t>(InputBytes), 0);
+    OutputBuffer = ZeroedArray<int16_t>((static_cast<std::size_t>(OutputBytes) + 1) / 2);
+    InputBuffer = ZeroedBuffer(static_cast<std::size_t>(InputBytes));
     Callback = DSPCallback;
     SourceEnded = false;
     Drained = false;
@@ -172,11 +172,10 @@ bool cPCM::RefillOutput() {
         }
         ConvertedBytes = 0;
         ReadPosition = 0;
-        ZeroBuffers();
         return false;
     }
     int32_t delivered = 0;
-    const auto room = std::span(InputBuffer).subspan(static_cast<std::size_t>(LeftoverBytes));
+    const auto room = InputBuffer.span().subspan(static_cast<std::size_t>(LeftoverBytes));
     if (SourceStream->Read(room, delivered) != SourceStatus::Ok) {
         SourceEnded = true;
     }
@@ -195,7 +194,7 @@ bool cPCM::RefillOutput() {
 
 Transfer cPCM::ConvertBlock(int32_t sourceLength, bool end) {
     const Transfer t =
-        Stream->Convert(std::span(InputBuffer).first(static_cast<std::size_t>(sourceLength)),
+        Stream->Convert(InputBuffer.span().first(static_cast<std::size_t>(sourceLength)),
                         OutputBytesView().first(static_cast<std::size_t>(OutputBytes)),
                         {.start = FirstBlock, .end = end});
     FirstBlock = false;
@@ -211,7 +210,7 @@ void cPCM::NotifyCallback() {
     if (ConvertedBytes == 0 || OutputBitsPerSample() != 16 || Callback == nullptr) {
         return;
     }
-    Callback->Samples(OutputBuffer, ConvertedBytes, OutputChannels());
+    Callback->Samples(OutputBuffer.span(), ConvertedBytes, OutputChannels());
 }
 
 bool cPCM::EndOfStream() {
@@ -226,14 +225,10 @@ bool cPCM::EndOfStream() {
     return SourceEnded && Drained && ReadPosition >= ConvertedBytes;
 }
 
-void cPCM::ZeroBuffers() {
-    std::fill(InputBuffer.begin(), InputBuffer.end(), uint8_t{0});
-    std::fill(OutputBuffer.begin(), OutputBuffer.end(), int16_t{0});
-}
-
 bool cPCM::CloseConverter() {
     Stream.reset();
-    ZeroBuffers();
+    InputBuffer = {};
+    OutputBuffer = {};
     SourceEnded = false;
     Drained = false;
     ConvertedBytes = 0;

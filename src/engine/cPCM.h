@@ -12,6 +12,7 @@
 
 #include "engine/cCallback.h"
 #include "fileio/PcmFormat.h"
+#include "platform/ZeroedBuffer.h"
 #include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/cSoundSTRM.h"
@@ -58,14 +59,14 @@ private:
     bool OpenStream(int16_t depth, uint16_t tag);
     // The output buffer as the bytes the codec writes (samples are little-endian).
     std::span<uint8_t> OutputBytesView();
-    void ZeroBuffers();
 
     WAVEFORMATEX SourceFormat;
     std::vector<uint8_t> OutputFormat = std::vector<uint8_t>(kWaveFormatSize);
     bool KeepFloat = false;
     std::unique_ptr<AcmStream> Stream;
-    std::vector<uint8_t> InputBuffer;
-    std::vector<int16_t> OutputBuffer;
+    // Half a second each, of which a short source touches only what it fills.
+    ZeroedBuffer InputBuffer;
+    ZeroedArray<int16_t> OutputBuffer;
     int32_t InputBytes = 0;
     int32_t OutputBytes = 0;
     int32_t ReadPosition = 0;

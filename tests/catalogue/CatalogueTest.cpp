@@ -38,7 +38,7 @@ std::vector<std::string> Describe(const Catalogue& catalogue) {
             EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("", 128));
         }
         std::string s = std::string(d.DriverId ? "id" : "-") + (d.Opened ? " open [" : " - [");
-        for (const TagEntry& t : d.TagList) {
+        for (const TagEntry& t : d.TagList()) {
             s += (s.back() == '[' ? "" : " ") + TrimAtNul(AreaText(t.TagDetails.szFormatTag)) +
                  ":" + std::to_string(t.FormatCount);
         }
@@ -73,8 +73,8 @@ TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
     EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("Fake ADPCM codec", 128));
     EXPECT_EQ(AreaText(d.DriverDetails.szFeatures), Area("Compresses speech", 512));
 
-    ASSERT_EQ(d.TagList.size(), 1u);
-    const TagEntry& t = d.TagList[0];
+    ASSERT_EQ(d.TagList().size(), 1u);
+    const TagEntry& t = d.TagList()[0];
     EXPECT_EQ(t.TagDetails.dwFormatTagIndex, 0u);
     EXPECT_EQ(t.TagDetails.dwFormatTag, 0x11u);
     EXPECT_EQ(t.TagDetails.cbFormatSize, 20u);
@@ -193,7 +193,7 @@ TEST_F(CatalogueTest, PcmNamedTagsAreKeptOnlyUnderTheSystemPcmDriver) {
             Drivers{MakeFakeDriver(c.longName, {{1, c.tagName, {{FakeRecord(1), "f"}}}})});
         ASSERT_TRUE(catalogue.Refresh());
         ASSERT_EQ(catalogue.DriverCount(), 1);
-        EXPECT_EQ(catalogue.DriverList()[0].TagList.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(catalogue.DriverList()[0].TagList().size(), c.kept ? 1u : 0u);
     }
 }
 
@@ -224,8 +224,8 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
         SCOPED_TRACE(c.query.QueryFlags);
         catalogue.FormatQuery() = c.query;
         ASSERT_TRUE(catalogue.Refresh());
-        ASSERT_EQ(catalogue.DriverList().at(0).TagList.size(), 1u);
-        const TagEntry& tag = catalogue.DriverList()[0].TagList[0];
+        ASSERT_EQ(catalogue.DriverList().at(0).TagList().size(), 1u);
+        const TagEntry& tag = catalogue.DriverList()[0].TagList()[0];
         std::vector<std::string> names;
         for (int i = 0; i < tag.FormatCount; ++i) {
             names.push_back(TrimAtNul(
@@ -395,7 +395,7 @@ TEST_F(CatalogueTest, EachCatalogueHasItsOwnQueryAndSelection) {
     });
     other.join();
 
-    EXPECT_EQ(catalogue.DriverList().at(0).TagList.at(0).FormatCount, 0); // still its own query
+    EXPECT_EQ(catalogue.DriverList().at(0).TagList().at(0).FormatCount, 0); // still its own query
     EXPECT_TRUE(catalogue.SelectedFormat().SelectedBytes.empty());
     EXPECT_TRUE(catalogue.SearchTagName().empty());
 }
