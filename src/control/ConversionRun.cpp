@@ -34,6 +34,9 @@ struct cSonabrix::Impl::Run {
     std::unique_ptr<cPCM> converter;
     std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
     std::vector<uint8_t> buffer;
+    // The source's data go to the output unchanged: the kernel moves them file to file, block
+    // by block as the PCM would have gone.
+    bool stored = false;
     int64_t pcmBytes = 0; // handed to the encoder
     bool aborted = false;
     WriterStatus writeStatus = WriterStatus::Ok;
@@ -110,6 +113,8 @@ int32_t cSonabrix::Impl::ConvertX() {
             return 6;
         }
         run.encoder = Encoder;
+        run.stored =
+            run.converter->PassesStored() && encoder.CopiesUnchanged(run.converter->OutputRecord());
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
         if (ConvertStartFromSec > 0 &&
             run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
@@ -153,20 +158,26 @@ int32_t cSonabrix::Impl::ConvertX() {
     return 0;
 }
 
+bool cSonabrix::Impl::PassBlock(Run& run) {
+    // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
+    const auto pcm =
+        run.stored ? std::span<const uint8_t>() : run.converter->NextSamples(run.buffer);
+    const FileRange stored =
+        run.stored ? run.converter->NextStored(run.buffer.size()) : FileRange{};
+    const int64_t bytes = run.stored ? stored.bytes : static_cast<int64_t>(pcm.size());
+    run.pcmBytes += bytes;
+    const bool end = run.converter->EndOfStream();
+    if (!end || bytes > 0) {
+        run.writeStatus = run.stored ? run.encoder->EncodeStored(stored)
+                                     : static_cast<IEncoder&>(*run.encoder).Encode(pcm);
+    }
+    return !end && run.writeStatus == WriterStatus::Ok;
+}
+
 void cSonabrix::Impl::RunBlocks(Run& run) {
-    IEncoder& encoder = *run.encoder;
     for (;;) {
         Loop.DoEvents();
-        // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
-        const auto block = run.converter->NextSamples(run.buffer);
-        run.pcmBytes += static_cast<int64_t>(block.size());
-        if (run.converter->EndOfStream()) {
-            if (!block.empty()) {
-                run.writeStatus = encoder.Encode(block);
-            }
-            return;
-        }
-        if ((run.writeStatus = encoder.Encode(block)) != WriterStatus::Ok) {
+        if (!PassBlock(run)) {
             return;
         }
         if (ConvertLengthSec > 0 && static_cast<double>(ConvertStartFromSec) + ConvertLengthSec <
@@ -192,16 +203,17 @@ int32_t cSonabrix::Impl::Progress(const cSoundInf& info) const {
 }
 
 void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
+    // The encoder first: a stored copy's last batch still reads the source's file.
+    if (run.encoder && keepOutput) {
+        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
+    } else if (run.encoder) {
+        run.encoder->Discard();
+    }
     if (run.source) {
         run.source->CloseSource();
     }
     if (run.converter) {
         run.converter->CloseConverter();
-    }
-    if (run.encoder && keepOutput) {
-        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
-    } else if (run.encoder) {
-        run.encoder->Discard();
     }
     if (run.encoder) {
         run.fault = run.encoder->Fault();

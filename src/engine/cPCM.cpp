@@ -156,6 +156,51 @@ std::span<const uint8_t> cPCM::NextSamples(std::span<uint8_t> pBuffer) {
     return pBuffer.first(static_cast<std::size_t>(std::max(got, 0)));
 }
 
+bool cPCM::PassesStored() const {
+    if (!SourceStream || !Stream || !SourceStream->HandsOutStored()) {
+        return false;
+    }
+    const WAVEFORMATEX in = ReadWaveFormat(SourceStream->WFXPointer());
+    const WAVEFORMATEX out = ReadWaveFormat(OutputFormat);
+    return in.wFormatTag == WAVE_FORMAT_PCM && out.wFormatTag == WAVE_FORMAT_PCM &&
+           in.nChannels == out.nChannels && in.nSamplesPerSec == out.nSamplesPerSec &&
+           in.nAvgBytesPerSec == out.nAvgBytesPerSec && in.nBlockAlign == out.nBlockAlign &&
+           in.wBitsPerSample == out.wBitsPerSample;
+}
+
+void cPCM::RefillStored() {
+    if (SourceStream->TakeStored(static_cast<std::size_t>(InputBytes), StoredBlock) !=
+        SourceStatus::Ok) {
+        SourceEnded = true;
+        Drained = true; // a copy holds nothing back
+    }
+    SourceBytesRead += StoredBlock.bytes;
+    ReadPosition = 0;
+    ConvertedBytes = static_cast<int32_t>(StoredBlock.bytes);
+}
+
+FileRange cPCM::NextStored(std::size_t bytes) {
+    FileRange out{StoredBlock.file, StoredBlock.offset + ReadPosition, 0};
+    const auto want = SaturateCast<int64_t>(bytes);
+    while (out.bytes < want) {
+        if (ReadPosition >= ConvertedBytes) {
+            if (SourceEnded) {
+                break;
+            }
+            RefillStored();
+            if (out.bytes == 0) {
+                out = {StoredBlock.file, StoredBlock.offset, 0};
+            } else if (StoredBlock.offset != out.offset + out.bytes) {
+                break; // not one stretch: the new block comes with the next call
+            }
+        }
+        const int64_t take = std::min<int64_t>(want - out.bytes, ConvertedBytes - ReadPosition);
+        out.bytes += take;
+        ReadPosition += static_cast<int32_t>(take);
+    }
+    return out;
+}
+
 bool cPCM::RefillOutput() {
     if (SourceEnded) {
         // What the codec still holds (a resampler's tail, an encoder's delay) comes out with
@@ -236,6 +281,7 @@ bool cPCM::CloseConverter() {
     InputBytes = 0;
     OutputBytes = 0;
     LeftoverBytes = 0;
+    StoredBlock = {};
     return true;
 }
 

@@ -42,6 +42,13 @@ public:
     // of its end, they are lent where they are instead: valid until the next GetSamples,
     // NextSamples, InitConversion or CloseConverter (EndOfStream leaves them).
     std::span<const uint8_t> NextSamples(std::span<uint8_t> pBuffer);
+    // True when the converter only copies its source: plain PCM in, the same record out, from
+    // a source that hands its data out as stored. Its blocks can then be taken by NextStored.
+    bool PassesStored() const;
+    // NextSamples for a converter that PassesStored: where in the source's file the bytes
+    // NextSamples would hand out lie, one stretch, with nothing read; the source is taken as it
+    // would be read, half a second ahead, so its position moves as before.
+    FileRange NextStored(std::size_t bytes);
     bool CloseConverter();
     // Source bytes read since InitConversion: a run whose source gave bytes but no PCM had data
     // its codec could not decode.
@@ -54,6 +61,8 @@ private:
     // what the codec left to the buffer's front.
     Transfer ConvertBlock(int32_t sourceLength, bool end);
     bool RefillOutput();
+    // Takes the next half second of a stored source as the current block.
+    void RefillStored();
     void NotifyCallback();
     // The stream to `depth` bits of `tag` (PCM, or IEEE float for 32 and 64 bits).
     bool OpenStream(int16_t depth, uint16_t tag);
@@ -78,6 +87,7 @@ private:
     std::shared_ptr<cSoundSTRM> SourceStream;
     cCallback* Callback = nullptr;
     int32_t LeftoverBytes = 0;
+    FileRange StoredBlock; // the current block of NextStored
     int64_t SourceBytesRead = 0;
 };
 

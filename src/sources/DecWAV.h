@@ -37,6 +37,8 @@ public:
     SourceStatus CloseSource() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
+    bool HandsOutStored() const override { return file_.IsOpen() && swapWidth_ <= 1; }
+    SourceStatus TakeStored(std::size_t bytes, FileRange& taken) override;
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
