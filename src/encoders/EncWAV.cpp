@@ -46,7 +46,7 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
-    auto stream = AcmStream::Open(source, std::span(FormatBuffer).first(destinationBytes));
+    auto stream = AcmStream::Open(source, FormatBuffer.span().first(destinationBytes));
     if (!stream) {
         return WriterStatus::NoConversion;
     }

@@ -157,7 +157,7 @@ private:
     void ReleaseRun();
 
     EncoderTexts Texts;
-    std::vector<uint8_t> FormatBuffer;
+    ZeroedBuffer FormatBuffer; // 128 KiB, of which a run touches the record
     int32_t FormatLength = 0;
     std::string FormatID_;
     std::string FormatTag_;

@@ -19,7 +19,9 @@ struct Traced {
 };
 
 Traced ConvertTraced(const test::TempDir& dir, const std::vector<std::string>& options) {
-    std::string command = "strace -f -qq -y -e trace=copy_file_range,read -o '" +
+    // LeakSanitizer cannot run under ptrace; the other runs of the suite check for leaks.
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" "
+                          "strace -f -qq -y -e trace=copy_file_range,read -o '" +
                           dir.File("trace") + "' '" + test::SonabrixProgram() + "' convert '" +
                           dir.File("in.wav") + "' '" + dir.File("out.wav") + "'";
     for (const auto& o : options) {
