@@ -6,6 +6,7 @@
 #include <sonabrix/Names.h>
 
 #include "FakeDrivers.h"
+#include "catalogue/SourceFormat.h"
 #include "codecs/BuiltInDrivers.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
@@ -103,6 +104,45 @@ TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
         EXPECT_EQ(f.FormatHeader.wBitsPerSample, w.wBitsPerSample);
         EXPECT_EQ(f.FormatHeader.cbSize, w.cbSize);
     }
+}
+
+// A driver that counts how often its formats are asked for.
+class CountingDriver final : public test::FakeDriver {
+public:
+    mutable int formatRequests = 0;
+    MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const override {
+        ++formatRequests;
+        return FakeDriver::Formats(tag, out);
+    }
+};
+
+TEST_F(CatalogueTest, ADriverIsListedOnlyWhenItsTagsAreAskedForAndThenOnce) {
+    const auto driver = [](const std::string& name, uint16_t tag, const std::string& tagName) {
+        auto d = std::make_shared<CountingDriver>();
+        d->texts.longName = name;
+        d->tags = {{tag, tagName, {{FakeRecord(tag), "8.000 kHz, 16 Bit, Mono"}}}};
+        return d;
+    };
+    const auto pcm = driver(kSystemPcm, 1, "PCM");
+    const auto ima = driver("Fake ADPCM codec", 0x11, "IMA ADPCM");
+    ScopedDriverSet set(Drivers{pcm, ima});
+    ASSERT_TRUE(catalogue.Refresh());
+    ASSERT_EQ(catalogue.DriverCount(), 2);
+    EXPECT_EQ(pcm->formatRequests + ima->formatRequests, 0);
+    // A PCM source's tag: the PCM driver is listed, the other is not.
+    ASSERT_EQ(FindSourceTag(catalogue, 1).value_or(SourceTag{}).name, "PCM");
+    EXPECT_EQ(pcm->formatRequests, 1);
+    EXPECT_EQ(ima->formatRequests, 0);
+    ASSERT_EQ(FindSourceTag(catalogue, 0x11).value_or(SourceTag{}).name, "IMA ADPCM");
+    EXPECT_EQ(ima->formatRequests, 1);
+    // Every later look, from this catalogue or a new one under the same query, is a lookup.
+    Catalogue other;
+    ASSERT_TRUE(other.Refresh());
+    EXPECT_EQ(FindSourceTag(other, 0x11).value_or(SourceTag{}).name, "IMA ADPCM");
+    EXPECT_EQ(Describe(other),
+              (std::vector<std::string>{"id open [PCM:1]", "id open [IMA ADPCM:1]"}));
+    EXPECT_EQ(pcm->formatRequests, 1);
+    EXPECT_EQ(ima->formatRequests, 1);
 }
 
 TEST_F(CatalogueTest, FailingDriversStayListedWithWhatCouldBeGathered) {
