@@ -40,9 +40,6 @@ void CommandSink::Done() {
     if (jsonEvents) {
         Line({{"event", "Done"}});
     }
-    if (onEnd) {
-        onEnd();
-    }
 }
 
 void CommandSink::Aborted() {
@@ -50,9 +47,6 @@ void CommandSink::Aborted() {
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});
-    }
-    if (onEnd) {
-        onEnd();
     }
 }
 
@@ -64,9 +58,6 @@ void CommandSink::Error(int32_t number, const std::string& description) {
     }
     if (!quietErrors || !quietErrors()) {
         PrintError(number, Explained(number, description, paths));
-    }
-    if (onEnd) {
-        onEnd();
     }
 }
 

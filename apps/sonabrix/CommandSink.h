@@ -28,7 +28,6 @@ struct CommandSink : cSonabrixEvents {
     std::vector<std::string> formats;
     std::function<void()> beforeFirstEvent; // of a run: once, ahead of its first event
     std::function<void(int32_t)> onProgress;
-    std::function<void()> onEnd; // after Done, Aborted or Error
 
     void Progress(int32_t percent) override;
     void Done() override;

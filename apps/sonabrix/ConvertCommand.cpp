@@ -1,10 +1,11 @@
-// sonabrix convert: one run of the control, started with Convert and carried by the message
-// loop until Done, Aborted or Error. The source is opened first, to choose the format from its
-// shape and to check the window against its length; a destination that exists is replaced only
-// as the overwrite policy says. Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does a reader
-// of --events or of the output that goes away.
+// sonabrix convert: one run of the control, by ConvertX on this thread (no timer to wait for)
+// until Done, Aborted or Error. The source is opened first, to choose the format from its shape
+// and to check the window against its length; a destination that exists is replaced only as the
+// overwrite policy says. Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does a reader of
+// --events or of the output that goes away.
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,9 +183,7 @@ int RunAndReport(const RunContext& c) {
             progress->Update(percent);
         }
     };
-    sink.onEnd = [] { QuitMessageLoop(); };
-    control.Convert();
-    RunMessageLoop();
+    control.ConvertX();
     if (progress) {
         progress->Finish();
     }

@@ -39,13 +39,13 @@ void Catalogue::MatchNames() {
     };
     bool exactTag = false;
     for (const DriverEntry& driver : listing_->drivers) {
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             exactTag = exactTag || exact(AreaText(tag.TagDetails.szFormatTag));
         }
     }
     NameSearch search(searchFormatName_);
     for (const DriverEntry& driver : listing_->drivers) {
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             const std::string tagName = AreaText(tag.TagDetails.szFormatTag);
             if (exactTag ? !exact(tagName) : !takes(tagName)) {
                 continue;
@@ -70,7 +70,7 @@ void Catalogue::MatchFields() {
     std::optional<std::vector<uint8_t>> made;
     for (const DriverEntry& driver : listing_->drivers) {
         const auto codec = driver.DriverId == 0 ? nullptr : FindDriver(driver.DriverId);
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             if (codec == nullptr || !tags.Takes(AreaText(tag.TagDetails.szFormatTag))) {
                 continue;
             }

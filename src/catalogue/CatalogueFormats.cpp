@@ -29,7 +29,7 @@ std::string MadeName(const Catalogue& catalogue, std::span<const uint8_t> record
         if (codec == nullptr) {
             continue;
         }
-        for (const TagEntry& t : driver.TagList) {
+        for (const TagEntry& t : driver.TagList()) {
             if (t.TagDetails.dwFormatTag != tag) {
                 continue;
             }
@@ -51,7 +51,7 @@ std::vector<FormatChoice> ListedFormats(const Catalogue& catalogue) {
     const auto drivers =
         std::span(catalogue.DriverList()).first(static_cast<std::size_t>(catalogue.DriverCount()));
     for (const DriverEntry& driver : drivers) {
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             const std::string tagName = TrimAtNul(AreaText(tag.TagDetails.szFormatTag));
             const auto count =
                 std::min(tag.FormatList.size(),

@@ -105,6 +105,9 @@ private:
     // window over the converter's PCM.
     void OpenWindow(Run& run) const;
     void RunBlocks(Run& run);
+    // Hands the converter's next block to the encoder; false when the run ends with it (the
+    // source ended, or the encoder failed).
+    bool PassBlock(Run& run);
     // Closes what the run opened; the encoder keeps its output only when told to.
     void EndRun(Run& run, bool keepOutput);
     int32_t Progress(const Run& run) const;

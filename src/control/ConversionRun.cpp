@@ -10,6 +10,7 @@
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
+#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -35,6 +36,9 @@ struct cSonabrix::Impl::Run {
     std::unique_ptr<cPCM> converter;
     std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
     std::vector<uint8_t> buffer;
+    // The source's data go to the output unchanged: the kernel moves them file to file, block
+    // by block as the PCM would have gone.
+    bool stored = false;
     int64_t pcmBytes = 0; // handed to the encoder
     bool aborted = false;
     WriterStatus writeStatus = WriterStatus::Ok;
@@ -86,6 +90,16 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
     return path;
 }
 
+// A conversion that could not be opened, with the codec library that it could not load when
+// that was why.
+void RaiseUnopened(const EventSinks& events, ControlError error) {
+    ErrorEvent e = ErrorOf(error);
+    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+        e.text += ": " + missing;
+    }
+    events.Error(e.number, e.text);
+}
+
 } // namespace
 
 int32_t cSonabrix::Impl::ConvertX() {
@@ -110,6 +124,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
+    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
@@ -117,7 +132,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         SetPcmDither(Dither);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            Events.Error(ControlError::CantInitConversion);
+            RaiseUnopened(Events, ControlError::CantInitConversion);
             return 5;
         }
         // The window's start first: the positions of the metadata count from it.
@@ -137,13 +152,18 @@ int32_t cSonabrix::Impl::ConvertX() {
                 run.converter->OutputBitsPerSample(), blockSize) != WriterStatus::Ok ||
             blockSize <= 0) {
             guard.Release();
-            RaiseOutputError(Events, encoder.Fault() == OutputFault::None
-                                         ? OutputFault::CreateFailed
-                                         : encoder.Fault());
+            if (encoder.Fault() == OutputFault::None) {
+                RaiseUnopened(Events, ControlError::CantInitFormats);
+            } else {
+                RaiseOutputError(Events, encoder.Fault());
+            }
             return 6;
         }
         run.encoder = Encoder;
         RunRecords = JoinedFormats(run.converter->StreamFormats(), encoder.StreamFormats());
+        // The data moves in the kernel where nothing of it changes and no window cuts it.
+        run.stored = !run.window && run.converter->PassesStored() &&
+                     encoder.CopiesUnchanged(run.converter->OutputRecord());
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
         RunBlocks(run);
     } catch (const AutomationError& e) {
@@ -188,6 +208,9 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
     const double rate = converter.OutputSamplerate();
     const auto start = static_cast<int64_t>(std::llround(Window->start * rate));
     const auto length = static_cast<int64_t>(std::llround(Window->length * rate));
+    if (start == 0 && length == 0) {
+        return; // the whole source: nothing to cut
+    }
     // Sources of other blocks decode from their start: the only way to their exact frame.
     int64_t reached = 0;
     const auto perSecond = static_cast<int64_t>(converter.OutputSamplerate());
@@ -202,24 +225,33 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
     run.window.emplace(start - reached, length, pcm.nBlockAlign);
 }
 
+bool cSonabrix::Impl::PassBlock(Run& run) {
+    if (run.stored) {
+        const FileRange stored = run.converter->NextStored(run.buffer.size());
+        run.pcmBytes += stored.bytes;
+        const bool end = run.converter->EndOfStream();
+        if (!end || stored.bytes > 0) {
+            run.writeStatus = run.encoder->EncodeStored(stored);
+        }
+        return !end && run.writeStatus == WriterStatus::Ok;
+    }
+    // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
+    auto block = run.converter->NextSamples(run.buffer);
+    run.pcmBytes += static_cast<int64_t>(block.size());
+    const bool ended = run.converter->EndOfStream();
+    if (run.window) {
+        block = run.window->Take(block);
+    }
+    if (!block.empty()) {
+        run.writeStatus = static_cast<IEncoder&>(*run.encoder).Encode(block);
+    }
+    return !ended && !(run.window && run.window->Passed()) && run.writeStatus == WriterStatus::Ok;
+}
+
 void cSonabrix::Impl::RunBlocks(Run& run) {
-    IEncoder& encoder = *run.encoder;
     for (;;) {
         Loop.DoEvents();
-        // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
-        auto block = run.converter->NextSamples(run.buffer);
-        run.pcmBytes += static_cast<int64_t>(block.size());
-        const bool ended = run.converter->EndOfStream();
-        if (run.window) {
-            block = run.window->Take(block);
-        }
-        if (ended || (run.window && run.window->Passed())) {
-            if (!block.empty()) {
-                run.writeStatus = encoder.Encode(block);
-            }
-            return;
-        }
-        if (!block.empty() && (run.writeStatus = encoder.Encode(block)) != WriterStatus::Ok) {
+        if (!PassBlock(run)) {
             return;
         }
         if (!Window && ConvertLengthSec > 0 &&
@@ -252,16 +284,17 @@ int32_t cSonabrix::Impl::Progress(const Run& run) const {
 }
 
 void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
+    // The encoder first: a stored copy's last batch still reads the source's file.
+    if (run.encoder && keepOutput) {
+        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
+    } else if (run.encoder) {
+        run.encoder->Discard();
+    }
     if (run.source) {
         run.source->CloseSource();
     }
     if (run.converter) {
         run.converter->CloseConverter();
-    }
-    if (run.encoder && keepOutput) {
-        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
-    } else if (run.encoder) {
-        run.encoder->Discard();
     }
     if (run.encoder) {
         run.fault = run.encoder->Fault();

@@ -42,6 +42,8 @@ public:
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
     const WavMetadata& Metadata() const override { return metadata_; }
+    bool HandsOutStored() const override { return file_.IsOpen() && swapWidth_ <= 1; }
+    SourceStatus TakeStored(std::size_t bytes, FileRange& taken) override;
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
