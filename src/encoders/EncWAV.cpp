@@ -88,7 +88,10 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InputBytes = 0;
     RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
     RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
-    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks})) : 0;
+    HeaderBytes =
+        RunWritesHeader
+            ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks}))
+            : 0;
     if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
         const auto header = StreamWavHeader(WavLayout{RunRecord, RunFact, RunChunks});
@@ -342,8 +345,8 @@ bool EncWAV::FinishHeader() {
         const auto filler = FillerChunk(room);
         chunks.insert(chunks.end(), filler.begin(), filler.end());
     }
-    const auto header =
-        WavHeader(WavLayout{RunRecord, RunFact, chunks}, static_cast<uint64_t>(DataBytes), true, frames);
+    const auto header = WavHeader(WavLayout{RunRecord, RunFact, chunks},
+                                  static_cast<uint64_t>(DataBytes), true, frames);
     if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;

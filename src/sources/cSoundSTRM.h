@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio/WavMetadata.h"
 #include "fileio/FileRef.h"
+#include "fileio/WavMetadata.h"
 #include "sources/SourceStatus.h"
 
 namespace sonabrix {
