@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <sonabrix/EncoderQuality.h>
+
 namespace sonabrix::cli {
 
 inline constexpr int kExitOk = 0;
@@ -23,7 +25,8 @@ struct ConvertOptions {
     std::optional<int32_t> channels;
     std::optional<int32_t> bits;
     bool choose = false;
-    bool dither = false; // TPDF dither where the bit depth is reduced
+    bool dither = false;                              // TPDF dither where the bit depth is reduced
+    EncoderQuality quality = EncoderQuality::Default; // of the ADPCM encoders' search
     int32_t start = 0;
     int32_t length = 0;
     bool raw = false;

@@ -142,6 +142,7 @@ int Convert(const ConvertOptions& o) {
         return kExitFailed;
     }
     control.Dither(o.dither);
+    control.SearchQuality(o.quality);
     control.SourceFile(o.source);
     control.Destination(o.destination);
     control.ConvertStartFromSec(o.start);

@@ -63,6 +63,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 64));
     c->add_flag("--choose", convert.choose, "Choose the output format from a list");
     c->add_flag("--dither", convert.dither, "TPDF dither where the bit depth is reduced");
+    c->add_option("--quality", convert.quality,
+                  "How hard the ADPCM encoders search: fast, default or best")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, sonabrix::EncoderQuality>{
+            {"fast", sonabrix::EncoderQuality::Fast},
+            {"default", sonabrix::EncoderQuality::Default},
+            {"best", sonabrix::EncoderQuality::Best}}));
     c->add_option("--start", convert.start, "Start of the window, in seconds");
     c->add_option("--length", convert.length, "Length of the window, in seconds");
     c->add_flag("--raw", convert.raw, "Write the encoded data only, without a WAV header");

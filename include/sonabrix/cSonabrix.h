@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sonabrix/AutomationError.h>
+#include <sonabrix/EncoderQuality.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
 
@@ -107,6 +108,10 @@ public:
     // process's while a run opens its conversions: controls converting at once on other threads
     // should agree on it.
     void Dither(bool value);
+    // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
+    // runs search (EncoderQuality::Default until set). Like Dither, the choice is the process's
+    // while a run opens its conversions.
+    void SearchQuality(EncoderQuality value);
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

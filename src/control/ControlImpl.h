@@ -73,6 +73,7 @@ struct cSonabrix::Impl final : cCallback {
     int32_t ConvertLengthSec = 0;
     bool WriteHeader = true; // given to the encoder at every run
     bool Dither = false;     // TPDF dither where a run reduces the bit depth
+    EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
 
     Catalogue Codecs;
     SourceTag IdentifiedTag; // of the source opened last; empty until one is found

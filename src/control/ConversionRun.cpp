@@ -3,6 +3,7 @@
 #include <chrono>
 #include <new>
 
+#include "codecs/EncoderQualitySetting.h"
 #include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "engine/cPCM.h"
@@ -76,6 +77,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         // Float sources stay float, for a float output that holds them bit for bit.
         run.converter->SetKeepFloat(true);
         SetPcmDither(Dither);
+        SetEncoderQuality(Quality);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
             Events.Error(ControlError::CantInitConversion);

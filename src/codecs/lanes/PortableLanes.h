@@ -95,6 +95,11 @@ struct PortableOps {
         }
         return a;
     }
+    static V Quotient(V a, V b) {
+        return V::Map(a, b, [](int32_t x, int32_t y) {
+            return static_cast<int32_t>(static_cast<float>(x) / static_cast<float>(y));
+        });
+    }
     static V Select(V mask, V a, V b) { return (a & mask) | (b & ~mask); }
     static V MultiplyAddPairs(V a, V b) {
         const auto low = [](int32_t x) { return int64_t{static_cast<int16_t>(x & 0xFFFF)}; };

@@ -13,6 +13,7 @@
 namespace sonabrix::msadpcm {
 
 // Eight blocks of two lanes each, as two vectors of eight.
+inline constexpr std::size_t kMaxGreedySets = 3;
 inline constexpr std::size_t kSearchLanes = 16;
 using SampleRow = std::array<int32_t, kSearchLanes>;
 using LaneValues = std::array<int32_t, kSearchLanes>;
@@ -28,6 +29,7 @@ struct LanePairs {
 struct GreedyLanes {
     LanePairs pairs;
     LaneValues delta{}; // in: the step each lane starts with; out: the step after its last sample
+    LaneErrors error{}; // out: the squared error of the coding, differences capped at 11585
 };
 
 // What every lane's samples x[n] after the header's two give, summed over those n: x[n]^2,
@@ -61,10 +63,16 @@ struct SearchKernels {
     // rows[t]: frame t of the blocks, block j in lanes 2j and 2j + 1 (a stereo block's channels,
     // a mono block's samples twice).
     void (*lay)(const PcmBlocks& blocks, std::size_t channels, std::span<SampleRow> rows);
+    // out[t], lane k: lane source[k] (0 to 15) of rows[t], for every row.
+    void (*spread)(std::span<const SampleRow> rows, const LaneValues& source,
+                   std::span<SampleRow> out);
     // The sums of every lane over rows.
     void (*correlate)(std::span<const SampleRow> rows, LaneCorrelations& sums);
     // Codes every lane over rows, from its starting step, with the nearest code each time.
     void (*greedy)(std::span<const SampleRow> rows, GreedyLanes& lanes);
+    // The same for one to kMaxGreedySets sets of lanes over as many rows each, side by side.
+    void (*greedyMany)(std::span<const std::span<const SampleRow>> rows,
+                       std::span<GreedyLanes* const> lanes);
     // Codes every lane over rows: codes receives, lane after lane, the best path's code of each
     // sample after the header's two; how (a row per such sample) is working room.
     void (*trellis)(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,

@@ -1,0 +1,12 @@
+// The quality the searching encoders take when a conversion opens. The destination record cannot
+// say it, so the choice is the process's, read as each encoding is made.
+#pragma once
+
+#include <sonabrix/EncoderQuality.h>
+
+namespace sonabrix {
+
+void SetEncoderQuality(EncoderQuality quality);
+EncoderQuality CurrentEncoderQuality();
+
+} // namespace sonabrix
