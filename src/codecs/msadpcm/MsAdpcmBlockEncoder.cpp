@@ -39,6 +39,7 @@ MsAdpcmBlockEncoder::MsAdpcmBlockEncoder(MsAdpcmFormat format, const SearchKerne
             t.rows.resize(rows_.size());
         }
         trialError_.resize(kSearchLanes * candidates_.size());
+        trialDelta_.resize(kSearchLanes * candidates_.size());
     }
 }
 
@@ -176,10 +177,17 @@ void MsAdpcmBlockEncoder::SettleSteps(const std::vector<SampleRow>& rows, LanePa
     greedy_.pairs = pairs;
     greedy_.delta.fill(kMinDelta);
     kernels_.greedy(std::span<const SampleRow>(rows).first(kWarmup), greedy_);
+    delta = StartingSteps(greedy_.delta, streamStart, block);
+}
+
+LaneValues MsAdpcmBlockEncoder::StartingSteps(const LaneValues& settled, bool streamStart,
+                                              std::span<const std::size_t, kSearchLanes> block) {
+    LaneValues delta{};
     for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
         const bool first = streamStart && block[lane] == 0;
-        delta[lane] = first ? kMinDelta : std::min(greedy_.delta[lane], kMaxHeaderDelta);
+        delta[lane] = first ? kMinDelta : std::min(settled[lane], kMaxHeaderDelta);
     }
+    return delta;
 }
 
 void MsAdpcmBlockEncoder::KeepIfCloser(std::size_t unit, std::size_t candidate, std::size_t lane,
@@ -203,7 +211,16 @@ void MsAdpcmBlockEncoder::TrellisOfChoices(
         block[lane] = lane / 2;
         outcome_[lane].error = kNoError;
     }
-    SettleSteps(rows_, trellis_.pairs, streamStart, block, trellis_.delta);
+    if (quality_ == EncoderQuality::Default) {
+        // The steps the trials of these pairs started from.
+        const std::size_t mono = format_.channels == 1 ? 1 : 0;
+        for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
+            trellis_.delta[lane] =
+                trialDelta_[(lane & ~mono) * candidates_.size() + picks[lane / 2][lane % 2]];
+        }
+    } else {
+        SettleSteps(rows_, trellis_.pairs, streamStart, block, trellis_.delta);
+    }
     kernels_.trellis(std::span<const SampleRow>(rows_).subspan(kWarmup), trellis_, how_,
                      laneCodes_);
     // Mono: the lane whose trellis came closer.
@@ -213,28 +230,23 @@ void MsAdpcmBlockEncoder::TrellisOfChoices(
     }
 }
 
-void MsAdpcmBlockEncoder::PrepareTrial(Trial& trial, std::size_t first, std::size_t count,
-                                       bool streamStart) {
+void MsAdpcmBlockEncoder::PrepareTrial(Trial& trial, std::size_t first, std::size_t count) {
     // Stereo: every lane is a unit; mono: the even ones, the odd holding the same samples.
     const std::size_t step = format_.channels == 2 ? 1 : 2;
     const std::size_t candidates = candidates_.size();
     trial.used = std::min(kSearchLanes, count - first);
-    std::array<std::size_t, kSearchLanes> block{};
     LaneValues source{};
     for (std::size_t k = 0; k < kSearchLanes; ++k) {
         const std::size_t n = first + std::min(k, trial.used - 1);
         trial.unit[k] = n / candidates * step;
         trial.candidate[k] = n % candidates;
-        block[k] = trial.unit[k] / 2;
+        trial.block[k] = trial.unit[k] / 2;
         source[k] = static_cast<int32_t>(trial.unit[k]);
         const CoefficientPair& pair = format_.coefficients[candidates_[trial.candidate[k]]];
         trial.lanes.pairs.first[k] = pair.first;
         trial.lanes.pairs.second[k] = pair.second;
     }
     kernels_.spread(rows_, source, trial.rows);
-    SettleSteps(trial.rows, trial.lanes.pairs, streamStart, block, trial.lanes.delta);
-    trial.greedy.pairs = trial.lanes.pairs;
-    trial.greedy.delta = trial.lanes.delta;
 }
 
 void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
@@ -249,7 +261,8 @@ void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
     if (trellis) {
         Trial& t = trials_[0];
         for (std::size_t first = 0; first < count; first += kSearchLanes) {
-            PrepareTrial(t, first, count, streamStart);
+            PrepareTrial(t, first, count);
+            SettleSteps(t.rows, t.lanes.pairs, streamStart, t.block, t.lanes.delta);
             kernels_.trellis(coded(t), t.lanes, how_, laneCodes_);
             for (std::size_t k = 0; k < t.used; ++k) {
                 KeepIfCloser(t.unit[k], t.candidate[k], k, t.lanes);
@@ -261,13 +274,26 @@ void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
     const std::size_t sets = (count + kSearchLanes - 1) / kSearchLanes;
     for (std::size_t set = 0; set < sets;) {
         const std::size_t many = sets - set == 3 ? 3 : std::min<std::size_t>(2, sets - set);
+        std::array<std::span<const SampleRow>, kMaxGreedySets> warmups{};
         std::array<std::span<const SampleRow>, kMaxGreedySets> rows{};
         std::array<GreedyLanes*, kMaxGreedySets> lanes{};
         for (std::size_t k = 0; k < many; ++k) {
             Trial& t = trials_[k];
-            PrepareTrial(t, (set + k) * kSearchLanes, count, streamStart);
+            PrepareTrial(t, (set + k) * kSearchLanes, count);
+            t.greedy.pairs = t.lanes.pairs;
+            t.greedy.delta.fill(kMinDelta);
+            warmups[k] = std::span<const SampleRow>(t.rows).first(kWarmup);
             rows[k] = coded(t);
             lanes[k] = &t.greedy;
+        }
+        // The warm-ups side by side, then the blocks from the steps they settle.
+        kernels_.greedyMany(std::span(warmups).first(many), std::span(lanes).first(many));
+        for (std::size_t k = 0; k < many; ++k) {
+            Trial& t = trials_[k];
+            t.greedy.delta = StartingSteps(t.greedy.delta, streamStart, t.block);
+            for (std::size_t lane = 0; lane < t.used; ++lane) {
+                trialDelta_[t.unit[lane] * candidates + t.candidate[lane]] = t.greedy.delta[lane];
+            }
         }
         kernels_.greedyMany(std::span(rows).first(many), std::span(lanes).first(many));
         for (std::size_t k = 0; k < many; ++k) {

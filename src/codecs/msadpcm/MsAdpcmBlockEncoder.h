@@ -59,7 +59,8 @@ private:
     struct Trial {
         std::array<std::size_t, kSearchLanes> unit{};
         std::array<std::size_t, kSearchLanes> candidate{};
-        std::size_t used = 0; // lanes past these repeat the last trial
+        std::array<std::size_t, kSearchLanes> block{}; // of the eight, by lane
+        std::size_t used = 0;                          // lanes past these repeat the last trial
         std::vector<SampleRow> rows;
         TrellisLanes lanes;
         GreedyLanes greedy;
@@ -83,8 +84,13 @@ private:
     // every candidate, sixteen at a time: greedily, filling trialError_, or with the trellis,
     // keeping each unit's closest in outcome_ and codes_.
     void TryPairs(bool streamStart, bool trellis);
-    // Sets up trial with trials [first, first + 16) of the count in all.
-    void PrepareTrial(Trial& trial, std::size_t first, std::size_t count, bool streamStart);
+    // Sets up trial with trials [first, first + 16) of the count in all: their units, pairs and
+    // samples.
+    void PrepareTrial(Trial& trial, std::size_t first, std::size_t count);
+    // A block's starting step from the one its warm-up settled: the smallest at the start of a
+    // stream, and at most what a header holds.
+    static LaneValues StartingSteps(const LaneValues& settled, bool streamStart,
+                                    std::span<const std::size_t, kSearchLanes> block);
     // The starting steps of the lanes of trellis_ or a trial with their pairs.
     void SettleSteps(const std::vector<SampleRow>& rows, LanePairs pairs, bool streamStart,
                      std::span<const std::size_t, kSearchLanes> block, LaneValues& delta);
@@ -112,6 +118,7 @@ private:
     std::vector<HowRow> how_;
     std::vector<uint8_t> laneCodes_;              // the trellis codes of each lane in turn
     std::vector<uint64_t> trialError_;            // per unit and candidate
+    std::vector<int32_t> trialDelta_;             // the step each trial started from
     std::array<Outcome, kSearchLanes> outcome_{}; // per unit
     std::vector<uint8_t> codes_;                  // per unit its codes in turn
     std::vector<int16_t> before_;                 // the kWarmup frames before the next block

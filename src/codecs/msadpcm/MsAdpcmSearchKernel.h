@@ -39,7 +39,8 @@ template <class Ops> struct SearchKernel {
     static constexpr V kMaxSample = Same(32767);
     static constexpr V kSeven = Same(7);
     static constexpr V kOne = Same(1);
-    static constexpr V kLargestFactorStep = Same(768 - 230);
+    static constexpr V kLowestCode = Same(-8);
+    static constexpr V kSix = Same(6);
     static constexpr V kMinDeltas = Same(kMinDelta);
     static constexpr V kMaxDeltas = Same(kMaxDelta);
     static constexpr V kDifferenceCaps = Same(kDifferenceCap);
@@ -71,25 +72,15 @@ template <class Ops> struct SearchKernel {
 
     static V ClampSample(V r) { return Ops::Min(Ops::Max(r, kMinSample), kMaxSample); }
 
-    // The largest code magnitude: 7, 8 when e < 0 (negative is its mask).
-    static V LargestMagnitude(V negative) { return kSeven - negative; }
-
-    // The code magnitude nearest |e| / delta, from twice |e|: (2 |e| + delta) / (2 delta)
-    // rounded down, at most the largest. The quotient is taken in single precision, whose
-    // rounding only a step of 2^21 or more could move across a whole number; such a step never
-    // comes out of 16-bit samples, and either way the code is a valid one.
-    static V NearestMagnitude(V twiceAbs, V delta, V negative) {
-        return Ops::Min(Ops::Quotient(twiceAbs + delta, delta + delta), LargestMagnitude(negative));
-    }
-
-    static V NextDeltas(V delta, V magnitude) {
-        static constexpr V kFactors = Ops::Make({230, 230, 230, 230, 307, 409, 512, 614});
-        const V factor =
-            Ops::Permute(kFactors, magnitude) + ((magnitude > kSeven) & kLargestFactorStep);
-        return Ops::Min(Ops::Max((delta * factor) >> 8, kMinDeltas), kMaxDeltas);
-    }
-
     static V Signed(V magnitude, V negative) { return (magnitude ^ negative) - negative; }
+
+    static V ClampCode(V code) { return Ops::Min(Ops::Max(code, kLowestCode), kSeven); }
+
+    // The code nearest e / delta, halves away from zero, within -8 to 7. The quotient is taken in
+    // single precision, whose rounding only a step of 2^21 or more could move across a whole number
+    // or a half; such a step never comes out of 16-bit samples, and either way the code is a valid
+    // one.
+    static V NearestCode(V e, V delta) { return ClampCode(Ops::NearestQuotient(e, delta)); }
 
     static void StoreRow(SampleRow& row, V low, V high) {
         Ops::Store(low, Part<0>(row));
@@ -163,15 +154,12 @@ template <class Ops> struct SearchKernel {
 
     static void GreedyStep(Greedy& g, V x) {
         const V p = TruncatedDivide256(Ops::MultiplyAddPairs(g.samples, g.coefficients));
-        const V e = x - p;
-        const V negative = e >> 31;
-        const V abs = Ops::Abs(e);
-        const V magnitude = NearestMagnitude(abs + abs, g.delta, negative);
-        const V r = ClampSample(p + Signed(magnitude * g.delta, negative));
+        const V code = NearestCode(x - p, g.delta);
+        const V r = ClampSample(p + code * g.delta);
         const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
         g.errors += Ops::MultiplyAddPairs(difference, difference);
         g.samples = Ops::CombinePair(g.samples << 16, r);
-        g.delta = NextDeltas(g.delta, magnitude);
+        g.delta = NextDeltaOfCode(g.delta, code);
     }
 
     template <std::size_t Half> static void FinishGreedy(const Greedy& g, GreedyLanes& lanes) {
@@ -319,7 +307,8 @@ template <class Ops> struct SearchKernel {
     }
 
     // A path's two ways on: the code of |e| / delta rounded down, and the one above it (below
-    // it when the rounded-down code is already the largest).
+    // it when the rounded-down code is already the largest). The quotient is taken in single
+    // precision, as NearestCode says.
     template <int32_t Second>
     static std::array<Candidate, 2> Candidates(V coefficients, const Path& path, V x) {
         static constexpr V kParent = Same(Second << 4);
@@ -327,10 +316,9 @@ template <class Ops> struct SearchKernel {
         const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
         const V e = x - p;
         const V negative = e >> 31;
-        // |e| / delta rounded down (in single precision, as NearestMagnitude says), at most the
-        // largest magnitude.
-        const V largest = LargestMagnitude(negative);
-        const V floor = Ops::Min(Ops::Quotient(Ops::Abs(e), d), largest);
+        // The largest magnitude is 7 above zero, 8 below.
+        const V largest = kSeven - negative;
+        const V floor = Ops::Min(Ops::FloorQuotient(Ops::Abs(e), d), largest);
         // The other code is one magnitude away: down at the largest, else up; `away` is that
         // direction times the sign of e, as a mask for minus.
         const V away = negative ^ (floor == largest);
