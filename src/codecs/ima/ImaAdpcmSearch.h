@@ -1,7 +1,7 @@
-// The IMA ADPCM encoder's search, sixteen chains at a time: each lane codes one channel of one
-// block with two paths, the best so far and a runner-up, so that a code which looked best can
-// still lose to one whose step size serves the following samples better. Every lane
-// reconstructs exactly as the decoder does.
+// The IMA ADPCM encoder's searches, sixteen chains at a time: each lane codes one channel of one
+// block with several paths, so that a code which looked best can still lose to one whose step
+// size serves the following samples better: two (the best so far and a runner-up), or a beam
+// of kNarrowBeam or kWideBeam. Every lane reconstructs exactly as the decoder does.
 #pragma once
 
 #include <array>

@@ -135,10 +135,8 @@ template <class Ops> struct SearchKernel {
     static void Step(V& best, V& second, V& secondCost, V x, std::span<uint16_t, 8> how) {
         // A, the nearer of the two, B, and C.
         const auto [a, b] = LeaderCandidates(best, x);
-        const V costA = a.cost;
-        const V stateA = a.state;
-        const V costB = b.cost;
-        const V stateB = b.state;
+        const auto [costA, stateA] = a;
+        const auto [costB, stateB] = b;
         const auto [costC, stateC] = Follower(second, secondCost, x, kFromRunnerUp);
 
         // A, being nearer than B, or C leads; the cheaper of B and the other of A and C
@@ -197,8 +195,9 @@ template <class Ops> struct SearchKernel {
 
     // The beam search: Width paths, the cheapest of which (the leader, kept in place 0) tries
     // the two levels around each sample and every other path the recommended encoder's code;
-    // of those Width + 1 candidates the cheapest Width distinct ones go on. A state's how bits
-    // hold the code and the place of the path it came from.
+    // of those Width + 1 candidates the cheapest Width go on, a follower that joins the
+    // leader's state dropped. A state's how bits hold the code and the place of the path it
+    // came from.
     static constexpr V kBeamHowBits = Same(0x7F);
     template <std::size_t Width> struct Beam {
         std::array<V, Width> state, cost; // place 0 leads, at cost 0
@@ -228,13 +227,13 @@ template <class Ops> struct SearchKernel {
             n.state[i] = c.state;
             n.cost[i] = Ops::Select(SameState(c.state, lead[0].state), kCostCaps, c.cost);
         }
-        // The leader's other way takes the place of the costliest follower when it costs less.
+        // The leader's other way takes the place of the costliest follower when it costs no
+        // more and differs from the leader's first.
         V worst = n.cost[1];
         for (std::size_t i = 2; i < Width; ++i) {
             worst = Ops::Max(worst, n.cost[i]);
         }
-        V open = lead[1].cost > worst; // no place left to take
-        open = ~open & ~SameState(lead[1].state, lead[0].state);
+        V open = ~(lead[1].cost > worst) & ~SameState(lead[1].state, lead[0].state);
         for (std::size_t i = 1; i < Width; ++i) {
             const V here = open & (n.cost[i] == worst);
             n.state[i] = Ops::Select(here, lead[1].state, n.state[i]);

@@ -109,11 +109,11 @@ struct Avx2Ops {
     static V Min(V a, V b) { return W(_mm256_min_epi32(M(a), M(b))); }
     static V Max(V a, V b) { return W(_mm256_max_epi32(M(a), M(b))); }
     static V Abs(V a) { return W(_mm256_abs_epi32(M(a))); }
-    // a / b rounded down, and rounded to the nearest whole number (halves away from zero),
+    // a / b rounded toward zero, and to the nearest whole number (halves away from zero),
     // through a single-precision division; |a| and b below 2^24, b above 0.
-    static V FloorQuotient(V a, V b) {
-        return W(_mm256_cvttps_epi32(
-            _mm256_floor_ps(_mm256_div_ps(_mm256_cvtepi32_ps(M(a)), _mm256_cvtepi32_ps(M(b))))));
+    static V Quotient(V a, V b) {
+        return W(
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(M(a)), _mm256_cvtepi32_ps(M(b)))));
     }
     static V NearestQuotient(V a, V b) {
         const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(M(a)), _mm256_cvtepi32_ps(M(b)));

@@ -96,9 +96,9 @@ struct PortableOps {
         }
         return a;
     }
-    static V FloorQuotient(V a, V b) {
+    static V Quotient(V a, V b) {
         return V::Map(a, b, [](int32_t x, int32_t y) {
-            return static_cast<int32_t>(std::floor(static_cast<float>(x) / static_cast<float>(y)));
+            return static_cast<int32_t>(static_cast<float>(x) / static_cast<float>(y));
         });
     }
     static V NearestQuotient(V a, V b) {

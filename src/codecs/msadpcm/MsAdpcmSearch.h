@@ -1,8 +1,8 @@
-// The encoder's searches, sixteen lanes at a time, each lane one channel of one block: the sums
-// that rank the coefficient pairs by how well they predict the samples, a greedy encoding that
-// settles a step, and a trellis that keeps the two best code paths of each lane. The encodings
-// reconstruct exactly as the decoder does, so the chosen codes decode to the samples the trellis
-// measured.
+// The encoder's searches, sixteen lanes at a time, each lane one channel of one block tried with
+// one coefficient pair: the sums that rank the pairs by how well they predict the samples, a
+// greedy encoding that settles a step and measures how close a pair codes the block, and a
+// trellis that keeps the two best distinct code paths of each lane. The trellis reconstructs
+// exactly as the decoder does, so the chosen codes decode to the samples it measured.
 #pragma once
 
 #include <array>
@@ -13,8 +13,9 @@
 namespace sonabrix::msadpcm {
 
 // Eight blocks of two lanes each, as two vectors of eight.
-inline constexpr std::size_t kMaxGreedySets = 3;
 inline constexpr std::size_t kSearchLanes = 16;
+// The most sets of lanes that one greedy call codes side by side.
+inline constexpr std::size_t kMaxGreedySets = 3;
 using SampleRow = std::array<int32_t, kSearchLanes>;
 using LaneValues = std::array<int32_t, kSearchLanes>;
 using LaneErrors = std::array<uint64_t, kSearchLanes>;
@@ -68,7 +69,8 @@ struct SearchKernels {
                    std::span<SampleRow> out);
     // The sums of every lane over rows.
     void (*correlate)(std::span<const SampleRow> rows, LaneCorrelations& sums);
-    // Codes every lane over rows, from its starting step, with the nearest code each time.
+    // Codes every lane over rows, from its starting step, with the nearest code each time, as
+    // a trial: its prediction may differ from the decoder's by one (see GreedyStep).
     void (*greedy)(std::span<const SampleRow> rows, GreedyLanes& lanes);
     // The same for one to kMaxGreedySets sets of lanes over as many rows each, side by side.
     void (*greedyMany)(std::span<const std::span<const SampleRow>> rows,

@@ -27,8 +27,9 @@ template <class Ops> struct SearchKernel {
     // The error of the copy a lane starts with besides its live path: above any of the live
     // path's first candidates, so that it loses at once.
     static constexpr int32_t kLosingError = 1 << 27;
-    // The better paths' errors are summed in 32 bits over at most this many samples at a time.
-    static constexpr std::size_t kErrorRun = 15;
+    // Errors are summed in 32 bits, taken as unsigned, over at most this many samples at a time:
+    // 31 squares below 2^27 stay below 2^32.
+    static constexpr std::size_t kErrorRun = 31;
 
     // Constants live in memory, so that registers stay free for the loop-carried values.
     static constexpr V Same(int32_t v) { return Ops::Make({v, v, v, v, v, v, v, v}); }
@@ -152,8 +153,11 @@ template <class Ops> struct SearchKernel {
                 Ops::Splat(0)};
     }
 
+    // A trial's step: the prediction's sum is divided by 256 rounding down, where the decoder
+    // truncates toward zero. The sample may then differ from the decoder's by one, which ranks
+    // the pairs and settles a step as well, for less work; the codes kept come from the trellis.
     static void GreedyStep(Greedy& g, V x) {
-        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(g.samples, g.coefficients));
+        const V p = Ops::MultiplyAddPairs(g.samples, g.coefficients) >> 8;
         const V code = NearestCode(x - p, g.delta);
         const V r = ClampSample(p + code * g.delta);
         const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
@@ -318,7 +322,7 @@ template <class Ops> struct SearchKernel {
         const V negative = e >> 31;
         // The largest magnitude is 7 above zero, 8 below.
         const V largest = kSeven - negative;
-        const V floor = Ops::Min(Ops::FloorQuotient(Ops::Abs(e), d), largest);
+        const V floor = Ops::Min(Ops::Quotient(Ops::Abs(e), d), largest);
         // The other code is one magnitude away: down at the largest, else up; `away` is that
         // direction times the sign of e, as a mask for minus.
         const V away = negative ^ (floor == largest);
