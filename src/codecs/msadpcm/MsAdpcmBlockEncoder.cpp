@@ -35,9 +35,6 @@ MsAdpcmBlockEncoder::MsAdpcmBlockEncoder(MsAdpcmFormat format, const SearchKerne
         }
     }
     if (quality_ != EncoderQuality::Fast) {
-        for (Trial& t : trials_) {
-            t.rows.resize(rows_.size());
-        }
         trialError_.resize(kSearchLanes * candidates_.size());
         trialDelta_.resize(kSearchLanes * candidates_.size());
     }
@@ -230,79 +227,84 @@ void MsAdpcmBlockEncoder::TrellisOfChoices(
     }
 }
 
-void MsAdpcmBlockEncoder::PrepareTrial(Trial& trial, std::size_t first, std::size_t count) {
-    // Stereo: every lane is a unit; mono: the even ones, the odd holding the same samples.
-    const std::size_t step = format_.channels == 2 ? 1 : 2;
-    const std::size_t candidates = candidates_.size();
-    trial.used = std::min(kSearchLanes, count - first);
-    LaneValues source{};
+void MsAdpcmBlockEncoder::PrepareTrial(Trial& trial, std::size_t group) const {
+    const bool stereo = format_.channels == 2;
+    const std::size_t count = candidates_.size();
     for (std::size_t k = 0; k < kSearchLanes; ++k) {
-        const std::size_t n = first + std::min(k, trial.used - 1);
-        trial.unit[k] = n / candidates * step;
-        trial.candidate[k] = n % candidates;
-        trial.block[k] = trial.unit[k] / 2;
-        source[k] = static_cast<int32_t>(trial.unit[k]);
+        // Stereo: the group's candidate on every lane; mono: two candidates, on the even lanes
+        // and on the odd, which hold the same samples. A lane past the last candidate repeats
+        // it, and counts for nothing.
+        const std::size_t candidate = stereo ? group : 2 * group + k % 2;
+        trial.valid[k] = candidate < count;
+        trial.unit[k] = stereo ? k : k & ~std::size_t{1};
+        trial.candidate[k] = std::min(candidate, count - 1);
+        trial.block[k] = k / 2;
         const CoefficientPair& pair = format_.coefficients[candidates_[trial.candidate[k]]];
         trial.lanes.pairs.first[k] = pair.first;
         trial.lanes.pairs.second[k] = pair.second;
     }
-    kernels_.spread(rows_, source, trial.rows);
 }
 
 void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
-    const std::size_t candidates = candidates_.size();
-    const std::size_t count = (format_.channels == 2 ? kSearchLanes : kBlocksAtOnce) * candidates;
+    const std::size_t count = candidates_.size();
+    const std::size_t groups = format_.channels == 2 ? count : (count + 1) / 2;
     for (auto& o : outcome_) {
         o.error = kNoError;
     }
-    const auto coded = [](const Trial& t) {
-        return std::span<const SampleRow>(t.rows).subspan(kWarmup);
-    };
+    const auto coded = std::span<const SampleRow>(rows_).subspan(kWarmup);
     if (trellis) {
         Trial& t = trials_[0];
-        for (std::size_t first = 0; first < count; first += kSearchLanes) {
-            PrepareTrial(t, first, count);
-            SettleSteps(t.rows, t.lanes.pairs, streamStart, t.block, t.lanes.delta);
-            kernels_.trellis(coded(t), t.lanes, how_, laneCodes_);
-            for (std::size_t k = 0; k < t.used; ++k) {
-                KeepIfCloser(t.unit[k], t.candidate[k], k, t.lanes);
+        for (std::size_t group = 0; group < groups; ++group) {
+            PrepareTrial(t, group);
+            SettleSteps(rows_, t.lanes.pairs, streamStart, t.block, t.lanes.delta);
+            kernels_.trellis(coded, t.lanes, how_, laneCodes_);
+            for (std::size_t k = 0; k < kSearchLanes; ++k) {
+                if (t.valid[k]) {
+                    KeepIfCloser(t.unit[k], t.candidate[k], k, t.lanes);
+                }
             }
         }
         return;
     }
-    // Greedy trials two sets at a time, the last three together rather than one alone.
-    const std::size_t sets = (count + kSearchLanes - 1) / kSearchLanes;
-    for (std::size_t set = 0; set < sets;) {
-        const std::size_t many = sets - set == 3 ? 3 : std::min<std::size_t>(2, sets - set);
-        std::array<std::span<const SampleRow>, kMaxGreedySets> warmups{};
-        std::array<std::span<const SampleRow>, kMaxGreedySets> rows{};
+    // Greedy trials two groups at a time, the last three together rather than one alone.
+    const auto warmup = std::span<const SampleRow>(rows_).first(kWarmup);
+    for (std::size_t group = 0; group < groups;) {
+        const std::size_t many = groups - group == 3 ? 3 : std::min<std::size_t>(2, groups - group);
+        const std::array<std::span<const SampleRow>, kMaxGreedySets> warmups = {warmup, warmup,
+                                                                                warmup};
+        const std::array<std::span<const SampleRow>, kMaxGreedySets> rows = {coded, coded, coded};
         std::array<GreedyLanes*, kMaxGreedySets> lanes{};
         for (std::size_t k = 0; k < many; ++k) {
             Trial& t = trials_[k];
-            PrepareTrial(t, (set + k) * kSearchLanes, count);
+            PrepareTrial(t, group + k);
             t.greedy.pairs = t.lanes.pairs;
             t.greedy.delta.fill(kMinDelta);
-            warmups[k] = std::span<const SampleRow>(t.rows).first(kWarmup);
-            rows[k] = coded(t);
             lanes[k] = &t.greedy;
         }
         // The warm-ups side by side, then the blocks from the steps they settle.
         kernels_.greedyMany(std::span(warmups).first(many), std::span(lanes).first(many));
+        const auto each = [&](auto&& keep) {
+            for (std::size_t k = 0; k < many; ++k) {
+                Trial& t = trials_[k];
+                for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
+                    if (t.valid[lane]) {
+                        keep(t, lane, t.unit[lane] * count + t.candidate[lane]);
+                    }
+                }
+            }
+        };
         for (std::size_t k = 0; k < many; ++k) {
             Trial& t = trials_[k];
             t.greedy.delta = StartingSteps(t.greedy.delta, streamStart, t.block);
-            for (std::size_t lane = 0; lane < t.used; ++lane) {
-                trialDelta_[t.unit[lane] * candidates + t.candidate[lane]] = t.greedy.delta[lane];
-            }
         }
+        each([&](const Trial& t, std::size_t lane, std::size_t at) {
+            trialDelta_[at] = t.greedy.delta[lane];
+        });
         kernels_.greedyMany(std::span(rows).first(many), std::span(lanes).first(many));
-        for (std::size_t k = 0; k < many; ++k) {
-            const Trial& t = trials_[k];
-            for (std::size_t lane = 0; lane < t.used; ++lane) {
-                trialError_[t.unit[lane] * candidates + t.candidate[lane]] = t.greedy.error[lane];
-            }
-        }
-        set += many;
+        each([&](const Trial& t, std::size_t lane, std::size_t at) {
+            trialError_[at] = t.greedy.error[lane];
+        });
+        group += many;
     }
 }
 

@@ -54,14 +54,13 @@ private:
         uint64_t error = 0;
     };
 
-    // Sixteen pair trials: which unit and candidate each lane tries, on what samples, from
-    // which step.
+    // Sixteen pair trials on the samples of rows_: which unit and candidate each lane tries,
+    // from which step.
     struct Trial {
         std::array<std::size_t, kSearchLanes> unit{};
         std::array<std::size_t, kSearchLanes> candidate{};
         std::array<std::size_t, kSearchLanes> block{}; // of the eight, by lane
-        std::size_t used = 0;                          // lanes past these repeat the last trial
-        std::vector<SampleRow> rows;
+        std::array<bool, kSearchLanes> valid{};        // false: a repeat that counts for nothing
         TrellisLanes lanes;
         GreedyLanes greedy;
     };
@@ -81,12 +80,12 @@ private:
     // The candidates of block j's two lanes by the greedy trials, in the same shape.
     std::array<std::size_t, 2> ChooseByTrial(std::size_t j) const;
     // Codes every unit (a block channel: every lane when stereo, the even lanes when mono) with
-    // every candidate, sixteen at a time: greedily, filling trialError_, or with the trellis,
-    // keeping each unit's closest in outcome_ and codes_.
+    // every candidate, a group of trials at a time over rows_: greedily, filling trialError_ and
+    // trialDelta_, or with the trellis, keeping each unit's closest in outcome_ and codes_.
     void TryPairs(bool streamStart, bool trellis);
-    // Sets up trial with trials [first, first + 16) of the count in all: their units, pairs and
-    // samples.
-    void PrepareTrial(Trial& trial, std::size_t first, std::size_t count);
+    // Sets up the trials of a group: stereo, candidate `group` on every lane; mono, candidates
+    // 2 group and 2 group + 1.
+    void PrepareTrial(Trial& trial, std::size_t group) const;
     // A block's starting step from the one its warm-up settled: the smallest at the start of a
     // stream, and at most what a header holds.
     static LaneValues StartingSteps(const LaneValues& settled, bool streamStart,

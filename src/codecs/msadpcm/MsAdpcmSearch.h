@@ -64,9 +64,6 @@ struct SearchKernels {
     // rows[t]: frame t of the blocks, block j in lanes 2j and 2j + 1 (a stereo block's channels,
     // a mono block's samples twice).
     void (*lay)(const PcmBlocks& blocks, std::size_t channels, std::span<SampleRow> rows);
-    // out[t], lane k: lane source[k] (0 to 15) of rows[t], for every row.
-    void (*spread)(std::span<const SampleRow> rows, const LaneValues& source,
-                   std::span<SampleRow> out);
     // The sums of every lane over rows.
     void (*correlate)(std::span<const SampleRow> rows, LaneCorrelations& sums);
     // Codes every lane over rows, from its starting step, with the nearest code each time, as

@@ -122,26 +122,6 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    // out[t] lane k: rows[t] lane source[k].
-    static void Spread(std::span<const SampleRow> rows, const LaneValues& source,
-                       std::span<SampleRow> out) {
-        const V low = Load<0>(source);
-        const V high = Load<1>(source);
-        // Sources from 8 up sit in the second half of a row: bit 3 of the index, moved to the
-        // sign.
-        const V lowFromHigh = low << 28;
-        const V highFromHigh = high << 28;
-        for (std::size_t t = 0; t < rows.size(); ++t) {
-            const V first = Load<0>(rows[t]);
-            const V second = Load<1>(rows[t]);
-            StoreRow(out[t],
-                     Ops::SelectNegative(lowFromHigh, Ops::Permute(second, low),
-                                         Ops::Permute(first, low)),
-                     Ops::SelectNegative(highFromHigh, Ops::Permute(second, high),
-                                         Ops::Permute(first, high)));
-        }
-    }
-
     struct Greedy {
         V coefficients, samples, delta; // pairs: newer sample in the low 16 bits
         V errors;                       // the squared errors of the current run
@@ -473,8 +453,8 @@ template <class Ops> struct SearchKernel {
         TraceBack<1>(FinishTrellis<1>(b, lanes.error), used, codes);
     }
 
-    static constexpr SearchKernels kKernels = {&Lay,        &Spread,     &Correlate,
-                                               &GreedyCode, &GreedyMany, &Trellis};
+    static constexpr SearchKernels kKernels = {&Lay, &Correlate, &GreedyCode, &GreedyMany,
+                                               &Trellis};
 };
 
 } // namespace sonabrix::msadpcm
