@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdpcmSignals.h"
+#include "EncoderQualityScope.h"
 #include "InteropKit.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
@@ -94,10 +95,11 @@ TEST(ImaAdpcmInterop, AFileCutInsideABlockDecodesAsSoxDecodesIt) {
 class ImaAdpcmSignals : public test::AdpcmSignalTest {};
 
 // Our encoder against the other tools' on every signal of the set, mono and stereo, in the
-// standard block of the rate: our file decodes in ffmpeg and sox without warnings, to the
-// input's frames plus less than one block of silence, sox's decode is ours bit for bit, and
-// ffmpeg's decode of ours is at least as close to the input as its decode of any other tool's
-// file (ffmpeg writing the same block, sox and libsndfile the blocks they choose).
+// standard block of the rate: our file at every quality decodes in ffmpeg and sox without
+// warnings, to the input's frames plus less than one block of silence, and sox's decode is ours
+// bit for bit; ffmpeg's decode of the default's file is at least as close to the input as its
+// decode of any other tool's file (ffmpeg writing the same block, sox and libsndfile the blocks
+// they choose).
 TEST_P(ImaAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     ScopedDriverSet set(Drivers());
     const auto& signal = GetParam();
@@ -106,21 +108,26 @@ TEST_P(ImaAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     const auto& input = input_;
     const uint16_t blockAlign = ImaStandardBlockAlign(rate, channels);
     const auto record = ImaAdpcmRecord(rate, channels, blockAlign);
-    const auto ours = dir_.File("ours.wav");
-    ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
-
-    std::string log;
-    const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
-    EXPECT_EQ(test::ToolWarnings(log), "");
-    const auto sox = test::SoxDecode(ours, &log);
-    EXPECT_EQ(test::ToolWarnings(log), "");
-    EXPECT_EQ(test::OurDecode(ours), sox);
-    EXPECT_EQ(sox.size(), ffmpeg.size() * 2);
-    EXPECT_GE(ffmpeg.size(), input.size());
-    EXPECT_LT(ffmpeg.size(), input.size() + ImaSamplesPerBlock(blockAlign, channels) * channels);
-    EXPECT_EQ(test::FindChunk(ours, "data").size % blockAlign, 0u);
-
-    test::ExpectAtLeastAsClose("IMA ADPCM " + signal.name, test::SnrDb(input, ffmpeg),
+    std::vector<int16_t> standard; // ffmpeg's decode of the default's file
+    test::ForEachQuality([&](EncoderQuality quality) {
+        const auto ours = dir_.File("ours.wav");
+        ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
+        std::string log;
+        const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        const auto sox = test::SoxDecode(ours, &log);
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        EXPECT_EQ(test::OurDecode(ours), sox);
+        EXPECT_EQ(sox.size(), ffmpeg.size() * 2);
+        EXPECT_GE(ffmpeg.size(), input.size());
+        EXPECT_LT(ffmpeg.size(),
+                  input.size() + ImaSamplesPerBlock(blockAlign, channels) * channels);
+        EXPECT_EQ(test::FindChunk(ours, "data").size % blockAlign, 0u);
+        if (quality == EncoderQuality::Default) {
+            standard = ffmpeg;
+        }
+    });
+    test::ExpectAtLeastAsClose("IMA ADPCM " + signal.name, test::SnrDb(input, standard),
                                test::PeerSnrs(test::AdpcmKind::Ima, in(), blockAlign, input, dir_));
 }
 

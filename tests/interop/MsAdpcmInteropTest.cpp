@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "AdpcmSignals.h"
+#include "EncoderQualityScope.h"
 #include "InteropKit.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
@@ -106,10 +107,11 @@ TEST(MsAdpcmInterop, AFileCutInsideABlockDecodesAsFfmpegDecodesIt) {
 class MsAdpcmSignals : public test::AdpcmSignalTest {};
 
 // Our encoder against the other tools' on every signal of the set, mono and stereo, in the
-// standard block of the rate: our file decodes in ffmpeg and sox without warnings, to the
-// input's frames plus less than one block of silence, ffmpeg's decode is ours bit for bit, and
-// ffmpeg's decode of ours is at least as close to the input as its decode of any other tool's
-// file (ffmpeg writing the same block, sox and libsndfile the blocks they choose).
+// standard block of the rate: our file at every quality decodes in ffmpeg and sox without
+// warnings, to the input's frames plus less than one block of silence, and ffmpeg's decode is
+// ours bit for bit; ffmpeg's decode of the default's file is at least as close to the input as
+// its decode of any other tool's file (ffmpeg writing the same block, sox and libsndfile the
+// blocks they choose).
 TEST_P(MsAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     ScopedDriverSet set(Drivers());
     const auto& signal = GetParam();
@@ -119,23 +121,27 @@ TEST_P(MsAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     const auto record = msadpcm::StandardMsAdpcmRecord(rate, channels);
     const auto format = msadpcm::ReadMsAdpcmFormat(record);
     ASSERT_TRUE(format.has_value());
-    const auto ours = dir_.File("ours.wav");
-    ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
-
-    std::string log;
-    const auto ffmpegBytes = test::FfmpegDecode(ours, &log);
-    EXPECT_EQ(test::ToolWarnings(log), "");
-    const auto sox = test::SoxDecode(ours, &log);
-    EXPECT_EQ(test::ToolWarnings(log), "");
-    EXPECT_EQ(sox.size(), ffmpegBytes.size());
-    EXPECT_EQ(test::OurDecode(ours), ffmpegBytes);
-    const auto ffmpeg = test::AsSamples(ffmpegBytes);
-    EXPECT_GE(ffmpeg.size(), input.size());
-    EXPECT_LT(ffmpeg.size(), input.size() + std::size_t{format->samplesPerBlock} * channels);
-    EXPECT_EQ(test::FindChunk(ours, "data").size % format->blockAlign, 0u);
-
+    std::vector<int16_t> standard; // ffmpeg's decode of the default's file
+    test::ForEachQuality([&](EncoderQuality quality) {
+        const auto ours = dir_.File("ours.wav");
+        ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
+        std::string log;
+        const auto ffmpegBytes = test::FfmpegDecode(ours, &log);
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        const auto sox = test::SoxDecode(ours, &log);
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        EXPECT_EQ(sox.size(), ffmpegBytes.size());
+        EXPECT_EQ(test::OurDecode(ours), ffmpegBytes);
+        const auto ffmpeg = test::AsSamples(ffmpegBytes);
+        EXPECT_GE(ffmpeg.size(), input.size());
+        EXPECT_LT(ffmpeg.size(), input.size() + std::size_t{format->samplesPerBlock} * channels);
+        EXPECT_EQ(test::FindChunk(ours, "data").size % format->blockAlign, 0u);
+        if (quality == EncoderQuality::Default) {
+            standard = ffmpeg;
+        }
+    });
     test::ExpectAtLeastAsClose(
-        "MS ADPCM " + signal.name, test::SnrDb(input, ffmpeg),
+        "MS ADPCM " + signal.name, test::SnrDb(input, standard),
         test::PeerSnrs(test::AdpcmKind::Ms, in(), format->blockAlign, input, dir_));
 }
 
