@@ -1,8 +1,9 @@
 // The encoder's searches, sixteen lanes at a time, each lane one channel of one block tried with
 // one coefficient pair: the sums that rank the pairs by how well they predict the samples, a
 // greedy encoding that settles a step and measures how close a pair codes the block, and a
-// trellis that keeps the two best distinct code paths of each lane. The trellis reconstructs
-// exactly as the decoder does, so the chosen codes decode to the samples it measured.
+// trellis that keeps two distinct code paths of each lane, the leading one trying two codes and
+// the following one its nearest. The trellis reconstructs exactly as the decoder does, so the
+// chosen codes decode to the samples it measured.
 #pragma once
 
 #include <array>

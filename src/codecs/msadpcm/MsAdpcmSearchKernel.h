@@ -46,6 +46,9 @@ template <class Ops> struct SearchKernel {
     static constexpr V kMaxDeltas = Same(kMaxDelta);
     static constexpr V kDifferenceCaps = Same(kDifferenceCap);
     static constexpr V kFarthestBehinds = Same(kFarthestBehind);
+    // Where a candidate comes from, in bit 4 of its state: the leading path or the following.
+    static constexpr V kFromLeader = Same(0);
+    static constexpr V kFromFollower = Same(1 << 4);
 
     // Lanes 0 to 7 of sixteen, or 8 to 15.
     template <std::size_t Half> static V Load(const std::array<int32_t, kSearchLanes>& row) {
@@ -290,12 +293,10 @@ template <class Ops> struct SearchKernel {
                 (r << 16) | parent | (code & kLow4)};
     }
 
-    // A path's two ways on: the code of |e| / delta rounded down, and the one above it (below
-    // it when the rounded-down code is already the largest). The quotient is taken in single
-    // precision, as NearestCode says.
-    template <int32_t Second>
-    static std::array<Candidate, 2> Candidates(V coefficients, const Path& path, V x) {
-        static constexpr V kParent = Same(Second << 4);
+    // The leading path's two ways on: the code of |e| / delta rounded down, and the one above it
+    // (below it when the rounded-down code is already the largest). The quotient is taken in
+    // single precision, as NearestCode says.
+    static std::array<Candidate, 2> LeaderCandidates(V coefficients, const Path& path, V x) {
         const V d = path.delta;
         const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
         const V e = x - p;
@@ -308,9 +309,17 @@ template <class Ops> struct SearchKernel {
         const V away = negative ^ (floor == largest);
         const V code = Signed(floor, negative);
         const V unclamped = p + Signed(floor * d, negative);
-        return {MakeCandidate(x, unclamped, code, path.error, kParent),
+        return {MakeCandidate(x, unclamped, code, path.error, kFromLeader),
                 MakeCandidate(x, unclamped + Signed(d, away), code + (away | kOne), path.error,
-                              kParent)};
+                              kFromLeader)};
+    }
+
+    // The following path's one way on: the nearest code.
+    static Candidate FollowerCandidate(V coefficients, const Path& path, V x) {
+        const V d = path.delta;
+        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
+        const V code = NearestCode(x - p, d);
+        return MakeCandidate(x, p + code * d, code, path.error, kFromFollower);
     }
 
     // The path that a chosen candidate makes: from the second path where its state says so.
@@ -321,51 +330,44 @@ template <class Ops> struct SearchKernel {
         return {Ops::CombinePair(samples << 16, state >> 16), NextDeltaOfCode(delta, state), error};
     }
 
+    // The leading path tries the two codes around its sample, the following path its nearest;
+    // of the three the cheapest leads and the next follows, the earlier among equals (the
+    // leader's rounded-down code, then its other, then the follower's), unless the next only
+    // repeats the leader's samples and step: then the third follows.
     [[gnu::always_inline]] static void TrellisStep(TrellisState& t, V x,
                                                    std::span<uint8_t, 8> howFirst,
                                                    std::span<uint8_t, 8> howSecond) {
-        const auto a = Candidates<0>(t.coefficients, t.first, x);
-        const auto b = Candidates<1>(t.coefficients, t.second, x);
-        // The two smallest errors of the four, the earlier among equals (the first path's before
-        // the second's, the rounded-down code before the other): each path's two in order, then
-        // the smaller of the first's lower and the second's higher, and of the first's higher
-        // and the second's lower; the larger of each is the third, where the two smallest lead
-        // to the same samples and step.
+        const auto a = LeaderCandidates(t.coefficients, t.first, x);
+        const Candidate f = FollowerCandidate(t.coefficients, t.second, x);
         const V aSwap = a[0].error > a[1].error;
         const V aLowError = Ops::Min(a[0].error, a[1].error);
         const V aHighError = Ops::Max(a[0].error, a[1].error);
         const V aLow = Ops::SelectNegative(aSwap, a[1].state, a[0].state);
         const V aHigh = Ops::SelectNegative(aSwap, a[0].state, a[1].state);
-        const V bSwap = b[0].error > b[1].error;
-        const V bLowError = Ops::Min(b[0].error, b[1].error);
-        const V bHighError = Ops::Max(b[0].error, b[1].error);
-        const V bLow = Ops::SelectNegative(bSwap, b[1].state, b[0].state);
-        const V bHigh = Ops::SelectNegative(bSwap, b[0].state, b[1].state);
-        const V firstFromB = aLowError > bHighError;
-        const V secondFromB = aHighError > bLowError;
-        const V firstState = Ops::SelectNegative(firstFromB, bHigh, aLow);
-        const V secondState = Ops::SelectNegative(secondFromB, bLow, aHigh);
-        const V firstError = Ops::Min(aLowError, bHighError);
-        const V secondError = Ops::Min(aHighError, bLowError);
-        const V firstOther = Ops::Max(aLowError, bHighError);
-        const V secondOther = Ops::Max(aHighError, bLowError);
-        const V thirdFromSecond = firstOther > secondOther;
-        const V thirdState =
-            Ops::SelectNegative(thirdFromSecond, Ops::SelectNegative(secondFromB, aHigh, bLow),
-                                Ops::SelectNegative(firstFromB, aLow, bHigh));
-        const V thirdError = Ops::Min(firstOther, secondOther);
+        const V fLeads = aLowError > f.error;
+        const V fSecond = ~fLeads & (aHighError > f.error);
+        const V firstState = Ops::SelectNegative(fLeads, f.state, aLow);
+        const V firstError = Ops::SelectNegative(fLeads, f.error, aLowError);
+        const V secondState =
+            Ops::SelectNegative(fLeads, aLow, Ops::SelectNegative(fSecond, f.state, aHigh));
+        const V secondError = Ops::SelectNegative(
+            fLeads, aLowError, Ops::SelectNegative(fSecond, f.error, aHighError));
+        const V thirdFromF = ~(fLeads | fSecond);
+        const V thirdState = Ops::SelectNegative(thirdFromF, f.state, aHigh);
+        const V thirdError = Ops::SelectNegative(thirdFromF, f.error, aHighError);
         const Path first = Follow(t.first, t.second, firstState, firstError);
         Path second = Follow(t.first, t.second, secondState, secondError);
         const Path third = Follow(t.first, t.second, thirdState, thirdError);
-        // A second path that repeats the first would follow it for good: the third goes on.
+        // A second path that repeats the first would follow it for good.
         const V repeats = (first.samples == second.samples) & (first.delta == second.delta);
         second.samples = Ops::SelectNegative(repeats, third.samples, second.samples);
         second.delta = Ops::SelectNegative(repeats, third.delta, second.delta);
         second.error = Ops::SelectNegative(repeats, third.error, second.error);
-        const V best = Ops::Min(first.error, second.error);
-        t.errors += best;
-        t.first = {first.samples, first.delta, Ops::Min(first.error - best, kFarthestBehinds)};
-        t.second = {second.samples, second.delta, Ops::Min(second.error - best, kFarthestBehinds)};
+        // The first is the cheaper: its error is the lane's best.
+        t.errors += first.error;
+        t.first = {first.samples, first.delta, Ops::Splat(0)};
+        t.second = {second.samples, second.delta,
+                    Ops::Min(second.error - first.error, kFarthestBehinds)};
         Ops::StoreLowBytes(firstState, howFirst);
         Ops::StoreLowBytes(Ops::SelectNegative(repeats, thirdState, secondState), howSecond);
     }
