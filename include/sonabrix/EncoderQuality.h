@@ -6,9 +6,10 @@
 namespace sonabrix {
 
 enum class EncoderQuality {
-    Fast,    // the quickest search: the closeness of the earlier encoders at half the time
-    Default, // at least as close as the other tools' encoders on every kind of signal
-    Best,    // the widest search, for archives: several times slower than Default
+    Fast,    // the narrowest search, in a little over half the time of Default
+    Default, // at least as close as ffmpeg's, sox's and libsndfile's encoders on every kind of
+             // signal, in no more time than the fastest of them
+    Best,    // the widest search, for archives, in two to three times the time of Default
 };
 
 } // namespace sonabrix

@@ -27,9 +27,9 @@ template <class Ops> struct SearchKernel {
     // The error of the copy a lane starts with besides its live path: above any of the live
     // path's first candidates, so that it loses at once.
     static constexpr int32_t kLosingError = 1 << 27;
-    // Errors are summed in 32 bits, taken as unsigned, over at most this many samples at a time:
-    // 31 squares below 2^27 stay below 2^32.
-    static constexpr std::size_t kErrorRun = 31;
+    // Errors are summed in 32 bits over at most this many samples at a time: 15 squares below
+    // 2^27 stay below 2^31.
+    static constexpr std::size_t kErrorRun = 15;
 
     // Constants live in memory, so that registers stay free for the loop-carried values.
     static constexpr V Same(int32_t v) { return Ops::Make({v, v, v, v, v, v, v, v}); }
