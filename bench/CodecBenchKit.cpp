@@ -75,4 +75,13 @@ void RunCodec(benchmark::State& state, const AcmDriver& driver, std::span<const 
                             static_cast<int64_t>(pcm.size()));
 }
 
+void RunCodecAt(EncoderQuality quality, benchmark::State& state, const AcmDriver& driver,
+                std::span<const uint8_t> pcmRecord, std::span<const uint8_t> codecRecord,
+                std::span<const uint8_t> pcm, bool encode) {
+    const EncoderQuality before = CurrentEncoderQuality();
+    SetEncoderQuality(quality);
+    RunCodec(state, driver, pcmRecord, codecRecord, pcm, encode);
+    SetEncoderQuality(before);
+}
+
 } // namespace sonabrix::bench

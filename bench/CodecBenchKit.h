@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "codecs/EncoderQualitySetting.h"
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix::bench {
@@ -25,5 +26,9 @@ std::vector<uint8_t> Noise(uint32_t rate, uint16_t channels);
 // back.
 void RunCodec(benchmark::State& state, const AcmDriver& driver, std::span<const uint8_t> pcmRecord,
               std::span<const uint8_t> codecRecord, std::span<const uint8_t> pcm, bool encode);
+// The same with the searching encoders at the given quality.
+void RunCodecAt(EncoderQuality quality, benchmark::State& state, const AcmDriver& driver,
+                std::span<const uint8_t> pcmRecord, std::span<const uint8_t> codecRecord,
+                std::span<const uint8_t> pcm, bool encode);
 
 } // namespace sonabrix::bench

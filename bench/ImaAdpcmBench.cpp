@@ -1,6 +1,7 @@
 // Throughput of the IMA ADPCM codec: ten seconds of 44100 Hz stereo (and of 8000 Hz mono) per
-// iteration, encoded with the two-path search and decoded, in the standard blocks of each
-// format. The input is music-like, as the encoder's search depends on the signal.
+// iteration, encoded with the default search (stereo also at the fast and the best quality) and
+// decoded, in the standard blocks of each format. The input is music-like, as the encoder's
+// search depends on the signal.
 #include <cstdint>
 
 #include "CodecBenchKit.h"
@@ -11,14 +12,21 @@
 namespace sonabrix {
 namespace {
 
-void Run(benchmark::State& state, bool encode, uint32_t rate, uint16_t channels) {
-    bench::RunCodec(state, *MakeImaAdpcmDriver(), Pcm16Record(rate, channels),
-                    ImaAdpcmRecord(rate, channels, ImaStandardBlockAlign(rate, channels)),
-                    bench::MusicLike(rate, channels), encode);
+void Run(benchmark::State& state, bool encode, uint32_t rate, uint16_t channels,
+         EncoderQuality quality = EncoderQuality::Default) {
+    bench::RunCodecAt(quality, state, *MakeImaAdpcmDriver(), Pcm16Record(rate, channels),
+                      ImaAdpcmRecord(rate, channels, ImaStandardBlockAlign(rate, channels)),
+                      bench::MusicLike(rate, channels), encode);
 }
 
 void Encode(benchmark::State& state) {
     Run(state, true, 44100, 2);
+}
+void EncodeFast(benchmark::State& state) {
+    Run(state, true, 44100, 2, EncoderQuality::Fast);
+}
+void EncodeBest(benchmark::State& state) {
+    Run(state, true, 44100, 2, EncoderQuality::Best);
 }
 void Decode(benchmark::State& state) {
     Run(state, false, 44100, 2);
@@ -31,6 +39,8 @@ void Decode8000Mono(benchmark::State& state) {
 }
 
 BENCHMARK(Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeBest)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Encode8000Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode8000Mono)->Unit(benchmark::kMillisecond);

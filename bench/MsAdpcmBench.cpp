@@ -1,6 +1,7 @@
 // Throughput of the Microsoft ADPCM codec: ten seconds of 44100 Hz stereo, and of 8000 Hz mono,
-// per iteration, encoded with the predictor trials and the two-path search, and decoded, in the
-// standard blocks (2048 and 256 bytes). The input is music-like.
+// per iteration, encoded with the predictor trials and the two-path search (stereo also at the
+// fast and the best quality), and decoded, in the standard blocks (2048 and 256 bytes). The
+// input is music-like.
 #include <cstdint>
 
 #include "CodecBenchKit.h"
@@ -11,14 +12,21 @@
 namespace sonabrix {
 namespace {
 
-void Run(benchmark::State& state, uint32_t rate, uint16_t channels, bool encode) {
-    bench::RunCodec(state, *MakeMsAdpcmDriver(), Pcm16Record(rate, channels),
-                    msadpcm::StandardMsAdpcmRecord(rate, channels),
-                    bench::MusicLike(rate, channels), encode);
+void Run(benchmark::State& state, uint32_t rate, uint16_t channels, bool encode,
+         EncoderQuality quality = EncoderQuality::Default) {
+    bench::RunCodecAt(quality, state, *MakeMsAdpcmDriver(), Pcm16Record(rate, channels),
+                      msadpcm::StandardMsAdpcmRecord(rate, channels),
+                      bench::MusicLike(rate, channels), encode);
 }
 
 void Encode(benchmark::State& state) {
     Run(state, 44100, 2, true);
+}
+void EncodeFast(benchmark::State& state) {
+    Run(state, 44100, 2, true, EncoderQuality::Fast);
+}
+void EncodeBest(benchmark::State& state) {
+    Run(state, 44100, 2, true, EncoderQuality::Best);
 }
 void Decode(benchmark::State& state) {
     Run(state, 44100, 2, false);
@@ -31,6 +39,8 @@ void Decode8000Mono(benchmark::State& state) {
 }
 
 BENCHMARK(Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeBest)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(Encode8000Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode8000Mono)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/EncoderQuality.h>
+
 #include "MetadataOptions.h"
 
 namespace sonabrix::cli {
@@ -27,8 +29,9 @@ struct ConvertOptions {
     std::optional<int32_t> bits;
     std::optional<double> bitrate; // kbit/s
     bool choose = false;
-    bool dither = false;              // TPDF dither where the bit depth is reduced
-    std::optional<std::string> start; // as typed: seconds, or m:ss(.fff)
+    bool dither = false;                              // TPDF dither where the bit depth is reduced
+    EncoderQuality quality = EncoderQuality::Default; // of the ADPCM encoders' search
+    std::optional<std::string> start;                 // as typed: seconds, or m:ss(.fff)
     std::optional<std::string> length;
     bool raw = false;
     bool events = false;

@@ -283,6 +283,7 @@ int Convert(const ConvertOptions& o) {
     }
     times.Next("convert");
     control.Dither(o.dither);
+    control.SearchQuality(o.quality);
     control.SourceFile(sink.paths.source);
     control.Destination(sink.paths.destination);
     control.ConvertWindow(window->start, window->length);

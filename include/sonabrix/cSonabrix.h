@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sonabrix/AutomationError.h>
+#include <sonabrix/EncoderQuality.h>
 #include <sonabrix/Export.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
@@ -108,6 +109,9 @@ public:
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
     // own, also while others convert at once on other threads.
     void Dither(bool value);
+    // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
+    // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.
+    void SearchQuality(EncoderQuality value);
 
     // Beyond the members above, the metadata: what the source opened last holds beside its
     // audio, which a run carries into its output (error 91 before a source is opened).

@@ -87,9 +87,10 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     std::optional<ExactWindow> Window;
     // The formats the last run that opened its output went through, the source's first.
     std::vector<std::vector<uint8_t>> RunRecords;
-    bool WriteHeader = true;           // given to the encoder at every run
-    bool Dither = false;               // TPDF dither where a run reduces the bit depth
-    bool KeepMetadata = true;          // the source's metadata goes into the outputs
+    bool WriteHeader = true; // given to the encoder at every run
+    bool Dither = false;     // TPDF dither where a run reduces the bit depth
+    EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
+    bool KeepMetadata = true;                         // the source's metadata goes into the outputs
     std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
 
     Catalogue Codecs;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "codecs/EncoderQualitySetting.h"
 #include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "control/RunWindow.h"
@@ -130,6 +131,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         // Float sources stay float, for a float output that holds them bit for bit.
         run.converter->SetKeepFloat(true);
         SetPcmDither(Dither);
+        SetEncoderQuality(Quality);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
             RaiseUnopened(Events, ControlError::CantInitConversion);

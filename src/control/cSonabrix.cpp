@@ -138,6 +138,10 @@ void cSonabrix::KeepMetadata(bool value) {
     impl_->KeepMetadata = value;
 }
 
+void cSonabrix::SearchQuality(EncoderQuality value) {
+    impl_->Quality = value;
+}
+
 std::vector<uint8_t> cSonabrix::OutputFormat() const {
     const auto record = impl_->TheEncoder().FormatRecord();
     return {record.begin(), record.end()};

@@ -207,5 +207,41 @@ TEST(ConvertCommand, AKeptLayoutKeepsItsSpeakers) {
     }
 }
 
+// --quality chooses how hard the ADPCM encoders search: each setting writes a file ffmpeg reads
+// as the format, the default is what no option writes, the three differ, and a setting it does
+// not know is a usage error that writes nothing.
+TEST(ConvertCommand, QualityChoosesTheAdpcmSearch) {
+    const auto source = test::Fixture("pcm_s16_stereo_44100.wav");
+    for (const auto& [tag, codec] :
+         {std::pair{"IMA ADPCM", "adpcm_ima_wav"}, std::pair{"Microsoft ADPCM", "adpcm_ms"}}) {
+        SCOPED_TRACE(tag);
+        test::TempDir dir;
+        std::vector<std::vector<uint8_t>> data;
+        for (const Args& quality : {Args{}, Args{"--quality", "fast"}, Args{"--quality", "default"},
+                                    Args{"--quality", "best"}}) {
+            const auto out = dir.File("out.wav");
+            Args options = {"--tag", tag, "--format", "44.100 kHz, 4 Bit, Stereo"};
+            options.insert(options.end(), quality.begin(), quality.end());
+            const auto run = RunSonabrix(Convert(source, out, options));
+            ASSERT_EQ(run.status, 0) << run.err;
+            const auto probe = test::RunCommand(
+                "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of "
+                "csv=p=0 '" +
+                out + "'");
+            EXPECT_EQ(probe.out, std::string(codec) + "\n");
+            data.push_back(test::DataOf(out));
+        }
+        EXPECT_EQ(data[0], data[2]);
+        EXPECT_NE(data[1], data[2]);
+        EXPECT_NE(data[2], data[3]);
+        EXPECT_NE(data[1], data[3]);
+        const auto out = dir.File("refused.wav");
+        const auto run = RunSonabrix(Convert(source, out, {"--tag", tag, "--quality", "slow"}));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err, "");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 } // namespace
 } // namespace sonabrix

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <thread>
 
+#include "EncoderQualityScope.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
 #include "codecs/CodecRecords.h"
@@ -50,97 +52,108 @@ std::vector<uint8_t> RandomBlock(uint16_t channels, uint16_t blockAlign, uint32_
 // decoder does. (The codes may differ where two give the same sample and step, as +0 and -0 do
 // at the smallest step.)
 TEST(ImaAdpcmEncoding, ReproducesASignalTheFormatHoldsExactly) {
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-        for (const uint32_t seed : {1u, 2u, 3u}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, seed " << seed);
-            const uint16_t blockAlign = 256 * channels;
-            const auto block = RandomBlock(channels, blockAlign, seed);
-            const auto pcm = ConvertAll(*Decoder(channels, blockAlign), block, 1 << 16);
-            const auto samples = test::ToInt16(pcm);
-            ASSERT_EQ(samples.size(), 505u * channels);
-            // Clipped samples could be reached by several codes: the signal stays clear of them.
-            ASSERT_LT(*std::max_element(samples.begin(), samples.end()), 32767);
-            ASSERT_GT(*std::min_element(samples.begin(), samples.end()), -32768);
-            const auto encoded = ConvertAll(*Encoder(channels, blockAlign), pcm, 1 << 16);
-            EXPECT_EQ(ConvertAll(*Decoder(channels, blockAlign), encoded, 1 << 16), pcm);
+    test::ForEachQuality([&](EncoderQuality) {
+        for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            for (const uint32_t seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << channels << " channels, seed " << seed);
+                const uint16_t blockAlign = 256 * channels;
+                const auto block = RandomBlock(channels, blockAlign, seed);
+                const auto pcm = ConvertAll(*Decoder(channels, blockAlign), block, 1 << 16);
+                const auto samples = test::ToInt16(pcm);
+                ASSERT_EQ(samples.size(), 505u * channels);
+                // Clipped samples could be reached by several codes: the signal stays clear of
+                // them.
+                ASSERT_LT(*std::max_element(samples.begin(), samples.end()), 32767);
+                ASSERT_GT(*std::min_element(samples.begin(), samples.end()), -32768);
+                const auto encoded = ConvertAll(*Encoder(channels, blockAlign), pcm, 1 << 16);
+                EXPECT_EQ(ConvertAll(*Decoder(channels, blockAlign), encoded, 1 << 16), pcm);
+            }
         }
-    }
+    });
 }
 
 // Noise close to full scale: every block starts with its first sample, the step index carries
 // on from block to block (0 only at the start), and the decoded signal stays near the input.
 TEST(ImaAdpcmEncoding, StartsEachBlockAtItsFirstSampleAndCarriesTheStepIndex) {
-    const uint16_t channels = 2;
-    const uint16_t blockAlign = 64;
-    const uint32_t samplesPerBlock = ImaSamplesPerBlock(blockAlign, channels);
-    std::vector<int16_t> input(samplesPerBlock * channels * 4);
-    std::mt19937 rng(7);
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        input[i] = static_cast<int16_t>(static_cast<int>(rng() % 50000) - 25000);
-    }
-    const auto encoded = ConvertAll(*Encoder(channels, blockAlign), test::Int16Bytes(input), 4096);
-    ASSERT_EQ(encoded.size(), 4u * blockAlign);
-    for (std::size_t b = 0; b < 4; ++b) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            SCOPED_TRACE(testing::Message() << "block " << b << ", channel " << c);
-            const auto* header = &encoded[b * blockAlign + 4 * c];
-            EXPECT_EQ(static_cast<int16_t>(header[0] | header[1] << 8),
-                      input[b * samplesPerBlock * channels + c]);
-            EXPECT_LE(header[2], 88);
-            EXPECT_EQ(header[3], 0);
-            if (b == 0) {
-                EXPECT_EQ(header[2], 0);
-            } else {
-                EXPECT_GT(header[2], 40);
+    test::ForEachQuality([&](EncoderQuality) {
+        const uint16_t channels = 2;
+        const uint16_t blockAlign = 64;
+        const uint32_t samplesPerBlock = ImaSamplesPerBlock(blockAlign, channels);
+        std::vector<int16_t> input(samplesPerBlock * channels * 4);
+        std::mt19937 rng(7);
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            input[i] = static_cast<int16_t>(static_cast<int>(rng() % 50000) - 25000);
+        }
+        const auto encoded =
+            ConvertAll(*Encoder(channels, blockAlign), test::Int16Bytes(input), 4096);
+        ASSERT_EQ(encoded.size(), 4u * blockAlign);
+        for (std::size_t b = 0; b < 4; ++b) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                SCOPED_TRACE(testing::Message() << "block " << b << ", channel " << c);
+                const auto* header = &encoded[b * blockAlign + 4 * c];
+                EXPECT_EQ(static_cast<int16_t>(header[0] | header[1] << 8),
+                          input[b * samplesPerBlock * channels + c]);
+                EXPECT_LE(header[2], 88);
+                EXPECT_EQ(header[3], 0);
+                if (b == 0) {
+                    EXPECT_EQ(header[2], 0);
+                } else {
+                    EXPECT_GT(header[2], 40);
+                }
             }
         }
-    }
-    const auto decoded = test::ToInt16(ConvertAll(*Decoder(channels, blockAlign), encoded, 4096));
-    ASSERT_EQ(decoded.size(), input.size());
-    double signal = 0;
-    double noise = 0;
-    for (std::size_t i = samplesPerBlock * channels; i < input.size(); ++i) {
-        const double x = input[i];
-        signal += x * x;
-        noise += (x - decoded[i]) * (x - decoded[i]);
-    }
-    EXPECT_GT(signal, 20 * noise);
+        const auto decoded =
+            test::ToInt16(ConvertAll(*Decoder(channels, blockAlign), encoded, 4096));
+        ASSERT_EQ(decoded.size(), input.size());
+        double signal = 0;
+        double noise = 0;
+        for (std::size_t i = samplesPerBlock * channels; i < input.size(); ++i) {
+            const double x = input[i];
+            signal += x * x;
+            noise += (x - decoded[i]) * (x - decoded[i]);
+        }
+        EXPECT_GT(signal, 20 * noise);
+    });
 }
 
 // The last, short block (a cut frame included) is completed with zero samples: its code is the
 // code of the same input followed by silence.
 TEST(ImaAdpcmEncoding, PadsTheLastBlockWithSilence) {
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-        SCOPED_TRACE(testing::Message() << channels << " channels");
-        const uint16_t blockAlign = 256 * channels;
-        const std::size_t pcmBlock = 505u * channels * 2;
-        auto input = test::NoiseBytes(pcmBlock + 1001, 5);
-        const auto encoded = ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16);
-        ASSERT_EQ(encoded.size(), 2u * blockAlign);
-        input.resize(2 * pcmBlock, 0);
-        EXPECT_EQ(ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16), encoded);
-    }
+    test::ForEachQuality([&](EncoderQuality) {
+        for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels");
+            const uint16_t blockAlign = 256 * channels;
+            const std::size_t pcmBlock = 505u * channels * 2;
+            auto input = test::NoiseBytes(pcmBlock + 1001, 5);
+            const auto encoded = ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16);
+            ASSERT_EQ(encoded.size(), 2u * blockAlign);
+            input.resize(2 * pcmBlock, 0);
+            EXPECT_EQ(ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16), encoded);
+        }
+    });
 }
 
 // The same input gives the same bytes whatever the pieces: destination pieces smaller than a
 // block, source pieces of odd sizes, and again after a reset.
 TEST(ImaAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-        SCOPED_TRACE(testing::Message() << channels << " channels");
-        const uint16_t blockAlign = 256 * channels;
-        const auto input = test::NoiseBytes(505u * channels * 2 * 6 + 77, channels);
-        const auto whole = Encoder(channels, blockAlign);
-        const auto expected = ConvertAll(*whole, input, 1 << 16);
-        ASSERT_EQ(expected.size(), 7u * blockAlign);
-        EXPECT_EQ(whole->DestinationBound(input.size()), expected.size());
-        for (const auto& [dstPiece, srcPiece] :
-             {std::pair<std::size_t, std::size_t>{7, 3000}, {blockAlign, 1}, {1000, 5000}}) {
-            const auto pieces = Encoder(channels, blockAlign);
-            EXPECT_EQ(ConvertAll(*pieces, input, dstPiece, srcPiece), expected);
+    test::ForEachQuality([&](EncoderQuality) {
+        for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels");
+            const uint16_t blockAlign = 256 * channels;
+            const auto input = test::NoiseBytes(505u * channels * 2 * 6 + 77, channels);
+            const auto whole = Encoder(channels, blockAlign);
+            const auto expected = ConvertAll(*whole, input, 1 << 16);
+            ASSERT_EQ(expected.size(), 7u * blockAlign);
+            EXPECT_EQ(whole->DestinationBound(input.size()), expected.size());
+            for (const auto& [dstPiece, srcPiece] :
+                 {std::pair<std::size_t, std::size_t>{7, 3000}, {blockAlign, 1}, {1000, 5000}}) {
+                const auto pieces = Encoder(channels, blockAlign);
+                EXPECT_EQ(ConvertAll(*pieces, input, dstPiece, srcPiece), expected);
+            }
+            whole->Reset();
+            EXPECT_EQ(ConvertAll(*whole, input, 4096), expected);
         }
-        whole->Reset();
-        EXPECT_EQ(ConvertAll(*whole, input, 4096), expected);
-    }
+    });
 }
 
 // Mid-stream the encoder takes whole blocks only, and only a group of them that its search codes
@@ -162,7 +175,7 @@ TEST(ImaAdpcmEncoding, TakesWholeGroupsOfBlocksMidStreamAndSizesInBlocks) {
     EXPECT_EQ(encoder->DestinationBound(UINT64_MAX), (UINT64_MAX / 1010 + 1) * 256);
 }
 
-// The AVX2 build of the search gives the portable one's bytes: full-scale noise, a quiet tone
+// The AVX2 build of each search gives the portable one's bytes: full-scale noise, a quiet tone
 // with noise, and blocks shorter than the frames a block's step index settles over.
 TEST(ImaAdpcmEncoding, EveryBuildOfTheSearchGivesTheSameBytes) {
     const auto* avx2 = ima::Avx2SearchKernels();
@@ -181,13 +194,61 @@ TEST(ImaAdpcmEncoding, EveryBuildOfTheSearchGivesTheSameBytes) {
         const auto format = ReadImaAdpcmRecord(ImaAdpcmRecord(44100, channels, blockAlign));
         ASSERT_TRUE(format.has_value());
         for (const auto& input : {test::NoiseBytes(80000, 9), test::Int16Bytes(tone)}) {
-            ImaAdpcmEncoding portable(*format, ima::PortableSearchKernels());
-            ImaAdpcmEncoding fast(*format, *avx2);
-            const auto expected = ConvertAll(portable, input, 1 << 16);
-            ASSERT_FALSE(expected.empty());
-            EXPECT_EQ(ConvertAll(fast, input, 1 << 16), expected);
+            for (const auto quality : test::kQualities) {
+                SCOPED_TRACE(test::QualityName(quality));
+                ImaAdpcmEncoding portable(*format, quality, ima::PortableSearchKernels());
+                ImaAdpcmEncoding avx2Build(*format, quality, *avx2);
+                const auto expected = ConvertAll(portable, input, 1 << 16);
+                ASSERT_FALSE(expected.empty());
+                EXPECT_EQ(ConvertAll(avx2Build, input, 1 << 16), expected);
+            }
         }
     }
+}
+
+// The driver's encoding searches at the quality set when the conversion opens: each quality's
+// bytes are those of the encoding made with it, and the three searches differ on noise; the
+// wider the search, the closer the decode.
+TEST(ImaAdpcmEncoding, TheDriverEncodesAtTheQualitySetWhenItOpens) {
+    const auto format = ReadImaAdpcmRecord(ImaAdpcmRecord(8000, 2, 512));
+    ASSERT_TRUE(format.has_value());
+    const auto input = test::NoiseBytes(2 * 2 * 1017 * 16 * 4, 4);
+    std::vector<std::vector<uint8_t>> encoded;
+    std::vector<double> noise;
+    for (const auto quality : test::kQualities) {
+        SCOPED_TRACE(test::QualityName(quality));
+        std::unique_ptr<AcmConversion> encoder;
+        {
+            const test::ScopedEncoderQuality scope(quality);
+            encoder = Encoder(2, 512);
+        }
+        ImaAdpcmEncoding direct(*format, quality);
+        encoded.push_back(ConvertAll(*encoder, input, 1 << 16));
+        EXPECT_EQ(encoded.back(), ConvertAll(direct, input, 1 << 16));
+        const auto back = test::ToInt16(ConvertAll(*Decoder(2, 512), encoded.back(), 1 << 16));
+        const auto in = test::ToInt16(input);
+        double sum = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            sum += (static_cast<double>(in[i]) - back[i]) * (static_cast<double>(in[i]) - back[i]);
+        }
+        noise.push_back(sum);
+    }
+    EXPECT_NE(encoded[0], encoded[1]);
+    EXPECT_NE(encoded[1], encoded[2]);
+    EXPECT_GT(noise[0], noise[1]);
+    EXPECT_GT(noise[1], noise[2]);
+}
+
+// The quality is the setting thread's: a conversion another thread opens meanwhile searches at
+// that thread's own (the default), so controls running at once keep theirs.
+TEST(ImaAdpcmEncoding, TheQualityIsTheOpeningThreadsOwn) {
+    const auto input = test::NoiseBytes(2 * 2 * 1017 * 16, 5);
+    const auto standard = ConvertAll(*Encoder(2, 512), input, 1 << 16);
+    const test::ScopedEncoderQuality best(EncoderQuality::Best);
+    std::unique_ptr<AcmConversion> other;
+    std::thread([&] { other = Encoder(2, 512); }).join();
+    EXPECT_EQ(ConvertAll(*other, input, 1 << 16), standard);
+    EXPECT_NE(ConvertAll(*Encoder(2, 512), input, 1 << 16), standard);
 }
 
 } // namespace

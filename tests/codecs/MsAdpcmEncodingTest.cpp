@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "EncoderQualityScope.h"
 #include "MsAdpcmTestKit.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
@@ -83,110 +84,118 @@ std::vector<int16_t> Decode(AcmConversion& decoder, std::span<const uint8_t> dat
 // Silence stays silence, a signal only one pair predicts exactly comes back exactly (ramps,
 // with pair {512, -256} chosen for every block), and a tone comes back close.
 TEST(MsAdpcmEncoding, ReproducesWhatThePredictorsHoldAndComesCloseOnATone) {
-    const auto record = StandardMsAdpcmRecord(8000, 1);
-    auto codec = Open(record);
-    ASSERT_NE(codec.encoder, nullptr);
-    const std::vector<int16_t> silence(1500, 0);
-    EXPECT_EQ(Decode(*codec.decoder, Encode(*codec.encoder, silence)), silence);
+    test::ForEachQuality([&](EncoderQuality) {
+        const auto record = StandardMsAdpcmRecord(8000, 1);
+        auto codec = Open(record);
+        ASSERT_NE(codec.encoder, nullptr);
+        const std::vector<int16_t> silence(1500, 0);
+        EXPECT_EQ(Decode(*codec.decoder, Encode(*codec.encoder, silence)), silence);
 
-    std::vector<int16_t> ramps;
-    for (int b = 0; b < 3; ++b) {
-        for (int i = 0; i < 500; ++i) {
-            ramps.push_back(
-                static_cast<int16_t>((b == 1 ? 12000 : -12000) + (b == 1 ? -50 : 50) * i));
+        std::vector<int16_t> ramps;
+        for (int b = 0; b < 3; ++b) {
+            for (int i = 0; i < 500; ++i) {
+                ramps.push_back(
+                    static_cast<int16_t>((b == 1 ? 12000 : -12000) + (b == 1 ? -50 : 50) * i));
+            }
         }
-    }
-    const auto data = Encode(*codec.encoder, ramps);
-    ASSERT_EQ(data.size(), 3 * 256u);
-    for (std::size_t b = 0; b < 3; ++b) {
-        EXPECT_EQ(data[b * 256], 1) << b;
-    }
-    EXPECT_EQ(Decode(*codec.decoder, data), ramps);
+        const auto data = Encode(*codec.encoder, ramps);
+        ASSERT_EQ(data.size(), 3 * 256u);
+        for (std::size_t b = 0; b < 3; ++b) {
+            EXPECT_EQ(data[b * 256], 1) << b;
+        }
+        EXPECT_EQ(Decode(*codec.decoder, data), ramps);
 
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-        auto toneCodec = Open(StandardMsAdpcmRecord(44100, channels));
-        const auto tone = Tone(44100, channels, 440, 44100);
-        const auto back = Decode(*toneCodec.decoder, Encode(*toneCodec.encoder, tone));
-        ASSERT_GE(back.size(), tone.size());
-        EXPECT_GT(SnrDb(tone, back), 40.0) << channels;
-    }
+        for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            auto toneCodec = Open(StandardMsAdpcmRecord(44100, channels));
+            const auto tone = Tone(44100, channels, 440, 44100);
+            const auto back = Decode(*toneCodec.decoder, Encode(*toneCodec.encoder, tone));
+            ASSERT_GE(back.size(), tone.size());
+            EXPECT_GT(SnrDb(tone, back), 40.0) << channels;
+        }
+    });
 }
 
 // Each block holds its first two samples as they are, names a pair of the record and starts
 // with a step close to the one the previous block ended with, as a decoder adapts it: the step
 // settles over the frames before the block. The first block starts with 16.
 TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndStartsWithASettledStep) {
-    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-        SCOPED_TRACE(testing::Message() << channels << " channels");
-        const auto record = StandardMsAdpcmRecord(22050, channels);
-        const auto format = msadpcm::ReadMsAdpcmFormat(record);
-        auto codec = Open(record);
-        const auto input = Noise(6 * 1012u * channels, 6000, 0.7);
-        const auto data = Encode(*codec.encoder, input);
-        const std::size_t blockAlign = format->blockAlign;
-        ASSERT_EQ(data.size(), 6 * blockAlign);
-        std::vector<int32_t> step(channels, 16);
-        for (std::size_t b = 0; b < 6; ++b) {
-            SCOPED_TRACE(testing::Message() << "block " << b);
-            const auto block = std::span(data).subspan(b * blockAlign, blockAlign);
-            const std::size_t first = b * 1012u * channels;
-            for (std::size_t c = 0; c < channels; ++c) {
-                EXPECT_LT(block[c], 7);
-                const int32_t start = static_cast<int16_t>(ReadLE16(block, channels + 2 * c));
-                if (b == 0) {
-                    EXPECT_EQ(start, 16);
-                } else {
-                    EXPECT_GE(2 * start, step[c]);
-                    EXPECT_LE(start, 2 * step[c]);
+    test::ForEachQuality([&](EncoderQuality) {
+        for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels");
+            const auto record = StandardMsAdpcmRecord(22050, channels);
+            const auto format = msadpcm::ReadMsAdpcmFormat(record);
+            auto codec = Open(record);
+            const auto input = Noise(6 * 1012u * channels, 6000, 0.7);
+            const auto data = Encode(*codec.encoder, input);
+            const std::size_t blockAlign = format->blockAlign;
+            ASSERT_EQ(data.size(), 6 * blockAlign);
+            std::vector<int32_t> step(channels, 16);
+            for (std::size_t b = 0; b < 6; ++b) {
+                SCOPED_TRACE(testing::Message() << "block " << b);
+                const auto block = std::span(data).subspan(b * blockAlign, blockAlign);
+                const std::size_t first = b * 1012u * channels;
+                for (std::size_t c = 0; c < channels; ++c) {
+                    EXPECT_LT(block[c], 7);
+                    const int32_t start = static_cast<int16_t>(ReadLE16(block, channels + 2 * c));
+                    if (b == 0) {
+                        EXPECT_EQ(start, 16);
+                    } else {
+                        EXPECT_GE(2 * start, step[c]);
+                        EXPECT_LE(start, 2 * step[c]);
+                    }
+                    step[c] = start;
+                    EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 3 * channels + 2 * c)),
+                              input[first + channels + c]);
+                    EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 5 * channels + 2 * c)),
+                              input[first + c]);
                 }
-                step[c] = start;
-                EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 3 * channels + 2 * c)),
-                          input[first + channels + c]);
-                EXPECT_EQ(static_cast<int16_t>(ReadLE16(block, 5 * channels + 2 * c)),
-                          input[first + c]);
-            }
-            // The step after this block's codes, as a decoder adapts it.
-            const auto codes = block.subspan(7u * channels);
-            for (std::size_t i = 0; i < 1010u * channels; ++i) {
-                const auto nibble =
-                    static_cast<uint8_t>(i % 2 == 0 ? codes[i / 2] >> 4 : codes[i / 2] & 15);
-                int32_t& s = step[i % channels];
-                s = std::min(msadpcm::NextDelta(s, nibble), 32767);
+                // The step after this block's codes, as a decoder adapts it.
+                const auto codes = block.subspan(7u * channels);
+                for (std::size_t i = 0; i < 1010u * channels; ++i) {
+                    const auto nibble =
+                        static_cast<uint8_t>(i % 2 == 0 ? codes[i / 2] >> 4 : codes[i / 2] & 15);
+                    int32_t& s = step[i % channels];
+                    s = std::min(msadpcm::NextDelta(s, nibble), 32767);
+                }
             }
         }
-    }
+    });
 }
 
 // The last, partial block is the block of the input padded with silence.
 TEST(MsAdpcmEncoding, PadsTheLastBlockWithSilence) {
-    auto codec = Open(StandardMsAdpcmRecord(8000, 2));
-    const auto input = Noise(2 * 1250, 5000, 0.8);
-    auto padded = input;
-    padded.resize(2 * 1500, 0);
-    const auto data = Encode(*codec.encoder, input);
-    EXPECT_EQ(data.size(), 3 * 512u);
-    EXPECT_EQ(data, Encode(*codec.encoder, padded));
-    // A tail that is not even a whole frame is padded the same way.
-    auto oddTail = test::Int16Bytes(input);
-    oddTail.push_back(0);
-    codec.encoder->Reset();
-    EXPECT_EQ(test::ConvertAll(*codec.encoder, oddTail, 4096), data);
+    test::ForEachQuality([&](EncoderQuality) {
+        auto codec = Open(StandardMsAdpcmRecord(8000, 2));
+        const auto input = Noise(2 * 1250, 5000, 0.8);
+        auto padded = input;
+        padded.resize(2 * 1500, 0);
+        const auto data = Encode(*codec.encoder, input);
+        EXPECT_EQ(data.size(), 3 * 512u);
+        EXPECT_EQ(data, Encode(*codec.encoder, padded));
+        // A tail that is not even a whole frame is padded the same way.
+        auto oddTail = test::Int16Bytes(input);
+        oddTail.push_back(0);
+        codec.encoder->Reset();
+        EXPECT_EQ(test::ConvertAll(*codec.encoder, oddTail, 4096), data);
+    });
 }
 
 // The stream hands PCM in pieces of any size and destination buffers of a block or more; the
 // output is the one-call output, and after Reset the same input gives the same bytes again.
 TEST(MsAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
-    auto codec = Open(StandardMsAdpcmRecord(44100, 2));
-    const auto input = Noise(2 * 9000, 7000, 0.6);
-    const auto whole = Encode(*codec.encoder, input);
-    EXPECT_EQ(whole.size(), 5 * 2048u);
-    for (const auto& [dst, src] : {std::pair<std::size_t, std::size_t>{2048, 8144},
-                                   {2048 + 100, 10000},
-                                   {3 * 2048, 5 * 8144}}) {
-        SCOPED_TRACE(testing::Message() << "dst " << dst << ", src " << src);
-        EXPECT_EQ(Encode(*codec.encoder, input, dst, src), whole);
-    }
-    EXPECT_EQ(Encode(*Open(StandardMsAdpcmRecord(44100, 2)).encoder, input), whole);
+    test::ForEachQuality([&](EncoderQuality) {
+        auto codec = Open(StandardMsAdpcmRecord(44100, 2));
+        const auto input = Noise(2 * 9000, 7000, 0.6);
+        const auto whole = Encode(*codec.encoder, input);
+        EXPECT_EQ(whole.size(), 5 * 2048u);
+        for (const auto& [dst, src] : {std::pair<std::size_t, std::size_t>{2048, 8144},
+                                       {2048 + 100, 10000},
+                                       {3 * 2048, 5 * 8144}}) {
+            SCOPED_TRACE(testing::Message() << "dst " << dst << ", src " << src);
+            EXPECT_EQ(Encode(*codec.encoder, input, dst, src), whole);
+        }
+        EXPECT_EQ(Encode(*Open(StandardMsAdpcmRecord(44100, 2)).encoder, input), whole);
+    });
 }
 
 // Mid-stream the encoder takes whole blocks only, and only a group of them that its search codes
@@ -238,49 +247,51 @@ TEST(MsAdpcmEncoding, TakesWholeGroupsOfBlocksMidStreamAndSizesInBlocks) {
 // 2048-byte blocks at 8000 Hz, blocks of two samples, the header's, and blocks longer than the
 // runs over which the search sums in 32 bits.
 TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
-    const test::Pairs ten = {{-32768, -32768}, {256, 0},    {512, -256}, {0, 0},   {192, 64},
-                             {240, 0},         {460, -208}, {392, -232}, {128, 0}, {300, -60}};
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> record;
-        std::size_t blockAlign;
-        std::size_t samplesPerBlock;
-        uint8_t lowestPair;
-        uint8_t pairs;
-    };
-    const Case cases[] = {
-        {"one pair", AdpcmRecord(8000, 1, 256, 500, {{512, -256}}), 256, 500, 0, 1},
-        {"ten pairs", AdpcmRecord(8000, 1, 256, 500, ten), 256, 500, 1, 10},
-        {"300 of 500 samples", AdpcmRecord(8000, 1, 256, 300), 256, 300, 0, 7},
-        {"2048-byte blocks", AdpcmRecord(8000, 1, 2048, 4084), 2048, 4084, 0, 7},
-        {"blocks of the header alone", AdpcmRecord(8000, 1, 7, 2), 7, 2, 0, 7},
-        {"blocks of 39988 samples", AdpcmRecord(8000, 1, 20000, 39988), 20000, 39988, 0, 7},
-    };
-    const auto input = Noise(9000, 6000, 0.8);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto codec = Open(c.record);
-        ASSERT_NE(codec.encoder, nullptr);
-        const auto data = Encode(*codec.encoder, input);
-        const std::size_t blocks = (input.size() + c.samplesPerBlock - 1) / c.samplesPerBlock;
-        ASSERT_EQ(data.size(), blocks * c.blockAlign);
-        const std::size_t used = 7 + (c.samplesPerBlock - 1) / 2;
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const auto block = std::span(data).subspan(b * c.blockAlign, c.blockAlign);
-            EXPECT_GE(block[0], c.lowestPair);
-            EXPECT_LT(block[0], c.pairs);
-            EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(used), block.end(),
-                                    [](uint8_t x) { return x == 0; }));
+    test::ForEachQuality([&](EncoderQuality) {
+        const test::Pairs ten = {{-32768, -32768}, {256, 0},    {512, -256}, {0, 0},   {192, 64},
+                                 {240, 0},         {460, -208}, {392, -232}, {128, 0}, {300, -60}};
+        struct Case {
+            const char* what;
+            std::vector<uint8_t> record;
+            std::size_t blockAlign;
+            std::size_t samplesPerBlock;
+            uint8_t lowestPair;
+            uint8_t pairs;
+        };
+        const Case cases[] = {
+            {"one pair", AdpcmRecord(8000, 1, 256, 500, {{512, -256}}), 256, 500, 0, 1},
+            {"ten pairs", AdpcmRecord(8000, 1, 256, 500, ten), 256, 500, 1, 10},
+            {"300 of 500 samples", AdpcmRecord(8000, 1, 256, 300), 256, 300, 0, 7},
+            {"2048-byte blocks", AdpcmRecord(8000, 1, 2048, 4084), 2048, 4084, 0, 7},
+            {"blocks of the header alone", AdpcmRecord(8000, 1, 7, 2), 7, 2, 0, 7},
+            {"blocks of 39988 samples", AdpcmRecord(8000, 1, 20000, 39988), 20000, 39988, 0, 7},
+        };
+        const auto input = Noise(9000, 6000, 0.8);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto codec = Open(c.record);
+            ASSERT_NE(codec.encoder, nullptr);
+            const auto data = Encode(*codec.encoder, input);
+            const std::size_t blocks = (input.size() + c.samplesPerBlock - 1) / c.samplesPerBlock;
+            ASSERT_EQ(data.size(), blocks * c.blockAlign);
+            const std::size_t used = 7 + (c.samplesPerBlock - 1) / 2;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const auto block = std::span(data).subspan(b * c.blockAlign, c.blockAlign);
+                EXPECT_GE(block[0], c.lowestPair);
+                EXPECT_LT(block[0], c.pairs);
+                EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(used), block.end(),
+                                        [](uint8_t x) { return x == 0; }));
+            }
+            const auto back = Decode(*codec.decoder, data);
+            ASSERT_EQ(back.size(), blocks * c.samplesPerBlock);
+            EXPECT_GT(SnrDb(input, back), 15.0);
         }
-        const auto back = Decode(*codec.decoder, data);
-        ASSERT_EQ(back.size(), blocks * c.samplesPerBlock);
-        EXPECT_GT(SnrDb(input, back), 15.0);
-    }
+    });
 }
 
-// The AVX2 build of the searches gives the portable one's bytes, on music-like and full-scale
-// input, on pairs far from the standard ones and on blocks longer than the runs over which the
-// search sums in 32 bits.
+// The AVX2 build of the searches gives the portable one's bytes at every quality, on music-like and
+// full-scale input, on pairs far from the standard ones and on blocks longer than the runs over
+// which the search sums in 32 bits.
 TEST(MsAdpcmEncoding, EveryBuildOfTheSearchesGivesTheSameBytes) {
     const auto* avx2 = msadpcm::Avx2SearchKernels();
     if (avx2 == nullptr) {
@@ -297,11 +308,43 @@ TEST(MsAdpcmEncoding, EveryBuildOfTheSearchesGivesTheSameBytes) {
         SCOPED_TRACE(what);
         const auto format = msadpcm::ReadMsAdpcmFormat(record);
         for (const auto& input : {Noise(12000, 5000, 0.9), Noise(12000, 60000, 0.1, 7)}) {
-            msadpcm::MsAdpcmEncoding portable(*format, msadpcm::PortableSearchKernels());
-            msadpcm::MsAdpcmEncoding fast(*format, *avx2);
-            EXPECT_EQ(Encode(fast, input), Encode(portable, input));
+            for (const auto quality : test::kQualities) {
+                SCOPED_TRACE(test::QualityName(quality));
+                msadpcm::MsAdpcmEncoding portable(*format, quality,
+                                                  msadpcm::PortableSearchKernels());
+                msadpcm::MsAdpcmEncoding avx2Build(*format, quality, *avx2);
+                EXPECT_EQ(Encode(avx2Build, input), Encode(portable, input));
+            }
         }
     }
+}
+
+// The driver's encoding searches at the quality set when the conversion opens: each quality's
+// bytes are those of the encoding made with it; trying every pair comes closer than ranking the
+// pairs by prediction, and the trellis over every pair closer still.
+TEST(MsAdpcmEncoding, TheDriverEncodesAtTheQualitySetWhenItOpens) {
+    const auto record = StandardMsAdpcmRecord(22050, 2);
+    const auto format = msadpcm::ReadMsAdpcmFormat(record);
+    ASSERT_TRUE(format.has_value());
+    const auto input = Noise(2 * 1012 * 24, 9000, 0.5, 3);
+    std::vector<std::vector<uint8_t>> encoded;
+    std::vector<double> snr;
+    for (const auto quality : test::kQualities) {
+        SCOPED_TRACE(test::QualityName(quality));
+        std::unique_ptr<AcmConversion> encoder;
+        {
+            const test::ScopedEncoderQuality scope(quality);
+            encoder = Open(record).encoder;
+        }
+        msadpcm::MsAdpcmEncoding direct(*format, quality);
+        encoded.push_back(Encode(*encoder, input));
+        EXPECT_EQ(encoded.back(), Encode(direct, input));
+        snr.push_back(SnrDb(input, Decode(*Open(record).decoder, encoded.back())));
+    }
+    EXPECT_NE(encoded[0], encoded[1]);
+    EXPECT_NE(encoded[1], encoded[2]);
+    EXPECT_LT(snr[0], snr[1]);
+    EXPECT_LT(snr[1], snr[2]);
 }
 
 } // namespace

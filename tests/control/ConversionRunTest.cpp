@@ -319,5 +319,38 @@ TEST(ConversionRun, DitherOnlyWhenAskedFor) {
     EXPECT_GT(changed, rounded.size() / 10);
 }
 
+// The searching encoders work at the quality the control was given when its run opened them:
+// Default until set, each setting its own IMA ADPCM and Microsoft ADPCM data, and a setting
+// stays with the control for its later runs.
+TEST(ConversionRun, SearchQualityReachesTheAdpcmEncoders) {
+    TempDir dir;
+    for (const auto& [tag, format] : {std::pair{"IMA ADPCM", "11.025 kHz, 4 Bit, Stereo"},
+                                      std::pair{"Microsoft ADPCM", "11.025 kHz, 4 Bit, Stereo"}}) {
+        SCOPED_TRACE(tag);
+        cSonabrix control;
+        control.Init();
+        const auto run = [&](const std::string& name) {
+            control.SetFormat(tag, format);
+            control.SourceFile(test::Fixture("pcm_s16_stereo_11025.wav"));
+            control.Destination(dir.File(name));
+            EXPECT_EQ(control.ConvertX(), 0);
+            return test::DataOf(dir.File(name));
+        };
+        const auto unset = run("unset.wav");
+        control.SearchQuality(EncoderQuality::Fast);
+        const auto fast = run("fast.wav");
+        const auto fastAgain = run("fast-again.wav");
+        control.SearchQuality(EncoderQuality::Best);
+        const auto best = run("best.wav");
+        control.SearchQuality(EncoderQuality::Default);
+        const auto standard = run("default.wav");
+        EXPECT_EQ(unset, standard);
+        EXPECT_EQ(fast, fastAgain);
+        EXPECT_NE(fast, standard);
+        EXPECT_NE(best, standard);
+        EXPECT_NE(fast, best);
+    }
+}
+
 } // namespace
 } // namespace sonabrix

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "AdpcmSignals.h"
+#include "EncoderQualityScope.h"
 #include "InteropKit.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
@@ -90,29 +92,26 @@ TEST(ImaAdpcmInterop, AFileCutInsideABlockDecodesAsSoxDecodesIt) {
     }
 }
 
-struct Encoded {
-    std::string tool;
-    double snr = 0;
-};
+class ImaAdpcmSignals : public test::AdpcmSignalTest {};
 
-// Our encoder against the other tools' on the same 30-second music-like input: our files decode
-// in ffmpeg and sox without warnings, to the input's frames plus less than one block of silence,
-// sox's decode is ours bit for bit, and ffmpeg's decode of ours is at least as close to the
-// input as its decode of any other tool's file.
-TEST(ImaAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
+// Our encoder against the other tools' on every signal of the set, mono and stereo, in the
+// standard block of the rate: our file at every quality decodes in ffmpeg and sox without
+// warnings, to the input's frames plus less than one block of silence, and sox's decode is ours
+// bit for bit; ffmpeg's decode of the default's file is at least as close to the input as its
+// decode of any other tool's file (ffmpeg writing the same block, sox and libsndfile the blocks
+// they choose).
+TEST_P(ImaAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     ScopedDriverSet set(Drivers());
-    test::TempDir dir;
-    for (const auto& [rate, channels] : {std::pair<uint32_t, uint16_t>{44100, 2}, {8000, 1}}) {
-        SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
-        const auto input = test::MusicLike(30, rate, channels);
-        const auto in = dir.File("in.wav");
-        test::WriteFile(in, test::BuildRiff({test::PcmFmtChunk(rate, channels, 16),
-                                             MakeChunk("data", test::AsBytes(input))}));
-        const uint16_t blockAlign = ImaStandardBlockAlign(rate, channels);
-        const auto record = ImaAdpcmRecord(rate, channels, blockAlign);
-        const auto ours = dir.File("ours.wav");
+    const auto& signal = GetParam();
+    const uint32_t rate = signal.rate;
+    const uint16_t channels = signal.channels;
+    const auto& input = input_;
+    const uint16_t blockAlign = ImaStandardBlockAlign(rate, channels);
+    const auto record = ImaAdpcmRecord(rate, channels, blockAlign);
+    std::vector<int16_t> standard; // ffmpeg's decode of the default's file
+    test::ForEachQuality([&](EncoderQuality quality) {
+        const auto ours = dir_.File("ours.wav");
         ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
-
         std::string log;
         const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
         EXPECT_EQ(test::ToolWarnings(log), "");
@@ -124,27 +123,16 @@ TEST(ImaAdpcmInterop, EncodesCloserToTheInputThanTheOtherTools) {
         EXPECT_LT(ffmpeg.size(),
                   input.size() + ImaSamplesPerBlock(blockAlign, channels) * channels);
         EXPECT_EQ(test::FindChunk(ours, "data").size % blockAlign, 0u);
-
-        const double ourSnr = test::SnrDb(input, ffmpeg);
-        std::vector<Encoded> others;
-        const std::string commands[][2] = {
-            {"ffmpeg", "ffmpeg -nostdin -v error -y -i " + in + " -c:a adpcm_ima_wav "},
-            {"sox", "sox -D " + in + " -e ima-adpcm "},
-            {"libsndfile", "sndfile-convert -ima-adpcm " + in + " "}};
-        for (const auto& [tool, command] : commands) {
-            const auto out = dir.File(tool + ".wav");
-            ASSERT_EQ(test::RunCommand(command + out).status, 0) << command;
-            others.push_back({tool, test::SnrDb(input, test::AsSamples(test::FfmpegDecode(out)))});
+        if (quality == EncoderQuality::Default) {
+            standard = ffmpeg;
         }
-        std::printf("IMA ADPCM %u Hz %u ch, SNR of ffmpeg's decode: ours %.2f dB", rate, channels,
-                    ourSnr);
-        for (const auto& other : others) {
-            std::printf(", %s %.2f dB", other.tool.c_str(), other.snr);
-            EXPECT_GE(ourSnr, other.snr) << other.tool;
-        }
-        std::printf("\n");
-    }
+    });
+    test::ExpectAtLeastAsClose("IMA ADPCM " + signal.name, test::SnrDb(input, standard),
+                               test::PeerSnrs(test::AdpcmKind::Ima, in(), blockAlign, input, dir_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Set, ImaAdpcmSignals, testing::ValuesIn(test::AdpcmSignalCases()),
+                         test::SignalCaseName);
 
 } // namespace
 } // namespace sonabrix

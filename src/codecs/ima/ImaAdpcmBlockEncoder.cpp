@@ -12,19 +12,31 @@ int16_t SampleAt(std::span<const uint8_t> pcm, std::size_t index) {
 
 } // namespace
 
-ImaAdpcmBlockEncoder::ImaAdpcmBlockEncoder(const ImaAdpcmFormat& format,
+ImaAdpcmBlockEncoder::ImaAdpcmBlockEncoder(const ImaAdpcmFormat& format, EncoderQuality quality,
                                            const ima::SearchKernels& kernels)
-    : format_(format), kernels_(kernels), blocksPerGroup_(ima::kSearchLanes / format.channels),
-      samples_(kWarmup + format.samplesPerBlock), how_(samples_.size()),
-      codes_(format.samplesPerBlock), history_(kWarmup * format.channels) {}
+    : format_(format), kernels_(kernels), quality_(quality),
+      blocksPerGroup_(ima::kSearchLanes / format.channels),
+      samples_(kWarmup + format.samplesPerBlock), codes_(format.samplesPerBlock),
+      history_(kWarmup * format.channels) {
+    switch (quality_) {
+    case EncoderQuality::Fast:
+        how_.resize(samples_.size());
+        break;
+    case EncoderQuality::Default:
+        narrowHow_.resize(samples_.size());
+        break;
+    case EncoderQuality::Best:
+        wideHow_.resize(samples_.size());
+        break;
+    }
+}
 
 void ImaAdpcmBlockEncoder::Encode(std::span<const uint8_t> pcm, std::span<uint8_t> blocks) {
     const std::size_t count = blocks.size() / format_.blockAlign;
     for (std::size_t first = 0; first < count; first += blocksPerGroup_) {
         const std::size_t group = std::min(blocksPerGroup_, count - first);
         Fill(pcm, first, group);
-        kernels_.search(samples_, kWarmup, how_, startIndex_);
-        TraceBack();
+        Search();
         for (std::size_t j = 0; j < group; ++j) {
             WriteBlock(j * format_.channels,
                        blocks.subspan((first + j) * format_.blockAlign, format_.blockAlign));
@@ -67,6 +79,36 @@ void ImaAdpcmBlockEncoder::Fill(std::span<const uint8_t> pcm, std::size_t first,
             for (std::size_t t = 0; t < n; ++t) {
                 samples_[kWarmup + t][lane] = SampleAt(pcm, base + t * channels);
             }
+        }
+    }
+}
+
+void ImaAdpcmBlockEncoder::Search() {
+    switch (quality_) {
+    case EncoderQuality::Fast:
+        kernels_.search(samples_, kWarmup, how_, startIndex_);
+        TraceBack();
+        return;
+    case EncoderQuality::Default:
+        kernels_.narrowBeam(samples_, kWarmup, narrowHow_, startIndex_);
+        TraceBeam<ima::kNarrowBeam>(narrowHow_);
+        return;
+    case EncoderQuality::Best:
+        kernels_.wideBeam(samples_, kWarmup, wideHow_, startIndex_);
+        TraceBeam<ima::kWideBeam>(wideHow_);
+        return;
+    }
+}
+
+template <std::size_t Width>
+void ImaAdpcmBlockEncoder::TraceBeam(std::span<const ima::BeamHowRow<Width>> how) {
+    std::array<unsigned, ima::kSearchLanes> place{};
+    for (std::size_t k = format_.samplesPerBlock - 1; k > 0; --k) {
+        const auto& row = how[kWarmup + k];
+        for (std::size_t lane = 0; lane < ima::kSearchLanes; ++lane) {
+            const unsigned choice = row[place[lane]][lane];
+            codes_[k - 1][lane] = static_cast<uint8_t>(choice & 0x0F);
+            place[lane] = choice >> 4;
         }
     }
 }

@@ -1,13 +1,16 @@
 // Encodes 16-bit PCM into IMA ADPCM blocks, many block channels side by side through the search
-// kernel. A block starts with the step index that the search reaches over the frames just before
-// it, as if the index had carried on from the last block, so that blocks need not wait for each
-// other; the first block of a stream starts at index 0.
+// kernels: Fast keeps two paths per block channel, Default a beam of four, Best a beam of eight
+// (see ImaAdpcmSearch.h). A block starts with the step index that the search reaches over the
+// frames just before it, as if the index had carried on from the last block, so that blocks need
+// not wait for each other; the first block of a stream starts at index 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include <sonabrix/EncoderQuality.h>
 
 #include "codecs/ima/ImaAdpcmFormat.h"
 #include "codecs/ima/ImaAdpcmSearch.h"
@@ -17,7 +20,7 @@ namespace sonabrix {
 class ImaAdpcmBlockEncoder {
 public:
     explicit ImaAdpcmBlockEncoder(
-        const ImaAdpcmFormat& format,
+        const ImaAdpcmFormat& format, EncoderQuality quality = EncoderQuality::Default,
         const ima::SearchKernels& kernels = ima::SearchKernelsForThisProcessor());
 
     // Encodes whole blocks: samplesPerBlock interleaved frames of pcm for each blockAlign bytes
@@ -32,8 +35,12 @@ public:
 private:
     // Lays out blocks [first, first + count) of pcm in the lanes, each after its warm-up.
     void Fill(std::span<const uint8_t> pcm, std::size_t first, std::size_t count);
+    // Runs the quality's search over the lanes and traces every lane's best path back.
+    void Search();
     // The codes of every lane's best path, traced back through how_.
     void TraceBack();
+    // The same through a beam search's rows, from place 0 at the end.
+    template <std::size_t Width> void TraceBeam(std::span<const ima::BeamHowRow<Width>> how);
     // The header and the codes of the block whose channels are the lanes from lane0 on.
     void WriteBlock(std::size_t lane0, std::span<uint8_t> block) const;
     // Keeps the last kWarmup frames of what came before and pcm.
@@ -41,9 +48,12 @@ private:
 
     ImaAdpcmFormat format_;
     const ima::SearchKernels& kernels_;
+    EncoderQuality quality_;
     std::size_t blocksPerGroup_;
     std::vector<ima::SampleRow> samples_; // per step the lanes' samples, the warm-up first
-    std::vector<ima::HowRow> how_;
+    std::vector<ima::HowRow> how_;        // the search's working rows, of the quality's shape
+    std::vector<ima::BeamHowRow<ima::kNarrowBeam>> narrowHow_;
+    std::vector<ima::BeamHowRow<ima::kWideBeam>> wideHow_;
     std::array<int32_t, ima::kSearchLanes> startIndex_{};
     std::vector<std::array<uint8_t, ima::kSearchLanes>> codes_; // per sample the lanes' codes
     std::vector<int16_t> history_; // the frames before, interleaved, the latest last

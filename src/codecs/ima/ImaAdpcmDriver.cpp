@@ -1,7 +1,9 @@
 #include "codecs/ima/ImaAdpcmDriver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
+#include "codecs/EncoderQualitySetting.h"
 #include "codecs/ima/ImaAdpcmDecoding.h"
 #include "codecs/ima/ImaAdpcmEncoding.h"
 #include "codecs/ima/ImaAdpcmFormat.h"
@@ -28,7 +30,9 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
     const auto to = ReadImaAdpcmRecord(destination);
     if (to && ReadWaveFormat(destination).wFormatTag == WAVE_FORMAT_IMA_ADPCM &&
         IsPcm16(source, to->rate, to->channels)) {
-        return [format = *to] { return std::make_unique<ImaAdpcmEncoding>(format); };
+        return [format = *to, quality = CurrentEncoderQuality()] {
+            return std::make_unique<ImaAdpcmEncoding>(format, quality);
+        };
     }
     return {};
 }
@@ -43,7 +47,8 @@ ImaAdpcmDriver::ImaAdpcmDriver()
                     .licensing = kSonabrixLicence,
                     .features = "Decodes IMA ADPCM blocks of any consistent size to 16-bit PCM "
                                 "by the IMA recommended arithmetic, and encodes 16-bit PCM with "
-                                "a two-path search over the codes, mono and stereo."},
+                                "a beam search over the codes (two, five or eight paths by the "
+                                "quality), mono and stereo."},
           .tags = {{WAVE_FORMAT_IMA_ADPCM, "IMA ADPCM", kImaRecordSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, StandardFormat},
           .plan = Plan,

@@ -4,9 +4,10 @@
 
 namespace sonabrix {
 
-ImaAdpcmEncoding::ImaAdpcmEncoding(const ImaAdpcmFormat& format, const ima::SearchKernels& kernels)
+ImaAdpcmEncoding::ImaAdpcmEncoding(const ImaAdpcmFormat& format, EncoderQuality quality,
+                                   const ima::SearchKernels& kernels)
     : BlockStream(format.PcmBlockBytes(), format.blockAlign), format_(format),
-      encoder_(format, kernels), padded_(format.PcmBlockBytes()) {}
+      encoder_(format, quality, kernels), padded_(format.PcmBlockBytes()) {}
 
 std::size_t ImaAdpcmEncoding::ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) {
     auto pcm = in;

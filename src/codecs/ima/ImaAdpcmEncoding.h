@@ -12,7 +12,7 @@ namespace sonabrix {
 class ImaAdpcmEncoding final : public BlockStream {
 public:
     explicit ImaAdpcmEncoding(
-        const ImaAdpcmFormat& format,
+        const ImaAdpcmFormat& format, EncoderQuality quality = EncoderQuality::Default,
         const ima::SearchKernels& kernels = ima::SearchKernelsForThisProcessor());
 
 private:

@@ -1,7 +1,7 @@
-// The IMA ADPCM encoder's search, sixteen chains at a time: each lane codes one channel of one
-// block with two paths, the best so far and a runner-up, so that a code which looked best can
-// still lose to one whose step size serves the following samples better. Every lane
-// reconstructs exactly as the decoder does.
+// The IMA ADPCM encoder's searches, sixteen chains at a time: each lane codes one channel of one
+// block with several paths, so that a code which looked best can still lose to one whose step
+// size serves the following samples better: two (the best so far and a runner-up), or a beam
+// of kNarrowBeam or kWideBeam. Every lane reconstructs exactly as the decoder does.
 #pragma once
 
 #include <array>
@@ -15,6 +15,13 @@ namespace sonabrix::ima {
 inline constexpr std::size_t kSearchLanes = 16;
 using SampleRow = std::array<int32_t, kSearchLanes>;
 using HowRow = std::array<uint16_t, kSearchLanes>;
+// The beam searches' widths: the paths each lane keeps.
+inline constexpr std::size_t kNarrowBeam = 5;
+inline constexpr std::size_t kWideBeam = 8;
+// Per step, per path place and lane how the path got there: the code in bits 0 to 3, the place
+// of the path it came from in bits 4 to 6.
+template <std::size_t Width>
+using BeamHowRow = std::array<std::array<uint8_t, kSearchLanes>, Width>;
 
 // A lane's first `warmup` samples only settle its step index, as if it carried on from them: the
 // search starts again at sample `warmup` (the block's header sample) with the index they leave.
@@ -25,6 +32,14 @@ struct SearchKernels {
     // from the runner-up; startIndex: the step index each lane's block starts with.
     void (*search)(std::span<const SampleRow> samples, std::size_t warmup, std::span<HowRow> how,
                    std::array<int32_t, kSearchLanes>& startIndex);
+    // The beam searches of kNarrowBeam and kWideBeam paths, in the same shape; each lane's best
+    // path ends in place 0.
+    void (*narrowBeam)(std::span<const SampleRow> samples, std::size_t warmup,
+                       std::span<BeamHowRow<kNarrowBeam>> how,
+                       std::array<int32_t, kSearchLanes>& startIndex);
+    void (*wideBeam)(std::span<const SampleRow> samples, std::size_t warmup,
+                     std::span<BeamHowRow<kWideBeam>> how,
+                     std::array<int32_t, kSearchLanes>& startIndex);
 };
 
 // Plain C++, for every processor.

@@ -74,22 +74,25 @@ template <class Ops> struct SearchKernel {
                 eighth + (step & b2) + (half & b1) + (quarter & b0)};
     }
 
-    // Takes sample x. The best path tries the two levels around x, the runner-up the code of the
-    // recommended encoder; the two cheapest distinct states go on.
-    static void Step(V& best, V& second, V& secondCost, V x, std::span<uint16_t, 8> how) {
-        const V index = IndexOf(best);
+    struct Candidate {
+        V cost, state;
+    };
+
+    // The two levels around x from a path at cost 0, the nearer first: the largest magnitude
+    // whose level does not pass x less step / 8, and the level above it (one magnitude up,
+    // carrying through its set bits; at the largest magnitude the one below instead, and
+    // under the smallest level the smallest of the other sign).
+    static std::array<Candidate, 2> LeaderCandidates(V state, V x) {
+        const V index = IndexOf(state);
         const V step = Ops::Gather(kStepSizes.data(), index);
         const V half = step >> 1;
         const V quarter = step >> 2;
         const V eighth = step >> 3;
-        const V sample = SampleOf(best);
+        const V sample = SampleOf(state);
         const V d = x - sample;
         const V negative = d >> 31;
         const V beyond = Ops::Abs(d) - eighth;
         const Quantised q = Quantise(beyond, step, half, quarter, eighth);
-        // The level above q's: one magnitude up, carrying through its set bits; at the largest
-        // magnitude the one below instead, and under the smallest level the smallest of the
-        // other sign.
         const V under = beyond >> 31;
         const V top = q.b0 & q.b1 & q.b2;
         const V up =
@@ -106,23 +109,35 @@ template <class Ops> struct SearchKernel {
             Pack(nearSample, NextIndex(index, q.magnitude), q.magnitude | (negative & 8));
         const V otherState =
             Pack(otherSample, NextIndex(index, otherMagnitude), otherMagnitude | (otherSign & 8));
-        // A, the nearer of the two, and B.
         const V nearFirst = ~(nearCost > otherCost);
-        const V costA = Ops::Select(nearFirst, nearCost, otherCost);
-        const V stateA = Ops::Select(nearFirst, nearState, otherState);
-        const V costB = Ops::Select(nearFirst, otherCost, nearCost);
-        const V stateB = Ops::Select(nearFirst, otherState, nearState);
+        return {Candidate{Ops::Select(nearFirst, nearCost, otherCost),
+                          Ops::Select(nearFirst, nearState, otherState)},
+                Candidate{Ops::Select(nearFirst, otherCost, nearCost),
+                          Ops::Select(nearFirst, otherState, nearState)}};
+    }
 
-        const V index1 = IndexOf(second);
-        const V step1 = Ops::Gather(kStepSizes.data(), index1);
-        const V sample1 = SampleOf(second);
-        const V d1 = x - sample1;
-        const V negative1 = d1 >> 31;
-        const Quantised q1 = Quantise(Ops::Abs(d1), step1, step1 >> 1, step1 >> 2, step1 >> 3);
-        const V sampleC = Clamp(sample1 + Signed(q1.level, negative1), kMinSample, kMaxSample);
-        const V costC = Ops::Min(secondCost + Squared(x - sampleC), kCostCaps);
-        const V stateC = Pack(sampleC, NextIndex(index1, q1.magnitude),
-                              q1.magnitude | (negative1 & 8) | kFromRunnerUp);
+    // The recommended encoder's code from a path of the given cost; `from` goes into its how
+    // bits.
+    static Candidate Follower(V state, V cost, V x, V from) {
+        const V index = IndexOf(state);
+        const V step = Ops::Gather(kStepSizes.data(), index);
+        const V sample = SampleOf(state);
+        const V d = x - sample;
+        const V negative = d >> 31;
+        const Quantised q = Quantise(Ops::Abs(d), step, step >> 1, step >> 2, step >> 3);
+        const V next = Clamp(sample + Signed(q.level, negative), kMinSample, kMaxSample);
+        return {Ops::Min(cost + Squared(x - next), kCostCaps),
+                Pack(next, NextIndex(index, q.magnitude), q.magnitude | (negative & 8) | from)};
+    }
+
+    // Takes sample x. The best path tries the two levels around x, the runner-up the code of the
+    // recommended encoder; the two cheapest distinct states go on.
+    static void Step(V& best, V& second, V& secondCost, V x, std::span<uint16_t, 8> how) {
+        // A, the nearer of the two, B, and C.
+        const auto [a, b] = LeaderCandidates(best, x);
+        const auto [costA, stateA] = a;
+        const auto [costB, stateB] = b;
+        const auto [costC, stateC] = Follower(second, secondCost, x, kFromRunnerUp);
 
         // A, being nearer than B, or C leads; the cheaper of B and the other of A and C
         // follows, unless it only repeats the leader's state.
@@ -178,7 +193,103 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    static constexpr SearchKernels kKernels = {&Search};
+    // The beam search: Width paths, the cheapest of which (the leader, kept in place 0) tries
+    // the two levels around each sample and every other path the recommended encoder's code;
+    // of those Width + 1 candidates the cheapest Width go on, a follower that joins the
+    // leader's state dropped. A state's how bits hold the code and the place of the path it
+    // came from.
+    static constexpr V kBeamHowBits = Same(0x7F);
+    template <std::size_t Width> struct Beam {
+        std::array<V, Width> state, cost; // place 0 leads, at cost 0
+    };
+
+    template <std::size_t Width> static Beam<Width> StartBeam(V x, V index) {
+        Beam<Width> b;
+        b.state.fill(Pack(x, index, kZero));
+        // The copies cost the most, so that the first candidates take their places.
+        b.cost.fill(kCostCaps);
+        b.cost[0] = kZero;
+        return b;
+    }
+
+    template <std::size_t Width>
+    static void BeamStep(Beam<Width>& b, V x,
+                         std::span<std::array<uint8_t, kSearchLanes>, Width> how,
+                         std::size_t half) {
+        const auto lead = LeaderCandidates(b.state[0], x);
+        Beam<Width> n;
+        n.state[0] = lead[0].state;
+        n.cost[0] = lead[0].cost;
+        for (std::size_t i = 1; i < Width; ++i) {
+            const Candidate c =
+                Follower(b.state[i], b.cost[i], x, Same(static_cast<int32_t>(i) << 4));
+            // A path that has joined the leader's would only repeat its steps.
+            n.state[i] = c.state;
+            n.cost[i] = Ops::Select(SameState(c.state, lead[0].state), kCostCaps, c.cost);
+        }
+        // The leader's other way takes the place of the costliest follower when it costs no
+        // more and differs from the leader's first.
+        V worst = n.cost[1];
+        for (std::size_t i = 2; i < Width; ++i) {
+            worst = Ops::Max(worst, n.cost[i]);
+        }
+        V open = ~(lead[1].cost > worst) & ~SameState(lead[1].state, lead[0].state);
+        for (std::size_t i = 1; i < Width; ++i) {
+            const V here = open & (n.cost[i] == worst);
+            n.state[i] = Ops::Select(here, lead[1].state, n.state[i]);
+            n.cost[i] = Ops::Select(here, lead[1].cost, n.cost[i]);
+            open = open & ~here;
+        }
+        // The cheapest path leads: it changes places with place 0.
+        V least = n.cost[0];
+        for (std::size_t i = 1; i < Width; ++i) {
+            least = Ops::Min(least, n.cost[i]);
+        }
+        V unmoved = ~(n.cost[0] == least);
+        for (std::size_t i = 1; i < Width; ++i) {
+            const V here = unmoved & (n.cost[i] == least);
+            const V state0 = n.state[0];
+            const V cost0 = n.cost[0];
+            n.state[0] = Ops::Select(here, n.state[i], state0);
+            n.cost[0] = Ops::Select(here, n.cost[i], cost0);
+            n.state[i] = Ops::Select(here, state0, n.state[i]);
+            n.cost[i] = Ops::Select(here, cost0, n.cost[i]);
+            unmoved = unmoved & ~here;
+        }
+        for (std::size_t i = 0; i < Width; ++i) {
+            n.cost[i] = n.cost[i] - least;
+            Ops::StoreLowBytes(n.state[i] & kBeamHowBits,
+                               std::span(how[i]).subspan(half * 8).template first<8>());
+        }
+        b = n;
+    }
+
+    template <std::size_t Width>
+    static void BeamSearch(std::span<const SampleRow> samples, std::size_t warmup,
+                           std::span<std::array<std::array<uint8_t, kSearchLanes>, Width>> how,
+                           std::array<int32_t, kSearchLanes>& startIndex) {
+        auto a = StartBeam<Width>(Load<0>(samples[0]), kZero);
+        auto b = StartBeam<Width>(Load<1>(samples[0]), kZero);
+        for (std::size_t t = 1; t < samples.size(); ++t) {
+            if (t == warmup) {
+                // The block starts again from its header sample with the leader's index.
+                const V indexA = IndexOf(a.state[0]);
+                const V indexB = IndexOf(b.state[0]);
+                const auto storedA = Ops::Store(indexA);
+                const auto storedB = Ops::Store(indexB);
+                std::copy_n(storedA.begin(), 8, startIndex.begin());
+                std::copy_n(storedB.begin(), 8, startIndex.begin() + 8);
+                a = StartBeam<Width>(Load<0>(samples[warmup]), indexA);
+                b = StartBeam<Width>(Load<1>(samples[warmup]), indexB);
+                continue;
+            }
+            BeamStep<Width>(a, Load<0>(samples[t]), how[t], 0);
+            BeamStep<Width>(b, Load<1>(samples[t]), how[t], 1);
+        }
+    }
+
+    static constexpr SearchKernels kKernels = {&Search, &BeamSearch<kNarrowBeam>,
+                                               &BeamSearch<kWideBeam>};
 };
 
 } // namespace sonabrix::ima

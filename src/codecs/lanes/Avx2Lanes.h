@@ -109,6 +109,18 @@ struct Avx2Ops {
     static V Min(V a, V b) { return W(_mm256_min_epi32(M(a), M(b))); }
     static V Max(V a, V b) { return W(_mm256_max_epi32(M(a), M(b))); }
     static V Abs(V a) { return W(_mm256_abs_epi32(M(a))); }
+    // a / b rounded toward zero, and to the nearest whole number (halves away from zero),
+    // through a single-precision division; |a| and b below 2^24, b above 0.
+    static V Quotient(V a, V b) {
+        return W(
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(M(a)), _mm256_cvtepi32_ps(M(b)))));
+    }
+    static V NearestQuotient(V a, V b) {
+        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(M(a)), _mm256_cvtepi32_ps(M(b)));
+        const __m256 half =
+            _mm256_or_ps(_mm256_and_ps(q, _mm256_set1_ps(-0.0F)), _mm256_set1_ps(0.5F));
+        return W(_mm256_cvttps_epi32(_mm256_add_ps(q, half)));
+    }
     static V Select(V mask, V a, V b) { return W(_mm256_blendv_epi8(M(b), M(a), M(mask))); }
     static V MultiplyAddPairs(V a, V b) { return W(_mm256_madd_epi16(M(a), M(b))); }
     // The high 16 bits of each lane from `high`, the low 16 from `low`.

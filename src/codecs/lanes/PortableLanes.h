@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -94,6 +95,17 @@ struct PortableOps {
             x = x < 0 ? -x : x;
         }
         return a;
+    }
+    static V Quotient(V a, V b) {
+        return V::Map(a, b, [](int32_t x, int32_t y) {
+            return static_cast<int32_t>(static_cast<float>(x) / static_cast<float>(y));
+        });
+    }
+    static V NearestQuotient(V a, V b) {
+        return V::Map(a, b, [](int32_t x, int32_t y) {
+            const float q = static_cast<float>(x) / static_cast<float>(y);
+            return static_cast<int32_t>(q + std::copysign(0.5F, q));
+        });
     }
     static V Select(V mask, V a, V b) { return (a & mask) | (b & ~mask); }
     static V MultiplyAddPairs(V a, V b) {

@@ -1,7 +1,9 @@
 #include "codecs/msadpcm/MsAdpcmDriver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
+#include "codecs/EncoderQualitySetting.h"
 #include "codecs/msadpcm/MsAdpcmBlockEncoder.h"
 #include "codecs/msadpcm/MsAdpcmDecoding.h"
 #include "codecs/msadpcm/MsAdpcmEncoding.h"
@@ -34,8 +36,8 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
     auto to = msadpcm::ReadMsAdpcmFormat(destination);
     if (to && ReadWaveFormat(destination).wFormatTag == WAVE_FORMAT_ADPCM &&
         msadpcm::MsAdpcmBlockEncoder::CanEncode(*to) && IsPcm16(source, to->rate, to->channels)) {
-        return [format = std::move(*to)] {
-            return std::make_unique<msadpcm::MsAdpcmEncoding>(format);
+        return [format = std::move(*to), quality = CurrentEncoderQuality()] {
+            return std::make_unique<msadpcm::MsAdpcmEncoding>(format, quality);
         };
     }
     return {};
@@ -50,9 +52,11 @@ MsAdpcmDriver::MsAdpcmDriver()
                     .copyright = kSonabrixCopyright,
                     .licensing = kSonabrixLicence,
                     .features = "Decodes Microsoft ADPCM blocks of any consistent size and "
-                                "coefficient set to 16-bit PCM, and encodes 16-bit PCM choosing "
-                                "the predictor of every block by trial and the codes by a "
-                                "two-path search, mono and stereo."},
+                                "coefficient set to 16-bit PCM, and encodes 16-bit PCM, mono and "
+                                "stereo, with a two-path trellis over the codes and the predictor "
+                                "of every block chosen by the quality: by how well each pair "
+                                "predicts, by a trial coding with every pair, or by the trellis "
+                                "with every pair."},
           .tags = {{WAVE_FORMAT_ADPCM, "Microsoft ADPCM", kRecordSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, StandardFormat},
           .plan = Plan,

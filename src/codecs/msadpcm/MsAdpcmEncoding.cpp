@@ -11,9 +11,10 @@ uint32_t PcmBlockBytes(const MsAdpcmFormat& format) {
 
 } // namespace
 
-MsAdpcmEncoding::MsAdpcmEncoding(MsAdpcmFormat format, const SearchKernels& kernels)
-    : BlockStream(PcmBlockBytes(format), format.blockAlign), encoder_(std::move(format), kernels),
-      padded_(PcmBlockBytes(encoder_.Format())) {}
+MsAdpcmEncoding::MsAdpcmEncoding(MsAdpcmFormat format, EncoderQuality quality,
+                                 const SearchKernels& kernels)
+    : BlockStream(PcmBlockBytes(format), format.blockAlign),
+      encoder_(std::move(format), kernels, quality), padded_(PcmBlockBytes(encoder_.Format())) {}
 
 std::size_t MsAdpcmEncoding::ConvertBlock(std::span<const uint8_t> in, std::span<uint8_t> out) {
     auto pcm = in;

@@ -12,7 +12,7 @@ namespace sonabrix::msadpcm {
 
 class MsAdpcmEncoding final : public BlockStream {
 public:
-    explicit MsAdpcmEncoding(MsAdpcmFormat format,
+    explicit MsAdpcmEncoding(MsAdpcmFormat format, EncoderQuality quality = EncoderQuality::Default,
                              const SearchKernels& kernels = SearchKernelsForThisProcessor());
 
 private:

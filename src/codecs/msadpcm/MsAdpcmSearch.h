@@ -1,8 +1,9 @@
-// The encoder's searches, sixteen lanes at a time, each lane one channel of one block: the sums
-// that rank the coefficient pairs by how well they predict the samples, a greedy encoding that
-// settles a step, and a trellis that keeps the two best code paths of each lane. The encodings
-// reconstruct exactly as the decoder does, so the chosen codes decode to the samples the trellis
-// measured.
+// The encoder's searches, sixteen lanes at a time, each lane one channel of one block tried with
+// one coefficient pair: the sums that rank the pairs by how well they predict the samples, a
+// greedy encoding that settles a step and measures how close a pair codes the block, and a
+// trellis that keeps two distinct code paths of each lane, the leading one trying two codes and
+// the following one its nearest. The trellis reconstructs exactly as the decoder does, so the
+// chosen codes decode to the samples it measured.
 #pragma once
 
 #include <array>
@@ -14,6 +15,8 @@ namespace sonabrix::msadpcm {
 
 // Eight blocks of two lanes each, as two vectors of eight.
 inline constexpr std::size_t kSearchLanes = 16;
+// The most sets of lanes that one greedy call codes side by side.
+inline constexpr std::size_t kMaxGreedySets = 3;
 using SampleRow = std::array<int32_t, kSearchLanes>;
 using LaneValues = std::array<int32_t, kSearchLanes>;
 using LaneErrors = std::array<uint64_t, kSearchLanes>;
@@ -28,6 +31,7 @@ struct LanePairs {
 struct GreedyLanes {
     LanePairs pairs;
     LaneValues delta{}; // in: the step each lane starts with; out: the step after its last sample
+    LaneErrors error{}; // out: the squared error of the coding, differences capped at 11585
 };
 
 // What every lane's samples x[n] after the header's two give, summed over those n: x[n]^2,
@@ -63,8 +67,12 @@ struct SearchKernels {
     void (*lay)(const PcmBlocks& blocks, std::size_t channels, std::span<SampleRow> rows);
     // The sums of every lane over rows.
     void (*correlate)(std::span<const SampleRow> rows, LaneCorrelations& sums);
-    // Codes every lane over rows, from its starting step, with the nearest code each time.
+    // Codes every lane over rows, from its starting step, with the nearest code each time, as
+    // a trial: its prediction may differ from the decoder's by one (see GreedyStep).
     void (*greedy)(std::span<const SampleRow> rows, GreedyLanes& lanes);
+    // The same for one to kMaxGreedySets sets of lanes over as many rows each, side by side.
+    void (*greedyMany)(std::span<const std::span<const SampleRow>> rows,
+                       std::span<GreedyLanes* const> lanes);
     // Codes every lane over rows: codes receives, lane after lane, the best path's code of each
     // sample after the header's two; how (a row per such sample) is working room.
     void (*trellis)(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,

@@ -19,14 +19,16 @@ namespace sonabrix::msadpcm {
 template <class Ops> struct SearchKernel {
     using V = typename Ops::V;
 
-    // Sample errors are capped here, so that a path's error, relative to the better path of its
-    // lane, stays below 2^27 and with the next error's square within 32 bits: the worse path
-    // is never further behind than the better path's other candidate, one square.
+    // Sample errors are capped here, so that each square stays below 2^27; a path's error
+    // relative to the better path of its lane is held below 2^28, so that with the next
+    // error's square it stays within 32 bits.
     static constexpr int32_t kDifferenceCap = 11585;
+    static constexpr int32_t kFarthestBehind = 1 << 28;
     // The error of the copy a lane starts with besides its live path: above any of the live
     // path's first candidates, so that it loses at once.
     static constexpr int32_t kLosingError = 1 << 27;
-    // The better paths' errors are summed in 32 bits over at most this many samples at a time.
+    // Errors are summed in 32 bits over at most this many samples at a time: 15 squares below
+    // 2^27 stay below 2^31.
     static constexpr std::size_t kErrorRun = 15;
 
     // Constants live in memory, so that registers stay free for the loop-carried values.
@@ -36,13 +38,17 @@ template <class Ops> struct SearchKernel {
     static constexpr V kLow16 = Same(0xFFFF);
     static constexpr V kMinSample = Same(-32768);
     static constexpr V kMaxSample = Same(32767);
-    static constexpr V kEight = Same(8);
     static constexpr V kSeven = Same(7);
     static constexpr V kOne = Same(1);
-    static constexpr V kLargestFactorStep = Same(768 - 230);
+    static constexpr V kLowestCode = Same(-8);
+    static constexpr V kSix = Same(6);
     static constexpr V kMinDeltas = Same(kMinDelta);
     static constexpr V kMaxDeltas = Same(kMaxDelta);
     static constexpr V kDifferenceCaps = Same(kDifferenceCap);
+    static constexpr V kFarthestBehinds = Same(kFarthestBehind);
+    // Where a candidate comes from, in bit 4 of its state: the leading path or the following.
+    static constexpr V kFromLeader = Same(0);
+    static constexpr V kFromFollower = Same(1 << 4);
 
     // Lanes 0 to 7 of sixteen, or 8 to 15.
     template <std::size_t Half> static V Load(const std::array<int32_t, kSearchLanes>& row) {
@@ -70,28 +76,15 @@ template <class Ops> struct SearchKernel {
 
     static V ClampSample(V r) { return Ops::Min(Ops::Max(r, kMinSample), kMaxSample); }
 
-    // The nearest code magnitude of |e| / delta from twice |e|: 0 to 7, to 8 when e < 0.
-    static V NearestMagnitude(V twiceAbs, V delta, V negative) {
-        const V d2 = delta + delta;
-        const V d4 = d2 + d2;
-        const V d8 = d4 + d4;
-        const V d7 = d8 - delta;
-        const V d9 = d8 + delta;
-        // Each threshold (2k - 1) x delta not reached counts -1.
-        const V below = (delta > twiceAbs) + (delta + d2 > twiceAbs) + (delta + d4 > twiceAbs) +
-                        (d7 > twiceAbs) + (d9 > twiceAbs) + (d9 + d2 > twiceAbs) +
-                        (d9 + d4 > twiceAbs) + ((d8 + d7 > twiceAbs) | ~negative);
-        return below + kEight;
-    }
-
-    static V NextDeltas(V delta, V magnitude) {
-        static constexpr V kFactors = Ops::Make({230, 230, 230, 230, 307, 409, 512, 614});
-        const V factor =
-            Ops::Permute(kFactors, magnitude) + ((magnitude > kSeven) & kLargestFactorStep);
-        return Ops::Min(Ops::Max((delta * factor) >> 8, kMinDeltas), kMaxDeltas);
-    }
-
     static V Signed(V magnitude, V negative) { return (magnitude ^ negative) - negative; }
+
+    static V ClampCode(V code) { return Ops::Min(Ops::Max(code, kLowestCode), kSeven); }
+
+    // The code nearest e / delta, halves away from zero, within -8 to 7. The quotient is taken in
+    // single precision, whose rounding only a step of 2^21 or more could move across a whole number
+    // or a half; such a step never comes out of 16-bit samples, and either way the code is a valid
+    // one.
+    static V NearestCode(V e, V delta) { return ClampCode(Ops::NearestQuotient(e, delta)); }
 
     static void StoreRow(SampleRow& row, V low, V high) {
         Ops::Store(low, Part<0>(row));
@@ -134,35 +127,82 @@ template <class Ops> struct SearchKernel {
 
     struct Greedy {
         V coefficients, samples, delta; // pairs: newer sample in the low 16 bits
+        V errors;                       // the squared errors of the current run
     };
 
     template <std::size_t Half>
     static Greedy StartGreedy(const GreedyLanes& lanes, std::span<const SampleRow> rows) {
-        return {PairsOf<Half>(lanes.pairs), HeaderOf<Half>(rows), Load<Half>(lanes.delta)};
+        return {PairsOf<Half>(lanes.pairs), HeaderOf<Half>(rows), Load<Half>(lanes.delta),
+                Ops::Splat(0)};
     }
 
+    // A trial's step: the prediction's sum is divided by 256 rounding down, where the decoder
+    // truncates toward zero. The sample may then differ from the decoder's by one, which ranks
+    // the pairs and settles a step as well, for less work; the codes kept come from the trellis.
     static void GreedyStep(Greedy& g, V x) {
-        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(g.samples, g.coefficients));
-        const V e = x - p;
-        const V negative = e >> 31;
-        const V abs = Ops::Abs(e);
-        const V magnitude = NearestMagnitude(abs + abs, g.delta, negative);
-        const V r = ClampSample(p + Signed(magnitude * g.delta, negative));
+        const V p = Ops::MultiplyAddPairs(g.samples, g.coefficients) >> 8;
+        const V code = NearestCode(x - p, g.delta);
+        const V r = ClampSample(p + code * g.delta);
+        const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
+        g.errors += Ops::MultiplyAddPairs(difference, difference);
         g.samples = Ops::CombinePair(g.samples << 16, r);
-        g.delta = NextDeltas(g.delta, magnitude);
+        g.delta = NextDeltaOfCode(g.delta, code);
+    }
+
+    template <std::size_t Half> static void FinishGreedy(const Greedy& g, GreedyLanes& lanes) {
+        const auto delta = Ops::Store(g.delta);
+        std::copy(delta.begin(), delta.end(), lanes.delta.begin() + Half * 8);
+    }
+
+    // Sets of lanes coded side by side, so that while one waits for its last sample another's
+    // work goes on; all sets have as many rows.
+    template <std::size_t Sets>
+    static void GreedySets(std::array<std::span<const SampleRow>, Sets> rows,
+                           std::array<GreedyLanes*, Sets> lanes) {
+        std::array<Greedy, 2 * Sets> g{};
+        for (std::size_t k = 0; k < Sets; ++k) {
+            g[2 * k] = StartGreedy<0>(*lanes[k], rows[k]);
+            g[2 * k + 1] = StartGreedy<1>(*lanes[k], rows[k]);
+            lanes[k]->error.fill(0);
+        }
+        const std::size_t count = rows[0].size();
+        for (std::size_t from = 2; from < count; from += kErrorRun) {
+            const std::size_t to = std::min(count, from + kErrorRun);
+            for (std::size_t n = from; n < to; ++n) {
+                for (std::size_t k = 0; k < Sets; ++k) {
+                    GreedyStep(g[2 * k], Load<0>(rows[k][n]));
+                    GreedyStep(g[2 * k + 1], Load<1>(rows[k][n]));
+                }
+            }
+            for (std::size_t k = 0; k < Sets; ++k) {
+                TakeErrors<0>(g[2 * k].errors, lanes[k]->error);
+                TakeErrors<1>(g[2 * k + 1].errors, lanes[k]->error);
+                g[2 * k].errors = g[2 * k + 1].errors = Ops::Splat(0);
+            }
+        }
+        for (std::size_t k = 0; k < Sets; ++k) {
+            FinishGreedy<0>(g[2 * k], *lanes[k]);
+            FinishGreedy<1>(g[2 * k + 1], *lanes[k]);
+        }
     }
 
     static void GreedyCode(std::span<const SampleRow> rows, GreedyLanes& lanes) {
-        Greedy a = StartGreedy<0>(lanes, rows);
-        Greedy b = StartGreedy<1>(lanes, rows);
-        for (std::size_t n = 2; n < rows.size(); ++n) {
-            GreedyStep(a, Load<0>(rows[n]));
-            GreedyStep(b, Load<1>(rows[n]));
+        GreedySets<1>({rows}, {&lanes});
+    }
+
+    static void GreedyMany(std::span<const std::span<const SampleRow>> rows,
+                           std::span<GreedyLanes* const> lanes) {
+        switch (rows.size()) {
+        case 1:
+            GreedySets<1>({rows[0]}, {lanes[0]});
+            return;
+        case 2:
+            GreedySets<2>({rows[0], rows[1]}, {lanes[0], lanes[1]});
+            return;
+        default:
+            GreedySets<3>({rows[0], rows[1], rows[2]}, {lanes[0], lanes[1], lanes[2]});
+            return;
         }
-        const auto low = Ops::Store(a.delta);
-        const auto high = Ops::Store(b.delta);
-        std::copy(low.begin(), low.end(), lanes.delta.begin());
-        std::copy(high.begin(), high.end(), lanes.delta.begin() + 8);
     }
 
     // Sums of products of two samples are kept as the sums of each product's low 16 bits and of
@@ -253,78 +293,83 @@ template <class Ops> struct SearchKernel {
                 (r << 16) | parent | (code & kLow4)};
     }
 
-    // A path's two ways on: the code of |e| / delta rounded down, and the one above it (below
-    // it when the rounded-down code is already the largest).
-    template <int32_t Second>
-    static std::array<Candidate, 2> Candidates(V coefficients, const Path& path, V x) {
-        static constexpr V kParent = Same(Second << 4);
+    // The leading path's two ways on: the code of |e| / delta rounded down, and the one above it
+    // (below it when the rounded-down code is already the largest). The quotient is taken in
+    // single precision, as NearestCode says.
+    static std::array<Candidate, 2> LeaderCandidates(V coefficients, const Path& path, V x) {
         const V d = path.delta;
         const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
         const V e = x - p;
         const V negative = e >> 31;
-        const V above = Ops::Abs(e) + kOne;
-        // The multiples of delta that |e| reaches, -1 each; 8 x delta only counts below zero.
-        const V d2 = d + d;
-        const V d4 = d2 + d2;
-        const V d8 = d4 + d4;
-        const V r1 = above > d;
-        const V r2 = above > d2;
-        const V r3 = above > d2 + d;
-        const V r4 = above > d4;
-        const V r5 = above > d4 + d;
-        const V r6 = above > d4 + d2;
-        const V r7 = above > d8 - d;
-        const V r8 = (above > d8) & negative;
-        const V floor = Ops::Splat(0) - (((r1 + r2) + (r3 + r4)) + ((r5 + r6) + (r7 + r8)));
+        // The largest magnitude is 7 above zero, 8 below.
+        const V largest = kSeven - negative;
+        const V floor = Ops::Min(Ops::Quotient(Ops::Abs(e), d), largest);
         // The other code is one magnitude away: down at the largest, else up; `away` is that
         // direction times the sign of e, as a mask for minus.
-        const V away = negative ^ Ops::SelectNegative(negative, r8, r7);
+        const V away = negative ^ (floor == largest);
         const V code = Signed(floor, negative);
         const V unclamped = p + Signed(floor * d, negative);
-        return {MakeCandidate(x, unclamped, code, path.error, kParent),
+        return {MakeCandidate(x, unclamped, code, path.error, kFromLeader),
                 MakeCandidate(x, unclamped + Signed(d, away), code + (away | kOne), path.error,
-                              kParent)};
+                              kFromLeader)};
     }
 
-    // The path that a chosen candidate makes, from the second path where fromSecond.
-    static Path Follow(const Path& first, const Path& second, V fromSecond, V state, V error) {
+    // The following path's one way on: the nearest code.
+    static Candidate FollowerCandidate(V coefficients, const Path& path, V x) {
+        const V d = path.delta;
+        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
+        const V code = NearestCode(x - p, d);
+        return MakeCandidate(x, p + code * d, code, path.error, kFromFollower);
+    }
+
+    // The path that a chosen candidate makes: from the second path where its state says so.
+    static Path Follow(const Path& first, const Path& second, V state, V error) {
+        const V fromSecond = state << 27;
         const V samples = Ops::SelectNegative(fromSecond, second.samples, first.samples);
         const V delta = Ops::SelectNegative(fromSecond, second.delta, first.delta);
         return {Ops::CombinePair(samples << 16, state >> 16), NextDeltaOfCode(delta, state), error};
     }
 
+    // The leading path tries the two codes around its sample, the following path its nearest;
+    // of the three the cheapest leads and the next follows, the earlier among equals (the
+    // leader's rounded-down code, then its other, then the follower's), unless the next only
+    // repeats the leader's samples and step: then the third follows.
     [[gnu::always_inline]] static void TrellisStep(TrellisState& t, V x,
                                                    std::span<uint8_t, 8> howFirst,
                                                    std::span<uint8_t, 8> howSecond) {
-        const auto a = Candidates<0>(t.coefficients, t.first, x);
-        const auto b = Candidates<1>(t.coefficients, t.second, x);
-        // The two smallest errors of the four, the earlier among equals (the first path's before
-        // the second's, the rounded-down code before the other): each path's two in order, then
-        // the smaller of the first's lower and the second's higher, and of the first's higher
-        // and the second's lower.
+        const auto a = LeaderCandidates(t.coefficients, t.first, x);
+        const Candidate f = FollowerCandidate(t.coefficients, t.second, x);
         const V aSwap = a[0].error > a[1].error;
         const V aLowError = Ops::Min(a[0].error, a[1].error);
         const V aHighError = Ops::Max(a[0].error, a[1].error);
         const V aLow = Ops::SelectNegative(aSwap, a[1].state, a[0].state);
         const V aHigh = Ops::SelectNegative(aSwap, a[0].state, a[1].state);
-        const V bSwap = b[0].error > b[1].error;
-        const V bLowError = Ops::Min(b[0].error, b[1].error);
-        const V bHighError = Ops::Max(b[0].error, b[1].error);
-        const V bLow = Ops::SelectNegative(bSwap, b[1].state, b[0].state);
-        const V bHigh = Ops::SelectNegative(bSwap, b[0].state, b[1].state);
-        const V firstFromB = aLowError > bHighError;
-        const V secondFromB = aHighError > bLowError;
-        const V firstState = Ops::SelectNegative(firstFromB, bHigh, aLow);
-        const V secondState = Ops::SelectNegative(secondFromB, bLow, aHigh);
-        const V firstError = Ops::Min(aLowError, bHighError);
-        const V secondError = Ops::Min(aHighError, bLowError);
-        const V best = Ops::Min(firstError, secondError);
-        t.errors += best;
-        const Path first = Follow(t.first, t.second, firstFromB, firstState, firstError - best);
-        t.second = Follow(t.first, t.second, secondFromB, secondState, secondError - best);
-        t.first = first;
+        const V fLeads = aLowError > f.error;
+        const V fSecond = ~fLeads & (aHighError > f.error);
+        const V firstState = Ops::SelectNegative(fLeads, f.state, aLow);
+        const V firstError = Ops::SelectNegative(fLeads, f.error, aLowError);
+        const V secondState =
+            Ops::SelectNegative(fLeads, aLow, Ops::SelectNegative(fSecond, f.state, aHigh));
+        const V secondError = Ops::SelectNegative(
+            fLeads, aLowError, Ops::SelectNegative(fSecond, f.error, aHighError));
+        const V thirdFromF = ~(fLeads | fSecond);
+        const V thirdState = Ops::SelectNegative(thirdFromF, f.state, aHigh);
+        const V thirdError = Ops::SelectNegative(thirdFromF, f.error, aHighError);
+        const Path first = Follow(t.first, t.second, firstState, firstError);
+        Path second = Follow(t.first, t.second, secondState, secondError);
+        const Path third = Follow(t.first, t.second, thirdState, thirdError);
+        // A second path that repeats the first would follow it for good.
+        const V repeats = (first.samples == second.samples) & (first.delta == second.delta);
+        second.samples = Ops::SelectNegative(repeats, third.samples, second.samples);
+        second.delta = Ops::SelectNegative(repeats, third.delta, second.delta);
+        second.error = Ops::SelectNegative(repeats, third.error, second.error);
+        // The first is the cheaper: its error is the lane's best.
+        t.errors += first.error;
+        t.first = {first.samples, first.delta, Ops::Splat(0)};
+        t.second = {second.samples, second.delta,
+                    Ops::Min(second.error - first.error, kFarthestBehinds)};
         Ops::StoreLowBytes(firstState, howFirst);
-        Ops::StoreLowBytes(secondState, howSecond);
+        Ops::StoreLowBytes(Ops::SelectNegative(repeats, thirdState, secondState), howSecond);
     }
 
     template <std::size_t Half>
@@ -361,24 +406,12 @@ template <class Ops> struct SearchKernel {
         return choice & kLow4;
     }
 
-    // Eight of the lanes, from the first sample to the last and back.
+    // Eight of the lanes traced back through the codes and paths how stored, from the path
+    // the end of the trellis chose: the last samples one by one, then eight at a time, each
+    // lane's codes stored in turn.
     template <std::size_t Half>
-    static void TrellisHalf(std::span<const SampleRow> rows, TrellisLanes& lanes,
-                            std::span<HowRow> how, std::span<uint8_t> codes) {
-        const std::size_t count = rows.size() - 2;
-        TrellisState t = StartTrellis<Half>(rows, lanes);
-        for (std::size_t from = 0; from < count; from += kErrorRun) {
-            const std::size_t to = std::min(count, from + kErrorRun);
-            for (std::size_t n = from; n < to; ++n) {
-                HowRow& h = how[n];
-                TrellisStep(t, Load<Half>(rows[n + 2]), Part<Half>(h.first), Part<Half>(h.second));
-            }
-            TakeErrors<Half>(t.errors, lanes.error);
-            t.errors = Ops::Splat(0);
-        }
-        // Traced back through the codes and paths it stored: the last samples one by one, then
-        // eight at a time, each lane's codes stored in turn.
-        V path = FinishTrellis<Half>(t, lanes.error);
+    static void TraceBack(V path, std::span<const HowRow> how, std::span<uint8_t> codes) {
+        const std::size_t count = how.size();
         std::size_t n = count;
         for (; n % 8 != 0; --n) {
             const auto code = Ops::Store(TraceStep<Half>(how[n - 1], path));
@@ -399,14 +432,31 @@ template <class Ops> struct SearchKernel {
         }
     }
 
+    // Both halves of the lanes side by side, from the first sample to the last and back.
     static void Trellis(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,
                         std::span<uint8_t> codes) {
         lanes.error.fill(0);
-        TrellisHalf<0>(rows, lanes, how, codes);
-        TrellisHalf<1>(rows, lanes, how, codes);
+        const std::size_t count = rows.size() - 2;
+        TrellisState a = StartTrellis<0>(rows, lanes);
+        TrellisState b = StartTrellis<1>(rows, lanes);
+        for (std::size_t from = 0; from < count; from += kErrorRun) {
+            const std::size_t to = std::min(count, from + kErrorRun);
+            for (std::size_t n = from; n < to; ++n) {
+                HowRow& h = how[n];
+                TrellisStep(a, Load<0>(rows[n + 2]), Part<0>(h.first), Part<0>(h.second));
+                TrellisStep(b, Load<1>(rows[n + 2]), Part<1>(h.first), Part<1>(h.second));
+            }
+            TakeErrors<0>(a.errors, lanes.error);
+            TakeErrors<1>(b.errors, lanes.error);
+            a.errors = b.errors = Ops::Splat(0);
+        }
+        const auto used = std::span<const HowRow>(how).first(count);
+        TraceBack<0>(FinishTrellis<0>(a, lanes.error), used, codes);
+        TraceBack<1>(FinishTrellis<1>(b, lanes.error), used, codes);
     }
 
-    static constexpr SearchKernels kKernels = {&Lay, &Correlate, &GreedyCode, &Trellis};
+    static constexpr SearchKernels kKernels = {&Lay, &Correlate, &GreedyCode, &GreedyMany,
+                                               &Trellis};
 };
 
 } // namespace sonabrix::msadpcm
