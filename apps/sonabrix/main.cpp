@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "BatchCommand.h"
 #include "Commands.h"
 
 namespace {
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "Convert a generated sample into every tag's format");
     demo->add_option("DIR", demoDir, "Folder for the files (default: a new temporary folder)");
 
+    BatchOptions batch;
+    auto* b = AddBatchCommand(app, batch);
+
     try {
         app.parse(argc, argv);
         tags.mode = ParseModes(modeText);
@@ -110,6 +114,9 @@ int main(int argc, char** argv) {
     }
     if (c->parsed()) {
         return Convert(convert);
+    }
+    if (b->parsed()) {
+        return Batch(batch);
     }
     if (info->parsed()) {
         return Info(infoFile, infoJson);

@@ -106,6 +106,10 @@ public:
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
     // own, also while others convert at once on other threads.
     void Dither(bool value);
+    // Beyond the members above: true, the default, makes a cancelled run complete the shorter
+    // file it has written and put it in the destination's place; false makes it discard that
+    // file, so that the destination stays as it was, as after a failure.
+    void KeepCancelledOutput(bool value);
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

@@ -71,8 +71,9 @@ struct cSonabrix::Impl final : cCallback {
     std::string Destination;
     int32_t ConvertStartFromSec = 0;
     int32_t ConvertLengthSec = 0;
-    bool WriteHeader = true; // given to the encoder at every run
-    bool Dither = false;     // TPDF dither where a run reduces the bit depth
+    bool WriteHeader = true;         // given to the encoder at every run
+    bool Dither = false;             // TPDF dither where a run reduces the bit depth
+    bool KeepCancelledOutput = true; // a cancelled run's shorter file replaces the destination
 
     Catalogue Codecs;
     SourceTag IdentifiedTag; // of the source opened last; empty until one is found

@@ -89,6 +89,10 @@ void cSonabrix::Dither(bool value) {
     impl_->Dither = value;
 }
 
+void cSonabrix::KeepCancelledOutput(bool value) {
+    impl_->KeepCancelledOutput = value;
+}
+
 std::vector<uint8_t> cSonabrix::OutputFormat() const {
     const auto record = impl_->TheEncoder().FormatRecord();
     return {record.begin(), record.end()};
