@@ -1,24 +1,27 @@
-// A large zero-filled byte buffer whose untouched pages cost no resident memory: calloc hands
-// out fresh, already-zero pages for big sizes instead of writing zeros into them.
+// A large zero-filled byte buffer whose untouched pages cost no resident memory. A big one is a
+// mapping of fresh zero pages of its own, released to the system when it goes: calloc would do
+// the same only for a while, since the allocator raises its threshold for mappings as big
+// blocks are freed, and then hands out reused memory that it must fill with zeros, so that a
+// process converting file after file would write and keep every byte of every buffer.
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <span>
 
 namespace sonabrix {
 
+// How a ZeroedBuffer's memory goes back.
+struct ZeroedRelease {
+    std::size_t mapped = 0; // the length of the mapping; 0 for a block of the allocator
+    void operator()(uint8_t* p) const;
+};
+
 class ZeroedBuffer {
 public:
     ZeroedBuffer() = default;
-    explicit ZeroedBuffer(std::size_t size)
-        : data_(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1))), size_(size) {
-        if (!data_) {
-            throw std::bad_alloc();
-        }
-    }
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit ZeroedBuffer(std::size_t size);
 
     std::span<uint8_t> span() { return {data_.get(), size_}; }
     std::span<const uint8_t> span() const { return {data_.get(), size_}; }
@@ -26,10 +29,7 @@ public:
     std::size_t size() const { return size_; }
 
 private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t, Free> data_;
+    std::unique_ptr<uint8_t, ZeroedRelease> data_;
     std::size_t size_ = 0;
 };
 
