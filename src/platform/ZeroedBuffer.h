@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace sonabrix {
 
@@ -22,6 +23,14 @@ public:
     ZeroedBuffer() = default;
     // Throws std::bad_alloc when the memory cannot be had.
     explicit ZeroedBuffer(std::size_t size);
+    // A buffer moved from is empty.
+    ZeroedBuffer(ZeroedBuffer&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+    ZeroedBuffer& operator=(ZeroedBuffer&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
 
     std::span<uint8_t> span() { return {data_.get(), size_}; }
     std::span<const uint8_t> span() const { return {data_.get(), size_}; }
