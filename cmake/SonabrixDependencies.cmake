@@ -1,6 +1,7 @@
-# The libraries that the static library sonabrix links privately. Its hosts link them too, so
+# The libraries that both libraries link privately. Hosts of the static one link them too, so
 # these lists feed the build, the installed CMake package (which ships this file) and the
-# pkg-config file: the pkg-config modules go in its Requires, the plain libraries in its Libs.
+# pkg-config file: the pkg-config modules go in its Requires.private, the plain libraries in
+# its Libs.private.
 set(SONABRIX_PKG_MODULES soxr lame libmpg123)
 # Libraries without a pkg-config file on Debian, as library name and header: libgsm.
 set(SONABRIX_PLAIN_LIBRARIES gsm)

@@ -1,15 +1,18 @@
-# What `cmake --install` puts under the prefix: the static library, the public headers, the
-# CMake package (find_package(Sonabrix) -> Sonabrix::sonabrix) and the pkg-config file. Both
-# packages are relocatable: they find the prefix from where they are installed.
+# What `cmake --install` puts under the prefix: the shared and the static library, the public
+# headers, the CMake package (find_package(Sonabrix) -> Sonabrix::sonabrix, the shared library,
+# and Sonabrix::sonabrix_static) and the pkg-config file. Both packages are relocatable: they
+# find the prefix from where they are installed.
 include(CMakePackageConfigHelpers)
 
 set(SONABRIX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Sonabrix)
 
-install(TARGETS sonabrix EXPORT SonabrixTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS sonabrix_shared EXPORT SonabrixTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS sonabrix EXPORT SonabrixStaticTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/sonabrix
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT SonabrixTargets NAMESPACE Sonabrix:: DESTINATION ${SONABRIX_CMAKE_DIR})
+install(EXPORT SonabrixStaticTargets NAMESPACE Sonabrix:: DESTINATION ${SONABRIX_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/SonabrixConfig.cmake.in
     ${PROJECT_BINARY_DIR}/SonabrixConfig.cmake INSTALL_DESTINATION ${SONABRIX_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/SonabrixConfigVersion.cmake
@@ -20,10 +23,9 @@ install(FILES
         ${CMAKE_CURRENT_LIST_DIR}/SonabrixDependencies.cmake
     DESTINATION ${SONABRIX_CMAKE_DIR})
 
-# The pkg-config file. The library is static, so its hosts always link its dependencies and
-# the C++ runtime it was compiled against: the modules go in Requires, not Requires.private,
-# the plain libraries and the runtime in Libs, so that a plain `pkg-config --libs` is enough
-# even for a C host.
+# The pkg-config file. `pkg-config --libs sonabrix` links the shared library, which brings its
+# own dependencies; `--static` adds what the static library needs besides: the modules of
+# Requires.private, the plain libraries and the C++ runtime it was compiled against.
 set(SONABRIX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH SONABRIX_PC_PREFIX /prefix/${SONABRIX_PC_DIR} /prefix)
 string(REGEX REPLACE "/$" "" SONABRIX_PC_PREFIX ${SONABRIX_PC_PREFIX})

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "MetadataOptions.h"
+
 namespace sonabrix::cli {
 
 inline constexpr int kExitOk = 0;
@@ -29,6 +31,7 @@ struct ConvertOptions {
     bool raw = false;
     bool events = false;
     bool quiet = false;
+    MetadataOptions metadata;
 };
 
 struct TagsOptions {

@@ -12,6 +12,7 @@
 #include "CommandSink.h"
 #include "Commands.h"
 #include "FormatSelection.h"
+#include "MetadataReport.h"
 #include "ProgressBar.h"
 #include "TerminalChooser.h"
 
@@ -147,6 +148,7 @@ int Convert(const ConvertOptions& o) {
     control.ConvertStartFromSec(o.start);
     control.ConvertLengthSec(o.length);
     control.WriteWAVHeader(!o.raw);
+    ApplyMetadataOptions(control, o.metadata);
 
     sink.jsonEvents = o.events;
     const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
@@ -169,6 +171,10 @@ int Convert(const ConvertOptions& o) {
     RunMessageLoop();
     if (progress) {
         progress->Finish();
+    }
+    // What of the source's metadata could not be carried, once the run has read it.
+    if (!o.metadata.none && (sink.done || sink.aborted)) {
+        PrintMetadataWarnings(control.Metadata());
     }
     if (sink.failed) {
         return kExitFailed;

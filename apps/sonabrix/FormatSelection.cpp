@@ -3,22 +3,6 @@
 #include <sonabrix/Names.h>
 
 namespace sonabrix::cli {
-namespace {
-
-// The tag a user means by `name`: the one called exactly so, else the last whose name contains
-// it, as the control's own search would take it.
-std::optional<std::string> MeantTag(const std::vector<std::string>& tags, const std::string& name) {
-    NameSearch search(name);
-    std::optional<std::string> found;
-    for (const auto& t : tags) {
-        if (search.Takes(t)) {
-            found = t;
-        }
-    }
-    return found;
-}
-
-} // namespace
 
 std::optional<ChosenFormat> SelectByNames(cSonabrix& control, CommandSink& sink,
                                           const std::string& tagName,
@@ -31,7 +15,8 @@ std::optional<ChosenFormat> SelectByNames(cSonabrix& control, CommandSink& sink,
         control.GetTags(1, rate, channels, 16, ACM_SUGGEST);
     }
     const std::vector<std::string> tags = sink.tags;
-    const auto tag = MeantTag(tags, tagName);
+    // The tag a user means: the one called exactly so, else the last whose name contains it.
+    const auto tag = PickName(tags, tagName);
     if (!tag) {
         PrintError(1,
                    "no installed tag matches \"" + tagName + "\" (list them with: sonabrix tags)");

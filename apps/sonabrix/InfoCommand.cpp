@@ -1,4 +1,4 @@
-// sonabrix info: the facts of a source file.
+// sonabrix info: the facts of a source file and its metadata.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -6,6 +6,7 @@
 
 #include "CommandSink.h"
 #include "Commands.h"
+#include "MetadataReport.h"
 
 namespace sonabrix::cli {
 
@@ -30,14 +31,18 @@ int Info(const std::string& file, bool json) {
         {"tag_number", control.Info_TagNumber()},
         {"tag_name", control.Info_NameTag()},
     };
+    const SourceMetadata metadata = control.Metadata();
     if (json) {
-        std::printf("%s\n", facts.dump(2).c_str());
+        nlohmann::ordered_json all = facts;
+        all["metadata"] = MetadataJson(metadata);
+        std::printf("%s\n", all.dump(2).c_str());
         return kExitOk;
     }
     for (const auto& [key, value] : facts.items()) {
         std::printf("%s: %s\n", key.c_str(),
                     value.is_string() ? value.get<std::string>().c_str() : value.dump().c_str());
     }
+    PrintMetadata(metadata);
     return kExitOk;
 }
 

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     c->add_flag("--raw", convert.raw, "Write the encoded data only, without a WAV header");
     c->add_flag("--events", convert.events, "One JSON line per event on standard output");
     c->add_flag("--quiet", convert.quiet, "No progress bar");
+    AddMetadataOptions(*c, convert.metadata);
 
     std::string infoFile;
     bool infoJson = false;

@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include <sonabrix/Export.h>
+
 namespace sonabrix {
 
-class AutomationError : public std::runtime_error {
+class SONABRIX_API AutomationError : public std::runtime_error {
 public:
     AutomationError(int32_t number, const std::string& description)
         : std::runtime_error(description), number_(number) {}

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/Export.h>
+
 namespace sonabrix {
 
 // One entry of the dialog.
@@ -26,6 +28,6 @@ using FormatChooser = std::function<std::optional<std::size_t>(const std::string
 
 // Installs the chooser for the whole process and returns the previous one; an empty function
 // removes it, after which the dialog is always cancelled.
-FormatChooser SetFormatChooser(FormatChooser chooser);
+SONABRIX_API FormatChooser SetFormatChooser(FormatChooser chooser);
 
 } // namespace sonabrix

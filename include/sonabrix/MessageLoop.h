@@ -3,12 +3,14 @@
 // loop calls DoEvents from it.
 #pragma once
 
+#include <sonabrix/Export.h>
+
 namespace sonabrix {
 
 // Dispatches every task and timer tick waiting and due on this thread's loop, then returns.
-void DoEvents();
+SONABRIX_API void DoEvents();
 // Dispatches on this thread's loop until QuitMessageLoop is called from inside it.
-void RunMessageLoop();
-void QuitMessageLoop();
+SONABRIX_API void RunMessageLoop();
+SONABRIX_API void QuitMessageLoop();
 
 } // namespace sonabrix

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <sonabrix/AutomationError.h>
+#include <sonabrix/Export.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
+#include <sonabrix/Metadata.h>
 
 namespace sonabrix {
 
@@ -47,7 +49,7 @@ enum class EventNumber : int32_t {
 
 // Receives the control's events, synchronously on the control's thread. Every event does
 // nothing unless overridden.
-class cSonabrixEvents {
+class SONABRIX_API cSonabrixEvents {
 public:
     virtual ~cSonabrixEvents() = default;
     virtual void Progress(int32_t /*lPercent*/) {}
@@ -59,7 +61,7 @@ public:
     virtual void TagFormats(const std::string& /*sTagFormat*/) {}
 };
 
-class cSonabrix {
+class SONABRIX_API cSonabrix {
 public:
     cSonabrix();
     ~cSonabrix();
@@ -110,6 +112,18 @@ public:
     // file it has written and put it in the destination's place; false makes it discard that
     // file, so that the destination stays as it was, as after a failure.
     void KeepCancelledOutput(bool value);
+
+    // Beyond the members above, the metadata: what the source opened last holds beside its
+    // audio, which a run carries into its output (error 91 before a source is opened).
+    SourceMetadata Metadata() const;
+    // Sets an INFO field for the next runs: the source's fields of this id give way to this
+    // value, or it is added; an empty value writes the field not at all. Fields are written as
+    // the bytes of `value`. Error 5 for an id that is not four printable ASCII characters.
+    void SetInfoField(const std::string& id, const std::string& value);
+    // false makes the next runs write none of the source's metadata, only the fields set with
+    // SetInfoField (and the fact chunk a format other than PCM needs); true, the default,
+    // carries it.
+    void KeepMetadata(bool value);
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

@@ -7,30 +7,6 @@
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
-namespace {
-
-// The GUID of the Ambisonic B-format subformats after their first two bytes (the tag, PCM or
-// float), as stored.
-constexpr std::array<uint8_t, 14> kAmbisonicSuffix = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
-                                                      0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
-constexpr std::size_t kSubFormatAt = 24;
-
-} // namespace
-
-uint16_t SubFormatTag(std::span<const uint8_t> record) {
-    const uint16_t tag = EffectiveFormatTag(record);
-    if (tag != WAVE_FORMAT_EXTENSIBLE || record.size() < kWaveFormatSize + kExtensibleExtra ||
-        ReadWaveFormat(record).cbSize < kExtensibleExtra) {
-        return tag;
-    }
-    const auto suffix = record.subspan(kSubFormatAt + 2, kAmbisonicSuffix.size());
-    const uint16_t sub = ReadLE16(record, kSubFormatAt);
-    if (std::ranges::equal(suffix, kAmbisonicSuffix) &&
-        (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)) {
-        return sub;
-    }
-    return tag;
-}
 
 uint32_t StandardChannelMask(uint16_t channels) {
     // Front left and right, centre, LFE, back left and right, side left and right; back centre.
@@ -46,6 +22,7 @@ std::vector<uint8_t> SampleRecord(uint16_t tag, uint32_t rate, uint16_t channels
     return MakeExtensibleSampleRecord(rate, channels, bits, tag,
                                       mask != 0 ? mask : StandardChannelMask(channels));
 }
+
 uint32_t NearestRate(uint32_t rate, std::span<const uint32_t> rates) {
     const auto distance = [rate](uint32_t x) { return x > rate ? x - rate : rate - x; };
     uint32_t best = rates.front();

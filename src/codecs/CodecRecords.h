@@ -42,12 +42,6 @@ struct CodecShape {
 std::optional<CodecShape> SuggestedShape(std::span<const uint8_t> source,
                                          std::span<const uint32_t> rates = kCodecRates);
 
-// The tag a record's samples are: wFormatTag, or for WAVE_FORMAT_EXTENSIBLE the tag its subformat
-// names, the Ambisonic B-format PCM and float subformats counting as PCM and float;
-// WAVE_FORMAT_EXTENSIBLE for a subformat of neither form or a record too short for one; 0 for a
-// record shorter than 18 bytes.
-uint16_t SubFormatTag(std::span<const uint8_t> record);
-
 // The speaker positions a file of `channels` channels without a mask is taken to have (the
 // WAVEFORMATEXTENSIBLE layouts of each count; 3 channels are 2.1, as ffmpeg takes them); 0 past 8.
 uint32_t StandardChannelMask(uint16_t channels);

@@ -21,6 +21,7 @@ constexpr std::array kTable{
     Row{ControlError::EmptySourceName, 1, "Empty source file"},
     Row{ControlError::CantOpenSource, 1, "Can't open source file"},
     Row{ControlError::CantInitConversion, 5, "Can't init conversion"},
+    Row{ControlError::InvalidInfoId, 5, "Invalid INFO field id"},
     Row{ControlError::CantInitFormats, 6, "Can't init formats conversion"},
     Row{ControlError::OutOfMemory, 7, "Out of memory"},
     Row{ControlError::CantWrite, 9, "Can't write destination file"},

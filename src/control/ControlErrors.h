@@ -17,6 +17,7 @@ enum class ControlError {
     EmptySourceName,      // 1 "Empty source file"
     CantOpenSource,       // 1 "Can't open source file"
     CantInitConversion,   // 5 "Can't init conversion"
+    InvalidInfoId,        // 5 "Invalid INFO field id"
     CantInitFormats,      // 6 "Can't init formats conversion"
     OutOfMemory,          // 7 "Out of memory"
     CantWrite,            // 9 "Can't write destination file"

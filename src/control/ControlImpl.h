@@ -22,7 +22,7 @@ namespace sonabrix {
 
 class cPCM;
 
-struct cSonabrix::Impl final : cCallback {
+struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     Impl();
     ~Impl() override;
 
@@ -55,6 +55,13 @@ struct cSonabrix::Impl final : cCallback {
                          int16_t lChannels, int16_t lBitsPerSample, int32_t lhwndOwner,
                          const std::string& sTitle);
 
+    // Metadata members.
+    SourceMetadata Metadata() const;
+    void SetInfoField(const std::string& id, const std::string& value);
+    // What the run writes beside its audio: the source's metadata (unless told not to) with the
+    // fields set, its positions counted from where the source now stands.
+    RunMetadata NextRunMetadata(cSoundSTRM& source) const;
+
     // The converter's hook: nothing to change.
     void Samples(std::span<int16_t>, int32_t, int16_t) override {}
 
@@ -71,8 +78,10 @@ struct cSonabrix::Impl final : cCallback {
     std::string Destination;
     int32_t ConvertStartFromSec = 0;
     int32_t ConvertLengthSec = 0;
-    bool WriteHeader = true;         // given to the encoder at every run
-    bool Dither = false;             // TPDF dither where a run reduces the bit depth
+    bool WriteHeader = true;           // given to the encoder at every run
+    bool Dither = false;               // TPDF dither where a run reduces the bit depth
+    bool KeepMetadata = true;          // the source's metadata goes into the outputs
+    std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
     bool KeepCancelledOutput = true; // a cancelled run's shorter file replaces the destination
 
     Catalogue Codecs;

@@ -81,8 +81,14 @@ int32_t cSonabrix::Impl::ConvertX() {
             Events.Error(ControlError::CantInitConversion);
             return 5;
         }
+        // The window's start first: the positions of the metadata count from it.
+        if (ConvertStartFromSec > 0 &&
+            run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
+            run.source->SeekTo(ConvertStartFromSec, 1);
+        }
         EncWAV& encoder = TheEncoder();
         encoder.WriteWAVHeader(WriteHeader);
+        encoder.Metadata(NextRunMetadata(*run.source));
         encoder.SourceRecord(run.converter->OutputRecord());
         int32_t blockSize = 0;
         if (static_cast<IEncoder&>(encoder).Init(
@@ -97,10 +103,6 @@ int32_t cSonabrix::Impl::ConvertX() {
         }
         run.encoder = Encoder;
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
-        if (ConvertStartFromSec > 0 &&
-            run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
-            run.source->SeekTo(ConvertStartFromSec, 1);
-        }
         RunBlocks(run);
     } catch (const AutomationError& e) {
         EndRun(run, false);

@@ -93,6 +93,18 @@ void cSonabrix::KeepCancelledOutput(bool value) {
     impl_->KeepCancelledOutput = value;
 }
 
+SourceMetadata cSonabrix::Metadata() const {
+    return impl_->Metadata();
+}
+
+void cSonabrix::SetInfoField(const std::string& id, const std::string& value) {
+    impl_->SetInfoField(id, value);
+}
+
+void cSonabrix::KeepMetadata(bool value) {
+    impl_->KeepMetadata = value;
+}
+
 std::vector<uint8_t> cSonabrix::OutputFormat() const {
     const auto record = impl_->TheEncoder().FormatRecord();
     return {record.begin(), record.end()};

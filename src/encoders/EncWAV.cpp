@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <utility>
 
+#include "encoders/MetadataChunks.h"
 #include "encoders/WavHeader.h"
 #include "fileio/PcmFormat.h"
 #include "platform/acm/WaveFormat.h"
@@ -33,6 +35,7 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
                           int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
     DeInit();
     Fault_ = OutputFault::None;
+    RunMeta = std::exchange(NextMetadata_, {});
     const PcmFormatBytes pcm = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
     std::span<const uint8_t> source = std::span(pcm).first(kWaveFormatSize);
     if (SourceRecord_.size() >= kWaveFormatSize) {
@@ -79,10 +82,16 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     RunRecord.assign(record.begin(), record.end());
     CopyChannelMask(source, RunRecord);
     RunWritesHeader = WriteWAVHeader_;
-    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunRecord.size())) : 0;
+    const WAVEFORMATEX input = ReadWaveFormat(source);
+    InputFrameBytes = input.nBlockAlign;
+    InputRate = input.nSamplesPerSec;
+    InputBytes = 0;
+    RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
+    RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
+    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks})) : 0;
     if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
-        const auto header = StreamWavHeader(RunRecord);
+        const auto header = StreamWavHeader(WavLayout{RunRecord, RunFact, RunChunks});
         if (FileWrite(Output.file(), header) != HeaderBytes) {
             WriteFailed = true;
             FileFailed(OutputFault::WriteFailed);
@@ -102,6 +111,7 @@ WriterStatus EncWAV::Encode(std::span<const uint8_t> pcm) {
     if (!Running()) {
         return RefusedStatus();
     }
+    InputBytes += pcm.size();
     const auto sourceBytes = static_cast<uint32_t>(Carried.Size() + pcm.size());
     if (!MakeRoom(OutputBound(sourceBytes))) {
         return WriterStatus::WriteFailed;
@@ -241,12 +251,39 @@ bool EncWAV::FinishHeader() {
         FileFailed(OutputFault::WriteFailed);
         return false;
     }
-    const auto header = WavHeader(RunRecord, static_cast<uint64_t>(DataBytes), true);
+    const uint64_t frames = OutputFrames();
+    // The positions of the complete output: what lies past its end goes, and the room it took
+    // is left to a JUNK chunk. Dropping only ever shortens the chunks, each time by 12 bytes or
+    // more; the chunks Init wrote stay where that would not hold.
+    std::vector<uint8_t> chunks = MetadataChunks(RunMeta.metadata, MetadataMap(frames), RunRecord);
+    const std::size_t room = RunChunks.size() - std::min(RunChunks.size(), chunks.size());
+    if (chunks.size() > RunChunks.size() || (room > 0 && room < 8)) {
+        chunks = RunChunks;
+    } else if (room > 0) {
+        const auto filler = FillerChunk(room);
+        chunks.insert(chunks.end(), filler.begin(), filler.end());
+    }
+    const auto header =
+        WavHeader(WavLayout{RunRecord, RunFact, chunks}, static_cast<uint64_t>(DataBytes), true, frames);
     if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;
     }
     return true;
+}
+
+uint64_t EncWAV::OutputFrames() const {
+    const WAVEFORMATEX output = ReadWaveFormat(RunRecord);
+    if (FramesPerBlock(RunRecord) == 1u) {
+        return static_cast<uint64_t>(DataBytes) / output.nBlockAlign;
+    }
+    const uint64_t taken = InputFrameBytes == 0 ? 0 : InputBytes / InputFrameBytes;
+    return PositionMap{0, InputRate, output.nSamplesPerSec, std::nullopt}.Scale(taken);
+}
+
+PositionMap EncWAV::MetadataMap(std::optional<uint64_t> outputFrames) const {
+    return {RunMeta.startFrame, RunMeta.sourceRate, ReadWaveFormat(RunRecord).nSamplesPerSec,
+            outputFrames};
 }
 
 void EncWAV::ReleaseRun() {
@@ -256,6 +293,8 @@ void EncWAV::ReleaseRun() {
     OutputBlock = {};
     BatchBytes = 0;
     RunRecord.clear();
+    RunMeta = {};
+    RunChunks.clear();
     HeaderBytes = 0;
     DataBytes = 0;
     WriteFailed = false;

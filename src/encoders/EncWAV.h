@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "encoders/IEncoder.h"
+#include "encoders/PositionMapping.h"
 #include "fileio/ReplacingFile.h"
+#include "fileio/WavMetadata.h"
 #include "platform/ByteQueue.h"
 #include "platform/ZeroedBuffer.h"
 #include "platform/acm/AcmStream.h"
@@ -23,6 +25,13 @@ namespace sonabrix {
 struct EncoderTexts {
     std::string Title, Album, Artist, SongYear, Genre, Comment, TrackNr, EncodedBy, LinkTo,
         Copyright, Composer, OrigArtist;
+};
+
+// What a run carries into its output beside the audio.
+struct RunMetadata {
+    WavMetadata metadata;
+    int64_t startFrame = 0;  // the source frame that is the run's first
+    uint32_t sourceRate = 0; // the rate the metadata's positions count in
 };
 
 class Catalogue;
@@ -84,6 +93,10 @@ public:
     // codec's failure.
     OutputFault Fault() const { return Fault_; }
 
+    // The metadata the next run writes in its header, with its positions mapped to what the run
+    // writes; taken by that run's Init, so that the run after it writes none unless given some.
+    void Metadata(RunMetadata next) { NextMetadata_ = std::move(next); }
+
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
     // The record of the PCM the next runs are given, where Init's rate, channels and bits alone
@@ -142,6 +155,10 @@ private:
     // file passed the 32-bit sizes; false when either did not reach the file. Output that cannot
     // seek (a FIFO) keeps the header of unknown sizes.
     bool FinishHeader();
+    // The sample frames of the output so far: of its data where a block is one frame, else
+    // those of the PCM taken, at the output's rate.
+    uint64_t OutputFrames() const;
+    PositionMap MetadataMap(std::optional<uint64_t> outputFrames) const;
     void ReleaseRun();
 
     EncoderTexts Texts;
@@ -169,6 +186,14 @@ private:
     // a run does not move the data.
     std::vector<uint8_t> RunRecord;
     bool RunWritesHeader = false;
+    bool RunFact = false; // the output's format is not PCM: its header has a fact chunk
+    RunMetadata NextMetadata_;
+    RunMetadata RunMeta;
+    // The metadata chunks of the header Init wrote; the final header's take no more room.
+    std::vector<uint8_t> RunChunks;
+    uint32_t InputFrameBytes = 0; // of the PCM the run takes
+    uint32_t InputRate = 0;
+    uint64_t InputBytes = 0; // PCM the run has taken
     int64_t HeaderBytes = 0;
     int64_t DataBytes = 0;
     bool WriteFailed = false;

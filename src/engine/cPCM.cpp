@@ -76,7 +76,7 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
     SourceBytesRead = 0;
     SourceStream = std::move(stream);
     SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());
-    const uint16_t tag = EffectiveFormatTag(SourceStream->WFXPointer());
+    const uint16_t tag = SubFormatTag(SourceStream->WFXPointer());
     const bool floatOut = tag == WAVE_FORMAT_IEEE_FLOAT && KeepFloat;
     // Codec sources, and float ones not kept, come out at 8 or 16 bits.
     const uint16_t deepTag = floatOut || tag == WAVE_FORMAT_PCM ? tag : uint16_t{0};

@@ -179,6 +179,7 @@ WavHeader ReadWavHeader(FileRef& file) {
     if (length < 0) {
         return header;
     }
+    header.fileLength = length;
     PositionedReader in(file, length);
     const std::optional<WaveForm> wave = FindWaveForm(in);
     if (!wave) {
@@ -200,6 +201,13 @@ WavHeader ReadWavHeader(FileRef& file) {
         }
         if (chunk.size == kSizeInDs64) {
             chunk.size = ResolvedSize(chunk, ds64, in);
+        }
+        if (chunk.id == FourCC("fact") && !header.factFrames && chunk.size >= 4) {
+            std::array<uint8_t, 4> frames{};
+            if (in.ReadAt(chunk.offset, frames)) {
+                header.factFrames =
+                    header.form == WavForm::Rifx ? ReadBE32(frames, 0) : ReadLE32(frames, 0);
+            }
         }
         if (chunk.id == FourCC("fmt ") && !header.format) {
             header.format = chunk;

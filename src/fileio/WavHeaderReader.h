@@ -42,6 +42,10 @@ struct WavHeader {
     // cbSize zero) and at most 18 + 65535; bytes the file does not hold are zero. Empty when
     // there is no format chunk or it is shorter than 16 bytes.
     std::vector<uint8_t> record;
+    // The sample frames the first "fact" chunk of 4 bytes or more gives, in the form's byte
+    // order.
+    std::optional<uint32_t> factFrames;
+    int64_t fileLength = 0; // of the whole file
 };
 
 // A file may hold any number of chunks; only this many are kept in the list.

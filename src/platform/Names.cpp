@@ -26,6 +26,18 @@ bool NameSearch::Takes(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> PickName(const std::vector<std::string>& names,
+                                    const std::string& wanted) {
+    NameSearch search(wanted);
+    std::optional<std::string> picked;
+    for (const auto& name : names) {
+        if (search.Takes(name)) {
+            picked = name;
+        }
+    }
+    return picked;
+}
+
 std::string RateText(uint32_t samplesPerSec) {
     // Integer digits, so that no rate is ever shown rounded.
     std::string millis = std::to_string(samplesPerSec % 1000);

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "fileio/MetadataReader.h"
 #include "fileio/WavHeaderReader.h"
 #include "platform/Numeric.h"
 #include "sources/SampleByteOrder.h"
@@ -63,6 +64,7 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
         kWaveFormatSize + format.cbSize > header.format->size) {
         return SourceStatus::NotOpen;
     }
+    WavMetadata metadata = ReadWavMetadata(file, header);
     const int64_t dataOffset = header.data->offset;
     if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
         return SourceStatus::NotOpen;
@@ -79,8 +81,11 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
         std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+    heldSize_ = std::clamp<int64_t>(header.fileLength - dataOffset, 0, dataSize_);
+    timing_ = FrameTiming(header.record, heldSize_, dataSize_, header.factFrames);
     formatBuffer_ = std::move(header.record);
     format_ = format;
+    metadata_ = std::move(metadata);
     file_ = std::move(file);
     readPosition_ = dataOffset;
     return SourceStatus::Ok;
@@ -176,8 +181,11 @@ SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
         if (value < 0 || Duration() / 1000.0 < value) {
             return SourceStatus::OutOfRange;
         }
-        // Without a byte rate Duration is 0, so only second 0 gets here.
-        target = static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
+        // Without frames or a byte rate Duration is 0, so only second 0 gets here.
+        const auto frameAt = timing_.BytesBefore(int64_t{value} * format_.nSamplesPerSec);
+        target = frameAt && format_.nSamplesPerSec != 0
+                     ? *frameAt
+                     : static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
     }
     const int64_t where = value == 0 ? dataOffset_ : dataOffset_ + AlignToBlock(target);
     const int64_t reached = FileSeek(file_, where, platform::FILE_BEGIN);
@@ -205,6 +213,9 @@ int64_t DecWAV::AlignToBlock(int64_t offset) const {
 }
 
 int32_t DecWAV::Milliseconds(int64_t bytes) const {
+    if (const auto frames = timing_.FramesIn(bytes); frames && format_.nSamplesPerSec != 0) {
+        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
+    }
     if (format_.nAvgBytesPerSec == 0) {
         return 0;
     }
@@ -233,7 +244,28 @@ int32_t DecWAV::position() const {
 }
 
 int32_t DecWAV::Duration() const {
-    return Milliseconds(dataSize_);
+    if (const auto frames = timing_.Frames(); frames && format_.nSamplesPerSec != 0) {
+        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
+    }
+    return Milliseconds(heldSize_);
+}
+
+int64_t DecWAV::FramePosition() const {
+    const int64_t p = Position();
+    if (p < 0) {
+        return 0;
+    }
+    if (const auto frames = timing_.FramesIn(p - dataOffset_)) {
+        return *frames;
+    }
+    // By the byte rate: a format of blocks of unknown length.
+    if (format_.nAvgBytesPerSec == 0) {
+        return 0;
+    }
+    const long double frames = static_cast<long double>(p - dataOffset_) * format_.nSamplesPerSec /
+                               format_.nAvgBytesPerSec;
+    constexpr auto kMax = static_cast<long double>(std::numeric_limits<int64_t>::max());
+    return frames >= kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(frames);
 }
 
 } // namespace sonabrix

@@ -4,7 +4,9 @@
 // turned round, and its integer and float samples each turned round as they are read. A PCM or
 // float record with a block align or byte rate of 0 is presented with them derived from the
 // channels and bits. Positions are 64-bit; durations and positions in milliseconds saturate at
-// the largest int32.
+// the largest int32. Durations and positions count the frames the data holds (by the "fact"
+// chunk for block-coded data that has one), a data chunk that claims more than the file holds
+// counting what it holds. The metadata chunks are read once, at opening.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "fileio/FileRef.h"
+#include "fileio/WavMetadata.h"
 #include "platform/acm/WaveFormat.h"
+#include "sources/FrameTiming.h"
 #include "sources/StrmTags.h"
 #include "sources/cSoundInf.h"
 #include "sources/cSoundSTRM.h"
@@ -37,6 +41,7 @@ public:
     SourceStatus CloseSource() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
+    const WavMetadata& Metadata() const override { return metadata_; }
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
@@ -47,6 +52,7 @@ public:
     int32_t Bitrate() const override;
     int32_t position() const override;
     int32_t Duration() const override;
+    int64_t FramePosition() const override;
 
 private:
     int64_t AlignToBlock(int64_t offset) const;
@@ -57,7 +63,8 @@ private:
     void TurnSamples(int64_t at, std::span<uint8_t> bytes);
     // Turns the part of `bytes` (read from `at`) that the sample starting at `sampleAt` covers.
     void TurnCutSample(int64_t sampleAt, int64_t at, std::span<uint8_t> bytes);
-    // Milliseconds of `bytes` of audio; 0 when the format gives no byte rate.
+    // Milliseconds of the first `bytes` of the data: by its frames where the format or its fact
+    // chunk tells them, else by the byte rate (0 without one).
     int32_t Milliseconds(int64_t bytes) const;
 
     // Where the file is read next: kept here, so asking costs no system call; after a failed
@@ -69,11 +76,14 @@ private:
     mutable int64_t readPosition_ = kUnknownPosition;
     int64_t dataOffset_ = 0;
     int64_t dataSize_ = 0;
+    int64_t heldSize_ = 0; // of the data, what the file held when it was opened
+    FrameTiming timing_;
     // Bytes of a sample to turn round as it is read: 0 when the data is handed out as stored.
     int64_t swapWidth_ = 0;
     std::vector<uint8_t> formatBuffer_;
     WAVEFORMATEX format_;
     StrmTags tags_;
+    WavMetadata metadata_;
 };
 
 } // namespace sonabrix

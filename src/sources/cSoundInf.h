@@ -20,6 +20,8 @@ public:
     virtual int32_t Bitrate() const = 0;  // bits per second
     virtual int32_t position() const = 0; // milliseconds of audio before the read position
     virtual int32_t Duration() const = 0; // milliseconds of audio in the file
+    // Sample frames of audio before the read position.
+    virtual int64_t FramePosition() const = 0;
 };
 
 } // namespace sonabrix

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/WavMetadata.h"
 #include "sources/SourceStatus.h"
 
 namespace sonabrix {
@@ -40,6 +41,8 @@ public:
     //   value: the target in the mode's unit.
     //   mode: 0 for percent of the data (0..100), 1 for seconds (0..Duration / 1000).
     virtual SourceStatus SeekTo(int32_t value, int32_t mode) = 0;
+    // What the file opened last holds beside its audio; empty before one is opened.
+    virtual const WavMetadata& Metadata() const = 0;
 };
 
 } // namespace sonabrix

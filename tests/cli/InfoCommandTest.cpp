@@ -51,6 +51,23 @@ TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
             {"tag_name", "PCM"},
         };
 
+        // No metadata; the chunks besides fmt and data, dropped by a conversion.
+        std::vector<std::string> dropped;
+        std::string chunks = row["chunks"];
+        for (std::size_t at = 0; at < chunks.size(); at = chunks.find(',', at) + 1) {
+            const std::string id = chunks.substr(at, 4);
+            if (id != "fmt " && id != "data") {
+                dropped.push_back(id);
+            }
+            if (chunks.find(',', at) == std::string::npos) {
+                break;
+            }
+        }
+        const json metadata = {{"info", json::array()},    {"bext", nullptr},
+                               {"markers", json::array()}, {"loops", json::array()},
+                               {"carried", json::array()}, {"dropped", dropped},
+                               {"warnings", json::array()}};
+
         const auto asJson = RunSonabrix({"info", path, "--json"});
         EXPECT_EQ(asJson.status, 0) << asJson.err;
         EXPECT_EQ(asJson.err, "");
@@ -58,6 +75,7 @@ TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
         for (const auto& [key, value] : facts) {
             expected[key] = value;
         }
+        expected["metadata"] = metadata;
         EXPECT_EQ(json::parse(asJson.out), expected);
 
         const auto asText = RunSonabrix({"info", path});
@@ -67,6 +85,13 @@ TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
         for (const auto& [key, value] : facts) {
             lines.push_back(key + ": " +
                             (value.is_string() ? value.get<std::string>() : value.dump()));
+        }
+        if (!dropped.empty()) {
+            std::string names;
+            for (const auto& id : dropped) {
+                names += (names.empty() ? "" : ", ") + id;
+            }
+            lines.push_back("dropped chunks: " + names);
         }
         EXPECT_EQ(asText.OutLines(), lines);
     }

@@ -19,6 +19,16 @@
         ambisonic   the extensible record's subformat made the Ambisonic B-format one of its tag
                     (ARG is ignored)
 
+  wavkit.py metadata KIND BASE.wav OUT.wav
+      Rewrites BASE, a 16-bit PCM WAV file, with metadata chunks around its fmt and data:
+        all         every kind a converter carries (LIST INFO with a Latin-1 field, bext version
+                    2 with loudness, iXML, axml, cart, cue with LIST adtl labels, a note and a
+                    region, smpl with three loops, inst, acid, an ID3 tag), some after the data,
+                    and chunks it does not (PEAK, JUNK, LIST exif, "XYZW"); positions are for
+                    BASE at 44100 Hz, 2 s or more
+        malformed   a valid LIST INFO, then one chunk of each parsed kind cut short or claiming
+                    more than it holds, and after the data an iXML chunk running past the end
+
   wavkit.py manifest RECIPES.tsv > manifest.tsv
       RECIPES.tsv holds one line per fixture: file, the command that made it, a note (a note
       starting with "reject" marks a file a correct reader refuses). Prints one manifest line
@@ -242,6 +252,107 @@ def samples(kind, base, out, arg):
         f.write(bytes(src))
 
 
+# ------------------------------------------------------------------------------- metadata
+
+def info_chunk(fields):
+    """LIST INFO of (id, value bytes) fields, each value ended by a NUL."""
+    return chunk(b"LIST", b"INFO" + b"".join(chunk(k, v + b"\0") for k, v in fields))
+
+
+def text_field(text, width):
+    return text.encode("latin1").ljust(width, b"\0")[:width]
+
+
+def bext_chunk(history):
+    loudness = struct.pack("<5h", -2300, 450, -100, -1800, -2000)
+    body = (text_field("A broadcast test", 256) + text_field("Sonabrix", 32)
+            + text_field("SBX0001", 32) + text_field("2024-05-01", 10)
+            + text_field("12:34:56", 8) + struct.pack("<QH", 158760000, 2)
+            + bytes(range(64)) + loudness + bytes(180) + history)
+    return chunk(b"bext", body)
+
+
+def cue_chunk(points):
+    body = struct.pack("<I", len(points))
+    for cid, frame in points:
+        body += struct.pack("<II4sIII", cid, frame, b"data", 0, 0, frame)
+    return chunk(b"cue ", body)
+
+
+def adtl_chunk(labels, notes, regions):
+    parts = [chunk(b"labl", struct.pack("<I", cid) + text.encode() + b"\0") for cid, text in labels]
+    parts += [chunk(b"note", struct.pack("<I", cid) + text.encode() + b"\0") for cid, text in notes]
+    parts += [chunk(b"ltxt", struct.pack("<II4sHHHH", cid, length, b"rgn ", 0, 0, 0, 0)
+                    + text.encode() + b"\0") for cid, length, text in regions]
+    return chunk(b"LIST", b"adtl" + b"".join(parts))
+
+
+def smpl_chunk(period, loops):
+    body = struct.pack("<9I", 0, 0, period, 60, 0, 0, 0, len(loops), 0)
+    for lid, kind, start, end, count in loops:
+        body += struct.pack("<6I", lid, kind, start, end, 0, count)
+    return chunk(b"smpl", body)
+
+
+def cart_chunk():
+    body = (b"0101" + text_field("Cart title", 64) + text_field("Cart artist", 64)
+            + text_field("CUT1", 64) + bytes(64 * 4) + b"2024-05-01" + b"00:00:00"
+            + b"2024-12-31" + b"23:59:59" + text_field("wavkit", 64) + text_field("1.0", 64)
+            + bytes(64) + struct.pack("<i", -2000) + b"MRK " + struct.pack("<I", 22050)
+            + bytes(7 * 8) + bytes(276) + bytes(1024) + b"cart tag text\r\n")
+    return chunk(b"cart", body)
+
+
+def id3_chunk():
+    title = b"\0" + b"ID3 title"
+    frame = b"TIT2" + struct.pack(">I", len(title)) + b"\0\0" + title
+    return chunk(b"ID3 ", b"ID3\x03\0\0" + bytes([0, 0, 0, len(frame)]) + frame)
+
+
+def metadata(kind, base, out):
+    with open(base, "rb") as f:
+        src = f.read()
+    found = chunks_of(src)
+    _, fmt_at, fmt_size = first(found, b"fmt ")
+    _, data_at, data_size = first(found, b"data")
+    fmt = chunk(b"fmt ", src[fmt_at:fmt_at + fmt_size])
+    data = chunk(b"data", src[data_at:data_at + data_size])
+    if kind == "all":
+        info = info_chunk([(b"INAM", b"Sonabrix metadata test"), (b"IART", b"Test Artist"),
+                           (b"ICMT", "UTF-8: \u00fcn\u00efc\u00f6d\u00e9".encode()),
+                           (b"IGNR", b"Caf\xe9"), (b"ICRD", b"2024-05-01"),
+                           (b"ISFT", b"wavkit.py")])
+        before = [bext_chunk(b"A=PCM,F=44100,W=16,M=mono,T=wavkit\r\n"),
+                  chunk(b"iXML", b'<?xml version="1.0"?><BWFXML><PROJECT>test</PROJECT></BWFXML>'),
+                  chunk(b"axml", b"<ebuCoreMain/>"), cart_chunk(),
+                  cue_chunk([(1, 11025), (2, 33075), (3, 55125), (4, 83790)]),
+                  adtl_chunk([(1, "Intro"), (2, "Verse"), (3, "Chorus"), (4, "End")],
+                             [(2, "a note")], [(3, 8820, "region three")]),
+                  chunk(b"PEAK", struct.pack("<II", 1, 0) + struct.pack("<fI", 0.5, 100)),
+                  chunk(b"JUNK", bytes(10))]
+        after = [smpl_chunk(22676, [(1, 0, 4410, 17640, 0), (2, 1, 52920, 70560, 3),
+                                    (3, 0, 35280, 57330, 0)]),
+                 chunk(b"inst", bytes([60, 0, 0, 0, 127, 1, 127])),
+                 chunk(b"acid", struct.pack("<IHHfIHHf", 1, 60, 0, 0.0, 4, 4, 4, 120.0)),
+                 id3_chunk(), chunk(b"LIST", b"exif" + chunk(b"ever", b"2024\0")),
+                 chunk(b"XYZW", b"unknown")]
+        body = riff(b"WAVE", [info, fmt] + before + [data] + after)
+    elif kind == "malformed":
+        good = info_chunk([(b"INAM", b"Kept title")])
+        bad_info = chunk(b"LIST", b"INFO" + b"IART" + struct.pack("<I", 100) + b"short\0")
+        bad_bext = chunk(b"bext", bytes(300))
+        bad_cue = chunk(b"cue ", struct.pack("<I", 5) + struct.pack("<II4sIII", 1, 10, b"data", 0, 0, 10))
+        bad_smpl = chunk(b"smpl", struct.pack("<9I", 0, 0, 125000, 60, 0, 0, 0, 3, 0))
+        bad_adtl = chunk(b"LIST", b"adtl" + chunk(b"labl", b"\1\0"))
+        # After the data: a chunk whose header claims more bytes than the file has left.
+        cut = b"iXML" + struct.pack("<I", 1000) + b"<BWFXML>"
+        body = riff(b"WAVE", [good, fmt, bad_info, bad_bext, bad_cue, bad_smpl, bad_adtl, data, cut])
+    else:
+        sys.exit("unknown metadata case " + kind)
+    with open(out, "wb") as f:
+        f.write(body)
+
+
 # ------------------------------------------------------------------------------- manifest
 
 COLUMNS = ("file tool wFormatTag channels sample_rate bits_per_sample block_align "
@@ -374,6 +485,8 @@ def manifest(recipes):
 if __name__ == "__main__":
     if len(sys.argv) in (5, 6) and sys.argv[1] == "variant":
         variant(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "metadata":
+        metadata(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "samples":
         samples(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "manifest":

@@ -54,13 +54,14 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
         int16_t channels;
         int16_t bits;
         std::size_t pcmBytes;
-        int32_t dataOffset; // 0: no header
+        int32_t dataOffset;           // 0: no header
+        std::optional<uint32_t> fact; // the frames of a fact chunk, for a format other than PCM
     } cases[] = {
-        {"default PCM record", {}, true, 44100, 2, 16, 20000, 82},
-        {"50-byte record", WithExtra(32), true, 44100, 2, 16, 20000, 114},
-        {"no header", {}, false, 44100, 2, 16, 20000, 0},
-        {"odd data size", Pcm(22050, 1, 8), true, 22050, 1, 8, 20001, 82},
-        {"odd record size", WithExtra(1), true, 44100, 2, 16, 20000, 84},
+        {"default PCM record", {}, true, 44100, 2, 16, 20000, 82, std::nullopt},
+        {"50-byte record", WithExtra(32), true, 44100, 2, 16, 20000, 126, 5000},
+        {"no header", {}, false, 44100, 2, 16, 20000, 0, std::nullopt},
+        {"odd data size", Pcm(22050, 1, 8), true, 22050, 1, 8, 20001, 82, std::nullopt},
+        {"odd record size", WithExtra(1), true, 44100, 2, 16, 20000, 96, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,10 +83,12 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
         EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(c.pcmBytes));
         EXPECT_EQ(Texts(writer), kTexts);
 
-        const auto expected = c.writeHeader ? BuildRiff({ReservedChunk(),
-                                                         {"fmt ", record, std::nullopt, true},
-                                                         {"data", pcm, std::nullopt, true}})
-                                            : pcm;
+        std::vector<Chunk> chunks = {ReservedChunk(), {"fmt ", record, std::nullopt, true}};
+        if (c.fact) {
+            chunks.push_back(FactChunk(*c.fact));
+        }
+        chunks.push_back({"data", pcm, std::nullopt, true});
+        const auto expected = c.writeHeader ? BuildRiff(chunks) : pcm;
         EXPECT_EQ(ReadFile(path), expected);
         EXPECT_EQ(test::FindChunk(path, "data"),
                   (test::ChunkLocation{c.dataOffset,
@@ -93,56 +96,75 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
     }
 }
 
-// A WAVE_FORMAT_EXTENSIBLE record of 6 channels whose sub-format GUID names `tag`; the standard
-// GUID's tail unless `standard` is false.
-std::vector<uint8_t> Extensible(uint16_t tag, uint16_t bits, bool standard = true) {
-    std::vector<uint8_t> extra(22);
-    WriteLE16(extra, 0, bits);
-    WriteLE32(extra, 2, 0x3F);
-    WriteLE16(extra, 6, tag);
-    const uint8_t tail[] = {0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-    std::ranges::copy(tail, extra.begin() + 12);
-    if (!standard) {
-        extra[21] = 0x72;
-    }
-    return FakeRecord(WAVE_FORMAT_EXTENSIBLE, 6, 48000, bits, extra);
-}
-
-TEST(EncWAVHeader, Rf64SampleCountIsTheFramesWhereABlockIsOneFrame) {
-    constexpr uint64_t kData = (uint64_t{6} << 30) + 24;
+TEST(EncWAVHeader, TheFactChunkAndTheRf64SampleCountHoldTheFramesGiven) {
+    constexpr uint64_t kLarge = (uint64_t{6} << 30) + 24;
+    const auto ima = FakeRecord(WAVE_FORMAT_IMA_ADPCM, 2, 44100, 4);
+    const auto pcm = Pcm(44100, 2, 16);
     const struct {
         const char* name;
         std::vector<uint8_t> record;
-        uint64_t sampleCount;
+        bool fact;
+        uint64_t dataBytes;
+        uint64_t frames;
+        bool rf64;
+        uint32_t factField; // where there is a fact chunk
     } cases[] = {
-        {"PCM, 4-byte frames", Pcm(44100, 2, 16), kData / 4},
-        {"IEEE float, 8-byte frames", FakeRecord(WAVE_FORMAT_IEEE_FLOAT, 2, 48000, 32), kData / 8},
-        {"A-law", FakeRecord(WAVE_FORMAT_ALAW, 1, 8000, 8), kData},
-        {"u-law", FakeRecord(WAVE_FORMAT_MULAW, 2, 8000, 8), kData / 2},
-        {"EXTENSIBLE PCM, 24 bits in 6 channels", Extensible(WAVE_FORMAT_PCM, 24), kData / 18},
-        {"EXTENSIBLE float", Extensible(WAVE_FORMAT_IEEE_FLOAT, 32), kData / 24},
-        {"EXTENSIBLE of another GUID", Extensible(WAVE_FORMAT_PCM, 24, false), 0},
-        {"IMA ADPCM: blocks of many frames", FakeRecord(WAVE_FORMAT_IMA_ADPCM, 2, 44100, 4), 0},
-        {"a block align of 0", FakeRecord(WAVE_FORMAT_PCM, 0, 44100, 16), 0},
+        {"PCM, RIFF sizes", pcm, false, 4000, 1000, false, 0},
+        {"PCM past 4 GiB", pcm, false, kLarge, kLarge / 4, true, 0},
+        {"IMA ADPCM, RIFF sizes", ima, true, 4096, 8130, false, 8130},
+        {"IMA ADPCM past 4 GiB", ima, true, kLarge, kLarge * 2 - 99, true, kUnknownWavSize},
+        // 2 GiB of 4-bit mono data: sizes that fit 32 bits, frames that do not.
+        {"frames past 32 bits", FakeRecord(WAVE_FORMAT_IMA_ADPCM, 1, 8000, 4), true,
+         uint64_t{1} << 31, (uint64_t{1} << 32) + 5, true, kUnknownWavSize},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto header = WavHeader(c.record, kData, true);
-        ASSERT_EQ(header.size(), WavHeaderSize(c.record.size()));
-        EXPECT_EQ(ReadLE32(header, 36) | (uint64_t{ReadLE32(header, 40)} << 32), c.sampleCount);
+        const WavLayout layout{c.record, c.fact, {}};
+        const auto header = WavHeader(layout, c.dataBytes, true, c.frames);
+        ASSERT_EQ(header.size(), WavHeaderSize(layout));
+        EXPECT_EQ(ReadLE32(header, 0), FourCC(c.rf64 ? "RF64" : "RIFF"));
+        if (c.rf64) {
+            EXPECT_EQ(ReadLE64(header, 28), c.dataBytes);
+            EXPECT_EQ(ReadLE64(header, 36), c.frames);
+        }
+        const std::size_t fact = 56 + c.record.size() + c.record.size() % 2;
+        if (c.fact) {
+            EXPECT_EQ(ReadLE32(header, fact), FourCC("fact"));
+            EXPECT_EQ(ReadLE32(header, fact + 4), 4u);
+            EXPECT_EQ(ReadLE32(header, fact + 8), c.factField);
+        } else {
+            EXPECT_EQ(ReadLE32(header, fact), FourCC("data"));
+        }
     }
 }
 
 TEST(EncWAVHeader, AStreamHeaderHasUnknownSizesAndTheChunkReserved) {
     const auto record = WithExtra(1);
-    const auto header = StreamWavHeader(record);
-    const auto expected = BuildRiff({ReservedChunk(),
-                                     {"fmt ", record, std::nullopt, true},
-                                     {"data", {}, kUnknownWavSize, true}});
-    ASSERT_EQ(header.size(), 84u);
-    std::vector<uint8_t> unknownRiff = expected;
-    WriteLE32(unknownRiff, 4, kUnknownWavSize);
-    EXPECT_EQ(header, unknownRiff);
+    const Chunk list{"LIST", {'I', 'N', 'F', 'O'}, std::nullopt, true};
+    const auto metadata = ChunkBytes(list);
+    const struct {
+        const char* name;
+        bool fact;
+        std::vector<uint8_t> chunks;
+        std::size_t size;
+    } cases[] = {
+        {"no fact, no metadata", false, {}, 84},
+        {"fact and metadata", true, metadata, 84 + 12 + 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = StreamWavHeader({record, c.fact, c.chunks});
+        std::vector<Chunk> chunks = {ReservedChunk(), {"fmt ", record, std::nullopt, true}};
+        if (c.fact) {
+            chunks.push_back(FactChunk(kUnknownWavSize));
+            chunks.push_back(list);
+        }
+        chunks.push_back({"data", {}, kUnknownWavSize, true});
+        std::vector<uint8_t> expected = BuildRiff(chunks);
+        WriteLE32(expected, 4, kUnknownWavSize);
+        ASSERT_EQ(header.size(), c.size);
+        EXPECT_EQ(header, expected);
+    }
 }
 
 } // namespace

@@ -39,24 +39,33 @@ struct Fields {
     std::string sizesChunk; // "JUNK" or "ds64"
     uint64_t riffSize64 = 0, dataSize64 = 0, sampleCount = 0;
     uint32_t tableLength = 0;
-    uint32_t dataSize = 0; // the 32-bit one
+    uint32_t dataSize = 0;        // the 32-bit one
+    std::optional<uint32_t> fact; // the fact chunk's count, where there is one
     bool operator==(const Fields&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Fields& f) {
     return os << f.form << " " << f.riffSize << " " << f.sizesChunk << " " << f.riffSize64 << " "
-              << f.dataSize64 << " " << f.sampleCount << " " << f.tableLength << " " << f.dataSize;
+              << f.dataSize64 << " " << f.sampleCount << " " << f.tableLength << " " << f.dataSize
+              << " fact " << (f.fact ? std::to_string(*f.fact) : "none");
 }
 
 Fields FieldsOf(std::span<const uint8_t> head, std::size_t recordLength) {
-    const std::size_t data = 56 + recordLength + recordLength % 2;
+    std::size_t data = 56 + recordLength + recordLength % 2;
     EXPECT_EQ(IdAt(head, 8), "WAVE");
     EXPECT_EQ(ReadLE32(head, 16), 28u);
     EXPECT_EQ(IdAt(head, 48), "fmt ");
     EXPECT_EQ(ReadLE32(head, 52), recordLength);
+    std::optional<uint32_t> fact;
+    if (IdAt(head, data) == "fact") {
+        EXPECT_EQ(ReadLE32(head, data + 4), 4u);
+        fact = ReadLE32(head, data + 8);
+        data += 12;
+    }
     EXPECT_EQ(IdAt(head, data), "data");
-    return {IdAt(head, 0),      ReadLE32(head, 4),  IdAt(head, 12),     ReadLE64(head, 20),
-            ReadLE64(head, 28), ReadLE64(head, 36), ReadLE32(head, 44), ReadLE32(head, data + 4)};
+    return {IdAt(head, 0),      ReadLE32(head, 4),        IdAt(head, 12),
+            ReadLE64(head, 20), ReadLE64(head, 28),       ReadLE64(head, 36),
+            ReadLE32(head, 44), ReadLE32(head, data + 4), fact};
 }
 
 // Hands the writer PCM whose output is `outputBytes` (at one output byte per source byte): in
@@ -92,31 +101,41 @@ std::vector<uint8_t> BlockRecord() {
 TEST(EncWAVLargeFile, SizesPastThirtyTwoBitsTurnTheReservedChunkIntoDs64) {
     ScopedDriverSet set({ExpanderDriver(1)});
     constexpr uint32_t kUnknown = 0xFFFFFFFF;
-    // An 18-byte record gives an 82-byte header: a RIFF size of 74 + data + pad byte.
+    // An 18-byte record gives an 82-byte header for PCM, a RIFF size of 74 + data + pad byte; 94
+    // bytes with the fact chunk of another format, a RIFF size of 86 + data + pad byte. The
+    // block codec's frames are those of the 4-byte PCM frames it takes, a byte each.
     const struct {
         const char* name;
         std::vector<uint8_t> record;
         uint64_t data;
         Fields fields;
+        int64_t header;
     } cases[] = {
         {"largest RIFF",
          BlockRecord(),
-         k4GiB - 76,
-         {"RIFF", 0xFFFFFFFE, "JUNK", 0, 0, 0, 0, static_cast<uint32_t>(k4GiB - 76)}},
+         k4GiB - 88,
+         {"RIFF", 0xFFFFFFFE, "JUNK", 0, 0, 0, 0, static_cast<uint32_t>(k4GiB - 88),
+          static_cast<uint32_t>((k4GiB - 88) / 4)},
+         94},
         {"largest RIFF, odd data and its pad byte",
          BlockRecord(),
-         k4GiB - 77,
-         {"RIFF", 0xFFFFFFFE, "JUNK", 0, 0, 0, 0, static_cast<uint32_t>(k4GiB - 77)}},
+         k4GiB - 89,
+         {"RIFF", 0xFFFFFFFE, "JUNK", 0, 0, 0, 0, static_cast<uint32_t>(k4GiB - 89),
+          static_cast<uint32_t>((k4GiB - 89) / 4)},
+         94},
         // Two bytes past the largest RIFF, while hundreds of small outputs still wait in the
         // write block: a switch that counted only the bytes in the file would write RIFF.
-        {"smallest RF64: a compressed format's frames are not known",
+        {"smallest RF64: the fact count moves to ds64",
          BlockRecord(),
-         k4GiB - 75,
-         {"RF64", kUnknown, "ds64", k4GiB, k4GiB - 75, 0, 0, kUnknown}},
+         k4GiB - 87,
+         {"RF64", kUnknown, "ds64", k4GiB, k4GiB - 87, (k4GiB - 87) / 4, 0, kUnknown, kUnknown},
+         94},
         {"5 GiB of PCM counts its frames",
          Pcm(44100, 2, 16),
          5 * kGiB,
-         {"RF64", kUnknown, "ds64", 5 * kGiB + 74, 5 * kGiB, 5 * kGiB / 4, 0, kUnknown}},
+         {"RF64", kUnknown, "ds64", 5 * kGiB + 74, 5 * kGiB, 5 * kGiB / 4, 0, kUnknown,
+          std::nullopt},
+         82},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,11 +153,12 @@ TEST(EncWAVLargeFile, SizesPastThirtyTwoBitsTurnTheReservedChunkIntoDs64) {
         ASSERT_EQ(names.size(), 1u);
         EXPECT_NE(names[0], "out.wav");
         EXPECT_EQ(FieldsOf(fs.Head(names[0]), c.record.size()),
-                  (Fields{"RIFF", kUnknown, "JUNK", 0, 0, 0, 0, kUnknown}));
+                  (Fields{"RIFF", kUnknown, "JUNK", 0, 0, 0, 0, kUnknown,
+                          c.fields.fact ? std::optional(kUnknown) : std::nullopt}));
 
         EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
         EXPECT_EQ(fs.Names(), std::vector<std::string>{"out.wav"});
-        EXPECT_EQ(fs.Length("out.wav"), static_cast<int64_t>(82 + c.data + c.data % 2));
+        EXPECT_EQ(fs.Length("out.wav"), static_cast<int64_t>(c.header + c.data + c.data % 2));
         const auto head = fs.Head("out.wav");
         EXPECT_EQ(FieldsOf(head, c.record.size()), c.fields);
         EXPECT_TRUE(std::equal(c.record.begin(), c.record.end(), head.begin() + 56));
@@ -173,7 +193,7 @@ TEST(EncWAVLargeFile, AFailedWritePastFourGibibytesKeepsTheOldDestination) {
     EXPECT_FALSE(EncodeOutput(writer, 6 * kGiB));
     EXPECT_EQ(writer.DeInit(), WriterStatus::WriteFailed);
     EXPECT_EQ(writer.Fault(), OutputFault::NoSpace);
-    EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(k4GiB + kGiB - 82));
+    EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(k4GiB + kGiB - 94));
     EXPECT_EQ(fs.Names(), std::vector<std::string>{"out.wav"});
     EXPECT_EQ(fs.Head("out.wav"), old);
 }
@@ -190,7 +210,8 @@ struct Endings : cSonabrixEvents {
 };
 
 // A control's run past 4 GiB, from a 44100 Hz stereo 16-bit source of silence whose every PCM
-// byte the codec makes 500 output bytes: ended, cancelled or failing.
+// byte the codec makes 500 output bytes: ended, cancelled or failing. The frames, in ds64 (the
+// fact chunk says so), are those of the PCM taken, one for every 2000 output bytes.
 TEST(EncWAVLargeFile, ARunPastFourGibibytesLeavesRf64OrTheOldFile) {
     auto driver = ExpanderDriver(500);
     driver->tags[0].formats = {{BlockRecord(), "Block format"}};
@@ -250,12 +271,13 @@ TEST(EncWAVLargeFile, ARunPastFourGibibytesLeavesRf64OrTheOldFile) {
             continue;
         }
         const int64_t length = fs.Length(destination).value_or(0);
-        const auto data = static_cast<uint64_t>(length - 82);
+        const auto data = static_cast<uint64_t>(length - 94);
         EXPECT_EQ(data, c.data.value_or(data));
         EXPECT_GT(data, k4GiB);
         EXPECT_LE(data, kOutput);
         EXPECT_EQ(FieldsOf(fs.Head(destination), 18),
-                  (Fields{"RF64", 0xFFFFFFFF, "ds64", data + 74, data, 0, 0, 0xFFFFFFFF}));
+                  (Fields{"RF64", 0xFFFFFFFF, "ds64", data + 86, data, data / 2000, 0, 0xFFFFFFFF,
+                          0xFFFFFFFF}));
     }
 }
 

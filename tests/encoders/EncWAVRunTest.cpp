@@ -47,9 +47,11 @@ TEST(EncWAVRun, EveryInputByteReachesTheFileAndTheTailIsDrained) {
         writer.WriteWAVHeader(header);
         EXPECT_EQ(RunWriter(writer, dir.File("out.wav"), pcm, 44100, 2, 16),
                   std::vector<int32_t>(7, 0));
+        // The fact chunk counts the 4-byte PCM frames taken: 10308 and a half.
         EXPECT_EQ(ReadFile(dir.File("out.wav")),
                   header ? BuildRiff({ReservedChunk(),
                                       {"fmt ", BlockRecord(), std::nullopt, true},
+                                      FactChunk(10308),
                                       {"data", data, std::nullopt, true}})
                          : data);
         EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(data.size()));

@@ -6,6 +6,7 @@
 #include "FakeBlockCodec.h"
 #include "codecs/BuiltInDrivers.h"
 #include "fileio/PcmFormat.h"
+#include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix::test {
@@ -69,6 +70,12 @@ std::shared_ptr<FakeDriver> ExpanderDriver(uint32_t ratio) {
         return std::make_unique<Expander>(ratio);
     };
     return driver;
+}
+
+Chunk FactChunk(uint32_t frames) {
+    std::vector<uint8_t> count(4);
+    WriteLE32(count, 0, frames);
+    return {"fact", count, std::nullopt, true};
 }
 
 Chunk ReservedChunk() {

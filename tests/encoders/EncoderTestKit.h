@@ -48,6 +48,9 @@ std::shared_ptr<FakeDriver> ExpanderDriver(uint32_t ratio);
 // JUNK, 28 zero bytes.
 Chunk ReservedChunk();
 
+// A "fact" chunk of this frame count.
+Chunk FactChunk(uint32_t frames);
+
 // The built-in drivers followed by `extra`.
 Drivers BuiltInsAnd(std::shared_ptr<const AcmDriver> extra);
 

@@ -7,6 +7,7 @@
 #include "FakeBlockCodec.h"
 #include "FakeDrivers.h"
 #include "MemorySource.h"
+#include "PcmTestKit.h"
 #include "TestSupport.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/CodecRecords.h"
@@ -303,6 +304,8 @@ TEST(cPCM, DeeperSourcesKeepTheirDepthAndFloatItsBits) {
          s64As32},
         {"extensible 24 bits in 6 channels", SampleRecord(WAVE_FORMAT_PCM, 48000, 6, 24, 0x60F),
          s24, false, false, 24, WAVE_FORMAT_PCM, s24},
+        {"Ambisonic B-format 24 bits", test::AmbisonicRecord(48000, 2, 24, WAVE_FORMAT_PCM), s24,
+         false, false, 24, WAVE_FORMAT_PCM, s24},
         {"float kept", floatRecord(32), f32, true, false, 32, WAVE_FORMAT_IEEE_FLOAT, f32},
         {"double kept", floatRecord(64), f64, true, false, 64, WAVE_FORMAT_IEEE_FLOAT, f64},
         {"float as 16 bits unless kept",

@@ -117,7 +117,9 @@ std::string ToolWarnings(const std::string& log) {
         const auto line = log.substr(at, end - at);
         if (!line.starts_with("Guessed Channel Layout") &&
             !line.ends_with("Multiple frames in a packet.") &&
-            !line.ends_with("Estimating duration from bitrate, this may be inaccurate")) {
+            !line.ends_with("Estimating duration from bitrate, this may be inaccurate") &&
+            line.find("ignoring wrong sample_count") == std::string::npos &&
+            !line.ends_with("Discarding ID3 tags because more suitable tags were found.")) {
             kept += line + "\n";
         }
         at = end + 1;

@@ -34,7 +34,10 @@ std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels)
 // a plain record names no speaker layout (every WAV file without an extensible record), that
 // its reader hands the decoder several blocks at once (every IMA ADPCM file, its own too), and
 // that it estimates the duration of compressed data from the byte rate (every file without a
-// fact chunk, as our writer's are).
+// fact chunk), and that it ignores a fact count that gives more bits per sample than the
+// record's wBitsPerSample (every MP3 file above one bit per sample: MP3 records say 0 bits, and
+// ffmpeg warns of its own files so too), and that of a file with INFO and an ID3 chunk it shows
+// the INFO tags.
 std::string ToolWarnings(const std::string& log);
 
 std::vector<int16_t> AsSamples(std::span<const uint8_t> bytes);

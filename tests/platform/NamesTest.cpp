@@ -10,18 +10,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// The name a search through `names` ends on, if any.
-std::optional<std::string> Pick(const std::string& wanted, const std::vector<std::string>& names) {
-    NameSearch search(wanted);
-    std::optional<std::string> picked;
-    for (const auto& n : names) {
-        if (search.Takes(n)) {
-            picked = n;
-        }
-    }
-    return picked;
-}
-
 TEST(NameSearch, TakesTheLastContainingNameUnlessOneIsExact) {
     const std::vector<std::string> rates{"8.000 kHz, 8 Bit, Mono", "48.000 kHz, 8 Bit, Mono",
                                          "44.100 kHz, 8 Bit, Mono"};
@@ -38,11 +26,11 @@ TEST(NameSearch, TakesTheLastContainingNameUnlessOneIsExact) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wanted);
-        EXPECT_EQ(Pick(c.wanted, rates), c.picked);
+        EXPECT_EQ(PickName(rates, c.wanted), c.picked);
     }
     // A name area's NULs are part of the text searched, and cut off for the exact comparison.
     const std::string padded = "8.000 kHz, 8 Bit, Mono"s + std::string(10, '\0');
-    EXPECT_EQ(Pick("8.000 kHz, 8 Bit, Mono", {padded, "48.000 kHz, 8 Bit, Mono"}), padded);
+    EXPECT_EQ(PickName({padded, "48.000 kHz, 8 Bit, Mono"}, "8.000 kHz, 8 Bit, Mono"), padded);
 }
 
 TEST(Names, TrimAndCompareByteForByte) {

@@ -72,9 +72,15 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         EXPECT_EQ(inf.channels(), row.Int("channels"));
         EXPECT_EQ(inf.bitspersample(), bits == 0 ? 16 : bits);
         EXPECT_EQ(inf.Bitrate(), avg * 8);
-        EXPECT_EQ(inf.Duration(),
-                  static_cast<int32_t>(std::nearbyint(static_cast<double>(dataSize) /
-                                                      static_cast<double>(avg) * 1000)));
+        // The audio ffmpeg decodes from what the file holds, less at most the padding of the
+        // last block (for MP3, the encoder's delay and padding too): about 5 frames a byte
+        // of a block at most.
+        const double rate = static_cast<double>(row.Int("sample_rate"));
+        const double decodedMs = static_cast<double>(row.Int("frames")) / rate * 1000;
+        const double blockMs = 5.0 * static_cast<double>(align) /
+                               static_cast<double>(row.Int("channels")) / rate * 1000;
+        EXPECT_LE(inf.Duration(), decodedMs + 1);
+        EXPECT_GE(inf.Duration(), decodedMs - (LinearSamples(row) ? 1 : blockMs));
         EXPECT_EQ(inf.position(), 0);
 
         // The record handed out is the fmt chunk as stored, at least 18 bytes long; its fields

@@ -242,8 +242,9 @@ TEST(DecWAVForms, SeeksAndReadsPastFourGiB) {
         WriteSparse(path, c.header, c.fileDataBytes, at, marker);
         DecWAV source;
         ASSERT_EQ(source.OpenSource(path), Ok);
-        EXPECT_EQ(source.Duration(),
-                  static_cast<int32_t>(std::nearbyint(static_cast<double>(c.dataBytes) / 32.0)));
+        // What the file holds, whatever the chunk claims.
+        EXPECT_EQ(source.Duration(), static_cast<int32_t>(std::nearbyint(
+                                         static_cast<double>(c.fileDataBytes) / 32.0)));
         ASSERT_EQ(source.SeekTo(c.percent, 0), Ok);
         EXPECT_EQ(source.position(),
                   static_cast<int32_t>(std::nearbyint(static_cast<double>(at) / 32.0)));

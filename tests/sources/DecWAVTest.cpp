@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <utility>
@@ -236,15 +237,60 @@ TEST(DecWAV, PositionFollowsReadsAndSeeksWithoutAskingTheFile) {
 TEST(DecWAV, SecondsAreAlignedToBlocks) {
     TempDir dir;
     DecWAV source;
-    // IMA ADPCM-like record: 512-byte blocks, 4055 bytes a second.
+    // IMA ADPCM-like record: 512-byte blocks of 1017 frames, 4055 bytes a second.
     ASSERT_EQ(OpenChunks(dir, source,
                          {FmtChunk(0x11, 1, 8000, 4055, 512, 4, {0xF9, 0x03}),
                           DataChunk(std::vector<uint8_t>(40550))}),
               Ok);
     EXPECT_EQ(source.bitspersample(), 4);
     ASSERT_EQ(source.SeekTo(3, 1), Ok);
-    // 3 x 4055 = 12165, aligned down to 23 x 512 = 11776.
-    EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint(11776.0 / 4055 * 1000)));
+    // Second 3 is frame 24000, in block 23: 23 x 512 = 11776 bytes, 23 x 1017 frames.
+    ASSERT_EQ(source.FramePosition(), 23 * 1017);
+    EXPECT_EQ(source.position(), static_cast<int32_t>(std::nearbyint(23 * 1017 / 8.0)));
+}
+
+Chunk FactChunk(uint32_t frames) {
+    std::vector<uint8_t> count(4);
+    WriteLE32(count, 0, frames);
+    return {"fact", count, std::nullopt, true};
+}
+
+TEST(DecWAV, DurationsCountTheFramesTheDataHolds) {
+    // IMA ADPCM-like: 256-byte blocks of 505 frames. 3 blocks and 100 bytes hold 1515 frames and
+    // 100/256 of a block's, 197: 1712 frames, 214 ms; the last block the file holds ends at 2020.
+    const auto ima = FmtChunk(0x11, 1, 8000, 4055, 256, 4, {0xF9, 0x01});
+    const auto imaData = DataChunk(std::vector<uint8_t>(3 * 256 + 100));
+    // MP3-like: no fixed frames in a block; 1000 bytes at 2000 bytes a second.
+    const auto mp3 = FmtChunk(0x55, 1, 8000, 2000, 1, 0);
+    const auto mp3Data = DataChunk(std::vector<uint8_t>(1000));
+    Chunk mp3Cut{"data", std::vector<uint8_t>(1000), 2000u, true};
+    const struct {
+        const char* name;
+        std::vector<Chunk> chunks;
+        int32_t duration;
+    } cases[] = {
+        {"blocks without fact", {ima, imaData}, 214},
+        {"fact in the last block", {ima, FactChunk(1600), imaData}, 200},
+        {"fact after the data", {ima, imaData, FactChunk(1600)}, 200},
+        {"fact of half the frames, as libsndfile's stereo IMA",
+         {ima, FactChunk(800), imaData},
+         214},
+        {"fact past the blocks the file holds", {ima, FactChunk(5000), imaData}, 214},
+        {"fact of a count still to come", {ima, FactChunk(0xFFFFFFFF), imaData}, 214},
+        {"MP3 by its byte rate", {mp3, mp3Data}, 500},
+        {"MP3 by its fact", {mp3, FactChunk(2000), mp3Data}, 250},
+        {"MP3 cut to half its data: half the fact", {mp3, FactChunk(4000), mp3Cut}, 250},
+        {"PCM counts its frames, whatever fact says",
+         {test::PcmFmtChunk(8000, 1, 16), FactChunk(50), DataChunk(std::vector<uint8_t>(1600))},
+         100},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecWAV source;
+        ASSERT_EQ(OpenChunks(dir, source, c.chunks), Ok);
+        EXPECT_EQ(source.Duration(), c.duration);
+    }
 }
 
 TEST(DecWAV, ClosedSourceKeepsItsFacts) {
@@ -360,14 +406,17 @@ TEST(DecWAV, HostileHeadersNeitherDivideByZeroNorWrap) {
         EXPECT_EQ(source.SeekTo(0, 1), Ok);
     }
     {
-        // A data chunk claiming up to 4 GiB - 1 opens (positions are 64-bit); its duration
-        // saturates where it passes the int32 milliseconds.
+        // A data chunk claiming up to 4 GiB - 1 opens (positions are 64-bit); its duration is
+        // that of what the file holds, and saturates where it passes the int32 milliseconds.
         DecWAV source;
         Chunk big{"data", std::vector<uint8_t>(8), 0x7FFFFFF0u, true};
         EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), big}), Ok);
-        EXPECT_EQ(source.Duration(), static_cast<int32_t>(std::nearbyint(0x7FFFFFF0 / 8.0)));
-        Chunk most{"data", std::vector<uint8_t>(8), 0xFFFFFFFEu, true};
-        EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(1000, 1, 8), most}), Ok);
+        EXPECT_EQ(source.Duration(), 1);
+        const auto sparse = dir.File("sparse.wav");
+        test::WriteFile(sparse, test::BuildRiff({test::PcmFmtChunk(1000, 1, 8),
+                                                 {"data", {}, 0xFFFFFFFEu, true}}));
+        std::filesystem::resize_file(sparse, 44 + uint64_t{0xFFFFFFFE});
+        EXPECT_EQ(source.OpenSource(sparse), Ok);
         EXPECT_EQ(source.Duration(), std::numeric_limits<int32_t>::max());
         Chunk below{"data", std::vector<uint8_t>(8), 0x7FFFFFFFu - 44, true};
         EXPECT_EQ(OpenChunks(dir, source, {test::PcmFmtChunk(8000, 1, 8), below}), Ok);

@@ -30,6 +30,7 @@ public:
     SourceStatus CloseSource() override { return SourceStatus::Ok; }
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
     SourceStatus SeekTo(int32_t, int32_t) override { return SourceStatus::Ok; }
+    const WavMetadata& Metadata() const override { return metadata_; }
 
     StrmTags& Tags() override { return tags_; }
     bool Force16Bit() const override { return force16; }
@@ -39,12 +40,14 @@ public:
     int32_t Bitrate() const override { return 0; }
     int32_t position() const override { return 0; }
     int32_t Duration() const override { return 0; }
+    int64_t FramePosition() const override { return 0; }
 
 private:
     std::vector<uint8_t> record_;
     std::vector<uint8_t> data_;
     std::size_t at_ = 0;
     StrmTags tags_;
+    WavMetadata metadata_;
 };
 
 } // namespace sonabrix::test

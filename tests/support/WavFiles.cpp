@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "TestSupport.h"
@@ -52,6 +53,28 @@ std::string FfprobeCodec(const std::string& path) {
         return "";
     }
     return r.out.substr(0, r.out.find('\n'));
+}
+
+std::map<std::string, std::string> FfprobeTags(const std::string& path) {
+    // One "TAG:key=value" line each; values with line ends of their own continue the last one.
+    const std::string out = CommandOutput("ffprobe -v error -show_entries format_tags -of "
+                                          "default=nw=1 '" +
+                                          path + "'");
+    std::map<std::string, std::string> tags;
+    std::string* last = nullptr;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        const std::size_t equals = line.find('=');
+        if (line.starts_with("TAG:") && equals != std::string::npos) {
+            last = &tags[line.substr(4, equals - 4)];
+            *last = line.substr(equals + 1);
+        } else if (last) {
+            *last += "\n" + line;
+        }
+        at = end + 1;
+    }
+    return tags;
 }
 
 std::vector<uint8_t> DataOf(const std::string& path) {

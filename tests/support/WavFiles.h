@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ bool HeaderAgreesWithLength(const std::string& path);
 // The codec of the file's first stream as ffprobe names it ("pcm_s16le", "mp3"); empty when
 // ffprobe cannot read the file.
 std::string FfprobeCodec(const std::string& path);
+
+// The format tags ffprobe reads from a file ("title", "artist", ...); a command that fails is a
+// test failure.
+std::map<std::string, std::string> FfprobeTags(const std::string& path);
 
 // The data chunk's bytes of a WAV file.
 std::vector<uint8_t> DataOf(const std::string& path);

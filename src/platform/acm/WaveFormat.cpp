@@ -13,6 +13,10 @@ namespace {
 // The GUID of every standard subformat after its first two bytes (the tag).
 constexpr std::array<uint8_t, 14> kSubFormatSuffix = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// The GUID of the Ambisonic B-format subformats after their first two bytes (the tag, PCM or
+// float), as stored.
+constexpr std::array<uint8_t, 14> kAmbisonicSuffix = {0x00, 0x00, 0x21, 0x07, 0xD3, 0x11, 0x86,
+                                                      0x44, 0xC8, 0xC1, 0xCA, 0x00, 0x00, 0x00};
 constexpr std::size_t kValidBitsAt = 18;
 constexpr std::size_t kChannelMaskAt = 20;
 constexpr std::size_t kSubFormatAt = 24;
@@ -121,6 +125,50 @@ uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
     return ReadLE16(record, kSubFormatAt);
+}
+
+uint16_t SubFormatTag(std::span<const uint8_t> record) {
+    const uint16_t tag = EffectiveFormatTag(record);
+    if (tag != WAVE_FORMAT_EXTENSIBLE || record.size() < kWaveFormatSize + kExtensibleExtra ||
+        ReadWaveFormat(record).cbSize < kExtensibleExtra) {
+        return tag;
+    }
+    const auto suffix = record.subspan(kSubFormatAt + 2, kAmbisonicSuffix.size());
+    const uint16_t sub = ReadLE16(record, kSubFormatAt);
+    if (std::ranges::equal(suffix, kAmbisonicSuffix) &&
+        (sub == WAVE_FORMAT_PCM || sub == WAVE_FORMAT_IEEE_FLOAT)) {
+        return sub;
+    }
+    return tag;
+}
+
+std::optional<uint32_t> FramesPerBlock(std::span<const uint8_t> record) {
+    const WAVEFORMATEX w = ReadWaveFormat(record);
+    if (w.nBlockAlign == 0) {
+        return std::nullopt;
+    }
+    constexpr uint32_t kGsmFrames = 320;
+    switch (EffectiveFormatTag(record)) {
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+    case WAVE_FORMAT_ALAW:
+    case WAVE_FORMAT_MULAW:
+        return 1;
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_IMA_ADPCM:
+    case WAVE_FORMAT_GSM610: {
+        // wSamplesPerBlock, the first word of these formats' extensions.
+        const uint16_t frames =
+            w.cbSize >= 2 && record.size() >= kWaveFormatSize + 2 ? ReadLE16(record, 18) : 0;
+        if (frames != 0) {
+            return frames;
+        }
+        return w.wFormatTag == WAVE_FORMAT_GSM610 ? std::optional<uint32_t>(kGsmFrames)
+                                                  : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace sonabrix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,6 +53,17 @@ void WriteWaveFormat(const WAVEFORMATEX& wfx, std::span<uint8_t> out);
 // The record's wFormatTag, or for WAVE_FORMAT_EXTENSIBLE (cbSize >= 22 and a subformat GUID of
 // the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
+
+// The tag a record's samples are: EffectiveFormatTag, with the Ambisonic B-format PCM and float
+// subformats counting as PCM and float; WAVE_FORMAT_EXTENSIBLE for a subformat of neither form or
+// a record too short for one; 0 for a record shorter than 18 bytes.
+uint16_t SubFormatTag(std::span<const uint8_t> record);
+
+// The sample frames one block of the format holds: 1 for interleaved samples (PCM, IEEE float,
+// A-law, u-law, also as EXTENSIBLE sub-formats), the samples per block of the ADPCM and GSM
+// 6.10 records (GSM's 320 where its record does not say); nothing for any other format (MP3's
+// frames vary in size) or a record whose block align is 0.
+std::optional<uint32_t> FramesPerBlock(std::span<const uint8_t> record);
 
 // A record of 18 + extra.size() bytes with cbSize set to extra.size().
 std::vector<uint8_t> MakeWaveFormatRecord(WAVEFORMATEX wfx, std::span<const uint8_t> extra = {});

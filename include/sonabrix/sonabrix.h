@@ -1,0 +1,162 @@
+/* Sonabrix from C: the control behind an opaque handle, one function per member.
+ *
+ * A host creates a control with sbx_create on the thread that is to run it, calls sbx_init,
+ * chooses the output format (sbx_set_format), names the source and the destination, and starts a
+ * run with sbx_convert_x (which returns when the run has ended) or sbx_convert (which runs it
+ * from the thread's message loop: sbx_run_message_loop or sbx_do_events). The run reports
+ * through the events attached with sbx_advise, on the control's thread.
+ *
+ * Every function that takes a control returns 0 on success, or the error number the member
+ * failed with (91 for a missing object or a NULL argument, 10 during a run of the same control,
+ * 7 when memory ran out, 51 for an internal failure); sbx_last_error gives that number and its
+ * text. Failures of a run itself (a missing source, a full disk) are reported as the member
+ * reports them: through the error event, with 0 returned.
+ *
+ * Texts and bytes go out through a buffer the caller owns: `size` bytes at `buffer` (which may
+ * be NULL when `size` is 0) receive as much as fits, a text always NUL-terminated, and
+ * `*needed` (when not NULL) the size the whole would take, its NUL included. No pointer into
+ * the library's memory is handed out, except the texts given to an event for the time of the
+ * call. Texts are UTF-8 or the file system's bytes, as the caller gives them. */
+#ifndef SONABRIX_SONABRIX_H
+#define SONABRIX_SONABRIX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define SBX_API __attribute__((visibility("default")))
+#else
+#define SBX_API
+#endif
+
+#ifdef __cplusplus
+#define SBX_NOEXCEPT noexcept
+extern "C" {
+#else
+#define SBX_NOEXCEPT
+#endif
+
+typedef struct sbx_control sbx_control;
+
+/* The format enumeration modes of sbx_get_tags; they combine as flags. */
+enum {
+    SBX_ACM_ALL = 0,
+    SBX_ACM_WFORMATTAG = 0x10000,
+    SBX_ACM_NCHANNELS = 0x20000,
+    SBX_ACM_NSAMPLESPERSEC = 0x40000,
+    SBX_ACM_WBITSPERSAMPLE = 0x80000,
+    SBX_ACM_CONVERT = 0x100000,
+    SBX_ACM_SUGGEST = 0x200000,
+    SBX_ACM_HARDWARE = 0x400000,
+    SBX_ACM_INPUT = 0x800000,
+    SBX_ACM_OUTPUT = 0x1000000
+};
+
+/* The control's events, each called on the control's thread with the `user` given to
+ * sbx_advise; a NULL member is not called. Texts are valid for the time of the call. A handler
+ * may call the control's functions: sbx_cancel from progress cancels the run. */
+typedef struct sbx_events {
+    void (*progress)(void* user, int32_t percent);
+    void (*done)(void* user);
+    void (*aborted)(void* user);
+    void (*error)(void* user, int32_t number, const char* description);
+    void (*tag_codecs)(void* user, const char* tag_name);
+    void (*tag_formats)(void* user, const char* format_name);
+} sbx_events;
+
+/* A new control bound to the calling thread, or NULL when memory ran out. */
+SBX_API sbx_control* sbx_create(void) SBX_NOEXCEPT;
+/* Ends the control; NULL is ignored. Not from inside one of its own events. */
+SBX_API void sbx_destroy(sbx_control* control) SBX_NOEXCEPT;
+/* The number of the last call's failure (0 after a success) and its text into `text`. */
+SBX_API int32_t sbx_last_error(const sbx_control* control, char* text, size_t size,
+                               size_t* needed) SBX_NOEXCEPT;
+
+/* Attaches the events (copied: `events` need not outlive the call) with `user`; the same pair
+ * may be attached more than once. sbx_unadvise detaches the first attachment of the same
+ * `events` pointer and `user`, also from inside an event: its functions are not called again. */
+SBX_API int32_t sbx_advise(sbx_control* control, const sbx_events* events, void* user) SBX_NOEXCEPT;
+SBX_API int32_t sbx_unadvise(sbx_control* control, const sbx_events* events,
+                             void* user) SBX_NOEXCEPT;
+
+/* The members, in the order of the control's interface. `result` (when not NULL) receives the
+ * member's own return value. */
+SBX_API int32_t sbx_set_source_file(sbx_control* control, const char* path) SBX_NOEXCEPT;
+SBX_API int32_t sbx_set_destination(sbx_control* control, const char* path) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_bitrate(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_bits_per_sample(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_channels(sbx_control* control, int16_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_duration(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_samplerate(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_tag_number(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_info_name_tag(sbx_control* control, char* text, size_t size,
+                                  size_t* needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_cancel(sbx_control* control) SBX_NOEXCEPT;
+SBX_API int32_t sbx_convert_x(sbx_control* control, int32_t* result) SBX_NOEXCEPT;
+SBX_API int32_t sbx_close_file(sbx_control* control) SBX_NOEXCEPT;
+/* The dialog asks the chooser installed with sbx_set_format_chooser; the chosen tag and format
+ * names go to `tag` and `format`. */
+SBX_API int32_t sbx_set_format_dialog(sbx_control* control, int32_t sample_rate, int16_t channels,
+                                      int16_t bits_per_sample, int32_t hwnd_owner,
+                                      const char* title, char* tag, size_t tag_size,
+                                      size_t* tag_needed, char* format, size_t format_size,
+                                      size_t* format_needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_set_format(sbx_control* control, const char* tag,
+                               const char* format) SBX_NOEXCEPT;
+SBX_API int32_t sbx_convert_start_from_sec(sbx_control* control, int32_t seconds) SBX_NOEXCEPT;
+SBX_API int32_t sbx_convert_length_sec(sbx_control* control, int32_t seconds) SBX_NOEXCEPT;
+SBX_API int32_t sbx_init(sbx_control* control, int32_t* result) SBX_NOEXCEPT;
+SBX_API int32_t sbx_de_init(sbx_control* control, int32_t* result) SBX_NOEXCEPT;
+SBX_API int32_t sbx_open_file(sbx_control* control, const char* path, int32_t* result) SBX_NOEXCEPT;
+SBX_API int32_t sbx_convert(sbx_control* control) SBX_NOEXCEPT;
+SBX_API int32_t sbx_seconds_as_time_string(sbx_control* control, int32_t seconds, char* text,
+                                           size_t size, size_t* needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_get_tags(sbx_control* control, int32_t format_tag, int32_t samples_per_sec,
+                             int32_t channels, int32_t bits_per_sample, int32_t mode,
+                             int32_t* result) SBX_NOEXCEPT;
+SBX_API int32_t sbx_get_tag_info(sbx_control* control, const char* tag_name, char* text,
+                                 size_t size, size_t* needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_get_formats_by_tag(sbx_control* control, const char* tag_name,
+                                       int32_t* result) SBX_NOEXCEPT;
+
+/* Beyond the interface's members, as the C++ control has them: the header switch (non-zero
+ * writes the RIFF/WAVE header), the output format record's bytes, dither on bit-depth
+ * reductions (non-zero adds it), and the control's form. */
+SBX_API int32_t sbx_write_wav_header(sbx_control* control, int value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_output_format(sbx_control* control, uint8_t* record, size_t size,
+                                  size_t* needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_dither(sbx_control* control, int value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_resize(sbx_control* control, int32_t width, int32_t height) SBX_NOEXCEPT;
+SBX_API int32_t sbx_width(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_height(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
+
+/* The picture on the control's face, PNG bytes; returns 0, or 7 when memory ran out. */
+SBX_API int32_t sbx_picture(uint8_t* png, size_t size, size_t* needed) SBX_NOEXCEPT;
+
+/* The calling thread's message loop, which carries sbx_convert's runs. Each returns 0, or the
+ * number of a failure no control could take (7 when memory ran out). */
+SBX_API int32_t sbx_do_events(void) SBX_NOEXCEPT;
+SBX_API int32_t sbx_run_message_loop(void) SBX_NOEXCEPT;
+SBX_API int32_t sbx_quit_message_loop(void) SBX_NOEXCEPT;
+
+/* One entry of the format-choice dialog, valid for the time of the chooser's call. */
+typedef struct sbx_format_choice {
+    const char* tag_name;
+    const char* format_name;
+    const uint8_t* record; /* the format record, little-endian WAVEFORMATEX bytes */
+    size_t record_size;
+} sbx_format_choice;
+
+/* Returns the index of the choice taken, or a negative number when the user cancels. */
+typedef int32_t (*sbx_format_chooser)(void* user, const char* title,
+                                      const sbx_format_choice* choices, size_t count);
+
+/* Installs the chooser of the process's format-choice dialogs; NULL removes it, after which
+ * every dialog is cancelled. Returns 0, or 7 when memory ran out. */
+SBX_API int32_t sbx_set_format_chooser(sbx_format_chooser chooser, void* user) SBX_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SONABRIX_SONABRIX_H */

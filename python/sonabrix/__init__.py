@@ -1,0 +1,41 @@
+"""Sonabrix: converts WAV files between the formats of the installed codecs.
+
+    import sonabrix
+    sonabrix.info("song.wav")                  # the facts `sonabrix info --json` prints
+    sonabrix.tags(), sonabrix.formats("PCM")   # the installed tags and a tag's formats
+    sonabrix.convert("song.wav", "out.wav", tag="IMA ADPCM", format="22.050 kHz, 4 Bit, Mono",
+                     progress=print)
+    samples, rate = sonabrix.read("out.wav", dtype="float32")   # (frames, channels)
+    sonabrix.write("copy.wav", samples, rate, tag="MS ADPCM")
+
+Failures raise sonabrix.Error (.number, .description); a cancelled conversion raises
+sonabrix.Cancelled. sonabrix.Control is the control itself, for hosts that want all of it.
+"""
+
+from ._errors import Cancelled, Error
+from ._sonabrix import (
+    ACM_ALL,
+    ACM_CONVERT,
+    ACM_HARDWARE,
+    ACM_INPUT,
+    ACM_NCHANNELS,
+    ACM_NSAMPLESPERSEC,
+    ACM_OUTPUT,
+    ACM_SUGGEST,
+    ACM_WBITSPERSAMPLE,
+    ACM_WFORMATTAG,
+    Control,
+    __version__,
+    do_events,
+    quit_message_loop,
+    run_message_loop,
+    set_format_chooser,
+)
+from ._facts import formats, info, tags
+from ._convert import convert
+from ._arrays import read, write
+
+__all__ = [
+    "Cancelled", "Control", "Error", "convert", "do_events", "formats", "info",
+    "quit_message_loop", "read", "run_message_loop", "set_format_chooser", "tags", "write",
+]

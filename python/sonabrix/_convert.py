@@ -1,0 +1,69 @@
+"""One conversion of a file into another."""
+
+from ._errors import Cancelled, Error
+from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
+from ._session import Session
+
+
+def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None):
+    """Converts `src` into `dst`, a WAV file of `format` (a part of one of the names
+    formats(tag) lists) under `tag` (a part of a name tags() lists; "PCM" by default). With a
+    tag and no format, the format the tag suggests for the source; with neither, PCM 44.100 kHz,
+    16 Bit, Stereo. `start` and `length` cut a window in whole seconds.
+
+    `progress(percent)` is called on each Progress event; returning False cancels the run,
+    which leaves the shorter, complete file in `dst` and raises Cancelled. Failures raise
+    Error. Other Python threads run while the file converts.
+    """
+    run = _Run(progress)
+    session = Session(progress=run.progress)
+    run.control = session.control
+    _choose_format(session, src, tag, format)
+    control = session.control
+    control.set_source_file(src)
+    control.set_destination(dst)
+    control.convert_start_from_sec(_whole_seconds(start, "start"))
+    control.convert_length_sec(_whole_seconds(length or 0, "length"))
+    control.convert_x()
+    session.raise_error()
+    if session.aborted:
+        raise Cancelled(f"cancelled: {dst} holds the part converted")
+
+
+class _Run:
+    def __init__(self, progress):
+        self.user_progress = progress
+        self.control = None
+
+    def progress(self, percent):
+        if self.user_progress is not None and self.user_progress(percent) is False:
+            self.control.cancel()
+
+
+def _whole_seconds(value, name):
+    if int(value) != value or value < 0:
+        raise ValueError(f"{name} is a whole number of seconds, not {value!r}")
+    return int(value)
+
+
+def _choose_format(session, src, tag, format):
+    """Sets the output format as `sonabrix convert` chooses it from --tag and --format."""
+    control = session.control
+    if format is not None or tag is None:
+        # A fresh control has found no format before: a name that matches nothing fails.
+        control.set_format(tag or "PCM", format or "44.100 kHz, 16 Bit, Stereo")
+        return
+    control.open_file(src)
+    session.raise_error()
+    rate, channels = control.info_samplerate(), control.info_channels()
+    control.close_file()
+    suggested = session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
+    meant = _pick_name(suggested, tag)
+    if meant is None:
+        installed = session.listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
+        raise Error(1, f'no installed tag matches "{tag}"' if _pick_name(installed, tag) is None
+                    else f'tag "{tag}" suggests no format for the source')
+    suggestions = session.listed(lambda c: c.get_formats_by_tag(meant))
+    if not suggestions:
+        raise Error(1, f'tag "{meant}" suggests no format for the source')
+    control.set_format(meant, suggestions[0])

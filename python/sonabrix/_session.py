@@ -1,0 +1,50 @@
+"""A control of one call, with its events gathered."""
+
+from ._errors import Error
+from ._sonabrix import Control
+
+
+class Session:
+    """An initialised control whose events are collected: the names listed, the first error,
+    how the run ended. `progress`, when given, is called on each Progress event."""
+
+    def __init__(self, progress=None):
+        self.control = Control()
+        self.names = []
+        self.error = None
+        self.done = False
+        self.aborted = False
+        self.control.advise(
+            progress=progress,
+            done=self._done,
+            aborted=self._aborted,
+            error=self._error,
+            tag_codecs=self.names.append,
+            tag_formats=self.names.append,
+        )
+        self.control.init()
+        self.raise_error()
+
+    def listed(self, query):
+        """The names the query (a call of the control) lists through the events."""
+        self.names.clear()
+        query(self.control)
+        self.raise_error()
+        return list(self.names)
+
+    def raise_error(self):
+        """Raises the first error reported since the last call, if any."""
+        if self.error is not None:
+            number, description = self.error
+            self.error = None
+            raise Error(number, description)
+
+    def _done(self):
+        self.done = True
+
+    def _aborted(self):
+        self.aborted = True
+
+    def _error(self, number, description):
+        if self.error is None:
+            self.error = (number, description)

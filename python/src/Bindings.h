@@ -1,0 +1,15 @@
+// The parts of the extension module sonabrix._sonabrix, each adding its names to it.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+namespace sonabrix::python {
+
+// AutomationError raised as sonabrix.Error.
+void BindErrors(pybind11::module_& m);
+// sonabrix.Control, the message loop, the format chooser and the tag modes.
+void BindControl(pybind11::module_& m);
+// _read: a file decoded into an array; _pick_name: the name search of the control.
+void BindReading(pybind11::module_& m);
+
+} // namespace sonabrix::python

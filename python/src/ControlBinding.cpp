@@ -1,0 +1,213 @@
+// sonabrix.Control: every member of the control under its name in snake_case, as in the C
+// interface, and its events as Python callables. Members that can raise events raise what a
+// handler raised once they return; the run (convert_x, and the message loop that carries
+// convert's) gives up the GIL while it converts.
+#include <pybind11/functional.h>
+#include <pybind11/stl.h>
+
+#include <sonabrix/FormatChooser.h>
+#include <sonabrix/MessageLoop.h>
+#include <sonabrix/cSonabrix.h>
+
+#include "Bindings.h"
+#include "Paths.h"
+#include "PendingError.h"
+#include "PythonControl.h"
+
+namespace py = pybind11;
+
+namespace sonabrix::python {
+namespace {
+
+// Runs the member with the GIL given up, then raises what a handler raised.
+template <typename Member> auto Released(Member member) {
+    return [member](PythonControl& self) {
+        decltype(member(self.Control())) result{};
+        {
+            py::gil_scoped_release released;
+            result = member(self.Control());
+        }
+        RaiseWaitingException();
+        return result;
+    };
+}
+
+template <typename Function> void ReleasedLoop(Function function) {
+    {
+        py::gil_scoped_release released;
+        function();
+    }
+    RaiseWaitingException();
+}
+
+py::bytes Bytes(std::span<const uint8_t> bytes) {
+    return py::bytes(std::string(bytes.begin(), bytes.end()));
+}
+
+// The chooser of the format dialog as a Python callable: (title, [(tag, format, record)]) to
+// an index, or None to cancel. Taken away when the interpreter ends, with its callable.
+void SetPythonChooser(py::object choose) {
+    if (choose.is_none()) {
+        SetFormatChooser({});
+        return;
+    }
+    auto held = std::make_shared<py::object>(std::move(choose));
+    SetFormatChooser([held](const std::string& title,
+                            std::span<const FormatChoice> choices) -> std::optional<std::size_t> {
+        py::gil_scoped_acquire gil;
+        if (ExceptionWaiting()) {
+            return std::nullopt;
+        }
+        try {
+            py::list entries;
+            for (const auto& c : choices) {
+                entries.append(py::make_tuple(c.tagName, c.formatName, Bytes(c.record)));
+            }
+            const py::object index = (*held)(title, entries);
+            if (index.is_none()) {
+                return std::nullopt;
+            }
+            const auto i = index.cast<std::size_t>();
+            return i < choices.size() ? std::optional(i) : std::nullopt;
+        } catch (...) {
+            KeepCurrentException();
+            return std::nullopt;
+        }
+    });
+}
+
+void BindMembers(py::class_<PythonControl>& c) {
+    c.def("set_source_file", [](PythonControl& self,
+                                py::object path) { self.Control().SourceFile(PathArgument(path)); })
+        .def("set_destination",
+             [](PythonControl& self, py::object path) {
+                 self.Control().Destination(PathArgument(path));
+             })
+        .def("info_bitrate", [](PythonControl& self) { return self.Control().Info_Bitrate(); })
+        .def("info_bits_per_sample",
+             [](PythonControl& self) { return self.Control().Info_BitsPerSample(); })
+        .def("info_channels", [](PythonControl& self) { return self.Control().Info_Channels(); })
+        .def("info_duration", [](PythonControl& self) { return self.Control().Info_Duration(); })
+        .def("info_samplerate",
+             [](PythonControl& self) { return self.Control().Info_Samplerate(); })
+        .def("info_tag_number", [](PythonControl& self) { return self.Control().Info_TagNumber(); })
+        .def("info_name_tag", [](PythonControl& self) { return self.Control().Info_NameTag(); })
+        .def("cancel", [](PythonControl& self) { self.Control().Cancel(); })
+        .def("convert_x", Released([](cSonabrix& control) { return control.ConvertX(); }),
+             "Runs a conversion to its end; other Python threads run meanwhile.")
+        .def("close_file", [](PythonControl& self) { self.Control().CloseFile(); })
+        .def(
+            "set_format_dialog",
+            [](PythonControl& self, int32_t sampleRate, int16_t channels, int16_t bits,
+               int32_t owner, const std::string& title) {
+                std::string tag;
+                std::string format;
+                self.Control().SetFormatDialog(tag, format, sampleRate, channels, bits, owner,
+                                               title);
+                RaiseWaitingException();
+                return py::make_tuple(tag, format);
+            },
+            py::arg("sample_rate") = 0, py::arg("channels") = 0, py::arg("bits_per_sample") = 0,
+            py::arg("hwnd_owner") = 0, py::arg("title") = "")
+        .def("set_format", [](PythonControl& self, const std::string& tag,
+                              const std::string& format) { self.Control().SetFormat(tag, format); })
+        .def("convert_start_from_sec",
+             [](PythonControl& self, int32_t s) { self.Control().ConvertStartFromSec(s); })
+        .def("convert_length_sec",
+             [](PythonControl& self, int32_t s) { self.Control().ConvertLengthSec(s); })
+        .def("init",
+             [](PythonControl& self) {
+                 const int32_t result = self.Control().Init();
+                 RaiseWaitingException();
+                 return result;
+             })
+        .def("de_init", [](PythonControl& self) { return self.Control().DeInit(); })
+        .def("open_file",
+             [](PythonControl& self, py::object path) {
+                 const int32_t result = self.Control().OpenFile(PathArgument(path));
+                 RaiseWaitingException();
+                 return result;
+             })
+        .def(
+            "convert", [](PythonControl& self) { self.Control().Convert(); },
+            "Starts a run from this thread's message loop (run_message_loop, do_events).")
+        .def("seconds_as_time_string",
+             [](PythonControl& self, int32_t s) { return self.Control().SecondsAsTimeString(s); })
+        .def(
+            "get_tags",
+            [](PythonControl& self, int32_t tag, int32_t rate, int32_t channels, int32_t bits,
+               int32_t mode) {
+                const int32_t result =
+                    self.Control().GetTags(tag, rate, channels, bits, static_cast<eTagsMode>(mode));
+                RaiseWaitingException();
+                return result;
+            },
+            py::arg("format_tag") = 0, py::arg("samples_per_sec") = 0, py::arg("channels") = 0,
+            py::arg("bits_per_sample") = 0, py::arg("mode") = static_cast<int32_t>(ACM_ALL))
+        .def("get_tag_info",
+             [](PythonControl& self, const std::string& name) {
+                 return self.Control().GetTagInfo(name);
+             })
+        .def("get_formats_by_tag",
+             [](PythonControl& self, const std::string& name) {
+                 const int32_t result = self.Control().GetFormatsByTag(name);
+                 RaiseWaitingException();
+                 return result;
+             })
+        .def("write_wav_header",
+             [](PythonControl& self, bool value) { self.Control().WriteWAVHeader(value); })
+        .def("output_format",
+             [](PythonControl& self) { return Bytes(self.Control().OutputFormat()); })
+        .def("dither", [](PythonControl& self, bool value) { self.Control().Dither(value); })
+        .def("resize", [](PythonControl& self, int32_t width,
+                          int32_t height) { self.Control().Resize(width, height); })
+        .def("width", [](PythonControl& self) { return self.Control().Width(); })
+        .def("height", [](PythonControl& self) { return self.Control().Height(); })
+        .def_static("picture", [] { return Bytes(cSonabrix::Picture()); });
+}
+
+} // namespace
+
+void BindControl(py::module_& m) {
+    py::class_<PythonControl> control(m, "Control", R"(The control: create it on the thread
+that is to run it, init(), choose the output format, name the source and the destination and
+convert_x(). Its events reach the callables given to advise(), on its thread.)");
+    control.def(py::init<>());
+    BindMembers(control);
+    control
+        .def(
+            "advise",
+            [](PythonControl& self, py::object progress, py::object done, py::object aborted,
+               py::object error, py::object tagCodecs, py::object tagFormats) {
+                return self.Advise({std::move(progress), std::move(done), std::move(aborted),
+                                    std::move(error), std::move(tagCodecs), std::move(tagFormats)});
+            },
+            py::kw_only(), py::arg("progress") = py::none(), py::arg("done") = py::none(),
+            py::arg("aborted") = py::none(), py::arg("error") = py::none(),
+            py::arg("tag_codecs") = py::none(), py::arg("tag_formats") = py::none(),
+            "Attaches callables for the events; returns the cookie unadvise takes.")
+        .def("unadvise", &PythonControl::Unadvise);
+
+    m.def("do_events", [] { ReleasedLoop(DoEvents); });
+    m.def("run_message_loop", [] { ReleasedLoop(RunMessageLoop); });
+    m.def("quit_message_loop", [] { QuitMessageLoop(); });
+    m.def("set_format_chooser", &SetPythonChooser, py::arg("choose"),
+          "Installs choose(title, [(tag, format, record)]) -> index or None for every format "
+          "dialog of the process; None removes it.");
+    py::module_::import("atexit").attr("register")(py::cpp_function([] { SetFormatChooser({}); }));
+
+    for (const auto& [name, value] : {std::pair{"ACM_ALL", ACM_ALL},
+                                      {"ACM_WFORMATTAG", ACM_WFORMATTAG},
+                                      {"ACM_NCHANNELS", ACM_NCHANNELS},
+                                      {"ACM_NSAMPLESPERSEC", ACM_NSAMPLESPERSEC},
+                                      {"ACM_WBITSPERSAMPLE", ACM_WBITSPERSAMPLE},
+                                      {"ACM_CONVERT", ACM_CONVERT},
+                                      {"ACM_SUGGEST", ACM_SUGGEST},
+                                      {"ACM_HARDWARE", ACM_HARDWARE},
+                                      {"ACM_INPUT", ACM_INPUT},
+                                      {"ACM_OUTPUT", ACM_OUTPUT}}) {
+        m.attr(name) = static_cast<int32_t>(value);
+    }
+}
+
+} // namespace sonabrix::python

@@ -1,0 +1,133 @@
+"""convert: the output formats as ffprobe reads them, the format choice as the command makes
+it, progress, cancel from the callback, the window, errors, and other threads running while a
+file converts."""
+
+import os
+import threading
+import time
+
+import pytest
+import soundfile
+
+import sonabrix
+from conftest import cli, probe
+
+
+@pytest.mark.parametrize("tag, format, expected", [
+    ("IMA ADPCM", "22.050 kHz, 4 Bit, Mono", ("adpcm_ima_wav", 22050, 1)),
+    ("Microsoft ADPCM", "44.100 kHz, 4 Bit, Stereo", ("adpcm_ms", 44100, 2)),
+    ("GSM 6.10", "8.000 kHz, Mono", ("gsm_ms", 8000, 1)),
+    ("CCITT A-Law", "8.000 kHz, 8 Bit, Stereo", ("pcm_alaw", 8000, 2)),
+    ("MPEG Layer-3", "32 kBit/s, 44.100 kHz, Mono", ("mp3", 44100, 1)),
+    ("IEEE Float", "11.025 kHz, 32 Bit, Mono", ("pcm_f32le", 11025, 1)),
+    ("PCM", "22.050 kHz, 8 Bit, Mono", ("pcm_u8", 22050, 1)),
+    (None, None, ("pcm_s16le", 44100, 2)),
+])
+def test_converts_into_the_format_named(tone, tmp_path, tag, format, expected):
+    out = tmp_path / "out.wav"
+    sonabrix.convert(tone, out, tag=tag, format=format)
+    assert probe(out) == expected
+
+
+@pytest.mark.parametrize("tag", ["IMA", "GSM", "PCM", "MPEG"])
+def test_a_tag_alone_takes_what_the_command_takes(tone, tmp_path, tag):
+    ours, theirs = tmp_path / "ours.wav", tmp_path / "theirs.wav"
+    sonabrix.convert(tone, ours, tag=tag)
+    cli("convert", str(tone), str(theirs), "--tag", tag)
+    assert ours.read_bytes() == theirs.read_bytes()
+
+
+def test_progress_rises_to_100(tone, tmp_path):
+    seen = []
+    sonabrix.convert(tone, tmp_path / "out.wav", progress=seen.append)
+    assert len(seen) > 2
+    assert seen == sorted(seen) and seen[-1] == 100
+
+
+def test_false_from_progress_cancels_and_leaves_a_shorter_complete_file(tone, tmp_path):
+    out = tmp_path / "out.wav"
+    with pytest.raises(sonabrix.Cancelled):
+        sonabrix.convert(tone, out, tag="IMA ADPCM", format="44.100 kHz, 4 Bit, Stereo",
+                         progress=lambda percent: percent < 25)
+    frames = soundfile.info(str(out)).frames
+    assert 0 < frames < 4 * 44100
+    assert sonabrix.read(out)[0].shape[0] == frames
+
+
+def test_an_exception_in_progress_cancels_and_is_raised(tone, tmp_path):
+    out = tmp_path / "out.wav"
+
+    def fail(percent):
+        raise KeyError(percent)
+
+    with pytest.raises(KeyError):
+        sonabrix.convert(tone, out, progress=fail)
+    assert 0 < soundfile.info(str(out)).frames < 4 * 44100
+
+
+def test_the_window_cuts_the_output(tone, tmp_path):
+    out = tmp_path / "out.wav"
+    sonabrix.convert(tone, out, start=1, length=2)
+    # Two seconds, and what the last block holds beyond them.
+    assert 2.0 <= soundfile.info(str(out)).duration < 2.7
+
+
+@pytest.mark.parametrize("change, number, text", [
+    ({"src": "missing.wav"}, 1, "File doen't exist"),
+    ({"dst": "no-folder/out.wav"}, 13, "Destination folder doesn't exist"),
+    ({"dst": "tone.wav"}, 11, "Destination is the source file"),
+    ({"tag": "No such tag"}, 1, 'no installed tag matches "No such tag"'),
+    ({"tag": "PCM", "format": "No such format"}, 5, None),
+])
+def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, change, number, text):
+    kept = tmp_path / "out.wav"
+    kept.write_bytes(b"kept")
+    arguments = {"src": tone, "dst": kept, **change}
+    for key in ("src", "dst"):
+        arguments[key] = tmp_path / arguments[key]
+    with pytest.raises(sonabrix.Error) as raised:
+        sonabrix.convert(**arguments)
+    assert raised.value.number == number
+    assert text is None or raised.value.description == text
+    assert kept.read_bytes() == b"kept" and tone.stat().st_size > 4 * 44100 * 4
+
+
+def test_a_window_in_part_seconds_is_refused(tone, tmp_path):
+    with pytest.raises(ValueError):
+        sonabrix.convert(tone, tmp_path / "out.wav", start=0.5)
+
+
+def release_the_reader(fifo):
+    """Ends a reader's wait in open() with a writer that closes at once."""
+    for _ in range(1000):
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            return
+        except OSError:  # no reader yet
+            time.sleep(0.01)
+
+
+def test_other_threads_run_while_a_file_converts(tone, tmp_path):
+    # The destination is a FIFO that this thread drains: were the lock on the interpreter held
+    # while converting, the run would block on the full pipe and this thread never read it.
+    fifo = tmp_path / "pipe.wav"
+    os.mkfifo(fifo)
+    failures = []
+
+    def run():
+        try:
+            sonabrix.convert(tone, fifo)
+        except Exception as e:  # the test reports it below
+            failures.append(e)
+            release_the_reader(fifo)
+
+    worker = threading.Thread(target=run, daemon=True)
+    worker.start()
+    received = 0
+    with open(fifo, "rb") as pipe:
+        while chunk := pipe.read(65536):
+            received += len(chunk)
+    worker.join(timeout=60)
+    assert not worker.is_alive() and not failures
+    # The samples behind a header whose sizes a pipe cannot go back to fill in.
+    assert 4 * 44100 * 4 < received < 4 * 44100 * 4 + 128

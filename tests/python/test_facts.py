@@ -1,0 +1,46 @@
+"""info, tags and formats say what `sonabrix info --json`, `tags` and `formats` print; a file
+that cannot be opened raises the control's error."""
+
+import json
+
+import pytest
+
+import sonabrix
+from conftest import FIXTURES, cli
+
+
+@pytest.mark.parametrize("name", [
+    "pcm_s16_stereo_44100.wav", "ima_sox_stereo_22050.wav", "mp3_stereo_44100_128k.wav",
+    "ext_s24_6ch_22050.wav", "rifx_alaw_mono_8000.wav", "gsm_ffmpeg_mono_8000.wav",
+])
+def test_info_is_what_the_command_prints(name):
+    path = str(FIXTURES / name)
+    facts = sonabrix.info(path)
+    assert facts == json.loads(cli("info", path, "--json"))
+    assert list(facts) == list(json.loads(cli("info", path, "--json")))
+
+
+def test_info_takes_path_objects(tone):
+    facts = sonabrix.info(tone)
+    assert facts["file"] == str(tone)
+    assert (facts["sample_rate"], facts["channels"], facts["duration_ms"]) == (44100, 2, 4000)
+
+
+def test_tags_and_formats_are_what_the_commands_print():
+    assert sonabrix.tags() == cli("tags").splitlines()
+    for tag in ("PCM", "IMA ADPCM", "GSM"):
+        assert sonabrix.formats(tag) == cli("formats", tag).splitlines()
+    assert "44.100 kHz, 16 Bit, Stereo" in sonabrix.formats("PCM")
+    assert sonabrix.formats("No such tag") == []
+
+
+@pytest.mark.parametrize("name, text", [
+    ("missing.wav", "File doen't exist"),
+    ("struct_not_riff.wav", "Could not open file"),
+    ("manifest.tsv", "Format not supported"),
+])
+def test_info_of_a_file_it_cannot_open_raises(name, text):
+    with pytest.raises(sonabrix.Error) as raised:
+        sonabrix.info(FIXTURES / name)
+    assert (raised.value.number, raised.value.description) == (1, text)
+    assert str(raised.value) == f"error 1: {text}"
