@@ -82,7 +82,7 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     bool Dither = false;               // TPDF dither where a run reduces the bit depth
     bool KeepMetadata = true;          // the source's metadata goes into the outputs
     std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
-    bool KeepCancelledOutput = true; // a cancelled run's shorter file replaces the destination
+    bool KeepCancelledOutput = true;   // a cancelled run's shorter file replaces the destination
 
     Catalogue Codecs;
     SourceTag IdentifiedTag; // of the source opened last; empty until one is found
