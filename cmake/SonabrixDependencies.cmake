@@ -1,7 +1,6 @@
-# The libraries that both libraries link privately. Hosts of the static one link them too, so
-# these lists feed the build, the installed CMake package (which ships this file) and the
-# pkg-config file: the pkg-config modules go in its Requires.private, the plain libraries in
-# its Libs.private.
+# The codec libraries the library is compiled against. It links none of them: each is opened at
+# run time when its codec first converts (src/codecs/CodecLibrary.h), so only their headers are
+# needed to build it, and hosts link nothing of them. The tests that call LAME themselves link it.
 set(SONABRIX_PKG_MODULES soxr lame libmpg123)
 # Libraries without a pkg-config file on Debian, as library name and header: libgsm.
 set(SONABRIX_PLAIN_LIBRARIES gsm)
@@ -14,7 +13,7 @@ function(sonabrix_find_dependencies targets_var missing_var)
     set(targets)
     set(missing)
     foreach(module IN LISTS SONABRIX_PKG_MODULES)
-        pkg_check_modules(Sonabrix_${module} QUIET IMPORTED_TARGET ${module})
+        pkg_check_modules(Sonabrix_${module} QUIET IMPORTED_TARGET GLOBAL ${module})
         if(Sonabrix_${module}_FOUND)
             list(APPEND targets PkgConfig::Sonabrix_${module})
         else()
@@ -27,7 +26,7 @@ function(sonabrix_find_dependencies targets_var missing_var)
         find_library(Sonabrix_${library}_LIBRARY ${library})
         if(Sonabrix_${library}_INCLUDE_DIR AND Sonabrix_${library}_LIBRARY)
             if(NOT TARGET Sonabrix::dep_${library})
-                add_library(Sonabrix::dep_${library} UNKNOWN IMPORTED)
+                add_library(Sonabrix::dep_${library} UNKNOWN IMPORTED GLOBAL)
                 set_target_properties(Sonabrix::dep_${library} PROPERTIES
                     IMPORTED_LOCATION ${Sonabrix_${library}_LIBRARY}
                     INTERFACE_INCLUDE_DIRECTORIES ${Sonabrix_${library}_INCLUDE_DIR})

@@ -20,12 +20,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/SonabrixConfigVersion.cma
 install(FILES
         ${PROJECT_BINARY_DIR}/SonabrixConfig.cmake
         ${PROJECT_BINARY_DIR}/SonabrixConfigVersion.cmake
-        ${CMAKE_CURRENT_LIST_DIR}/SonabrixDependencies.cmake
     DESTINATION ${SONABRIX_CMAKE_DIR})
 
-# The pkg-config file. `pkg-config --libs sonabrix` links the shared library, which brings its
-# own dependencies; `--static` adds what the static library needs besides: the modules of
-# Requires.private, the plain libraries and the C++ runtime it was compiled against.
+# The pkg-config file. `pkg-config --libs sonabrix` links the shared library; `--static` adds
+# what the static library needs besides: the loader library it opens its codec libraries with
+# (nothing on a C library that has dlopen itself) and the C++ runtime it was compiled against.
 set(SONABRIX_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH SONABRIX_PC_PREFIX /prefix/${SONABRIX_PC_DIR} /prefix)
 string(REGEX REPLACE "/$" "" SONABRIX_PC_PREFIX ${SONABRIX_PC_PREFIX})
@@ -36,8 +35,7 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(SONABRIX_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
-list(JOIN SONABRIX_PKG_MODULES ", " SONABRIX_PC_REQUIRES)
-set(plain_libs ${SONABRIX_PLAIN_LIBRARIES})
+set(plain_libs ${CMAKE_DL_LIBS})
 list(TRANSFORM plain_libs PREPEND "-l")
 list(JOIN plain_libs " " SONABRIX_PC_PLAIN_LIBS)
 set(cxx_runtime ${CMAKE_CXX_IMPLICIT_LINK_LIBRARIES})

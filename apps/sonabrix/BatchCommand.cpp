@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "BatchWorker.h"
 #include "CommandSink.h"
 #include "Commands.h"
+#include "SourceSetup.h"
+#include "TimeArgument.h"
 #include "TreeWalk.h"
 #include "WorkerPool.h"
 
@@ -68,16 +71,26 @@ bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, BatchR
     return walked;
 }
 
-// Checks the named format once, before any file, unless it depends on each source.
-bool FormatIsMade(const FormatOptions& options) {
-    BatchFormat format(options);
-    if (format.PerSource()) {
-        return true;
+// The window's start and length in seconds, as `sonabrix convert` reads them; nothing once
+// the usage error is printed.
+std::optional<std::pair<double, double>> WindowOf(const BatchOptions& o) {
+    std::pair<double, double> window{0, 0};
+    for (const auto& [option, text, value] : {std::tuple{"--start", o.start, &window.first},
+                                              std::tuple{"--length", o.length, &window.second}}) {
+        if (!text) {
+            continue;
+        }
+        const auto seconds = ParseSeconds(*text);
+        if (!seconds || (value == &window.second && *seconds == 0)) {
+            std::fprintf(stderr,
+                         "sonabrix batch: %s takes seconds (90, 12.5) or minutes and seconds "
+                         "(1:30, 1:05.250) above 0 for a length, not \"%s\"\n",
+                         option, text->c_str());
+            return std::nullopt;
+        }
+        *value = *seconds;
     }
-    cSonabrix probe;
-    CommandSink sink;
-    probe.Advise(sink);
-    return probe.Init() == 0 && !format.Choose(probe, 0, 0);
+    return window;
 }
 
 unsigned WorkerCount(unsigned asked, uint64_t files) {
@@ -94,18 +107,25 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
         ->required()
         ->check(CLI::ExistingDirectory);
     b->add_option("OUT_DIR", o.out, "Folder of the outputs (made as needed)")->required();
-    b->add_option("--tag", o.format.tag, "Output format tag (part of its name)");
-    auto* format = b->add_option("--format", o.format.format, "Output format (part of its name)");
+    b->add_option("--tag", o.tag,
+                  "Output format tag: its whole name or alias (sonabrix tags), any letter case");
+    auto* format = b->add_option("--format", o.format,
+                                 "Output format: its whole name (sonabrix formats TAG), or parts "
+                                 "of it that name one format");
     const auto field = [&](const char* name, std::optional<int32_t>& value, const char* text,
                            int32_t low, int32_t high) {
         b->add_option(name, value, text)->check(CLI::Range(low, high))->excludes(format);
     };
-    field("--rate", o.format.rate, "Output sample rate in Hz (default: the source's)", 1000,
-          384000);
-    field("--channels", o.format.channels, "Output channels (default: the source's)", 1, 8);
-    field("--bits", o.format.bits, "Output bits per sample (default: 16)", 1, 64);
-    b->add_option("--start", o.start, "Start of the window, in seconds");
-    b->add_option("--length", o.length, "Length of the window, in seconds");
+    field("--rate", o.rate, "Output sample rate in Hz (default: each source's)", 1000, 384000);
+    field("--channels", o.channels, "Output channels (default: each source's)", 1, 8);
+    field("--bits", o.bits,
+          "Output bits per sample (default: each source's where the tag holds them)", 1, 64);
+    b->add_option("--bitrate", o.bitrate, "Output bit rate in kbit/s, as 128 or 88.8")
+        ->check(CLI::PositiveNumber)
+        ->excludes(format);
+    b->add_option("--start", o.start,
+                  "Start of the window: seconds (12.5) or minutes and seconds (1:05.250)");
+    b->add_option("--length", o.length, "Length of the window, in the same forms");
     b->add_option("--jobs", o.jobs, "Worker threads (default: one per core)")
         ->check(CLI::Range(1, 4096));
     b->add_flag("--skip-existing", o.skipExisting,
@@ -119,6 +139,10 @@ namespace {
 
 int RunBatch(const BatchOptions& o) {
     const auto start = std::chrono::steady_clock::now();
+    const auto window = WindowOf(o);
+    if (!window) {
+        return kExitUsage;
+    }
     const fs::path in = o.in;
     const fs::path out = o.out;
     std::error_code ec;
@@ -130,7 +154,9 @@ int RunBatch(const BatchOptions& o) {
         std::fprintf(stderr, "error: the output folder is the input folder: %s\n", o.out.c_str());
         return kExitUsage;
     }
-    if (!FormatIsMade(o.format)) {
+    const FormatRequest request = o.Request();
+    // What depends on no source fails before any file is read.
+    if (SourceSetup(request, window->first).CheckNames()) {
         return kExitFailed;
     }
     BlockedSignals signals;
@@ -146,8 +172,8 @@ int RunBatch(const BatchOptions& o) {
     const unsigned jobs = WorkerCount(o.jobs, files.Count());
     std::atomic<bool> cancel{false};
     std::vector<std::atomic<uint64_t>> underWay(jobs);
-    const BatchJob job{in,    out,    o.format, o.start, o.length, o.skipExisting,
-                       files, report, progress, cancel,  underWay};
+    const BatchJob job{in,    out,    request,  window->first, window->second, o.skipExisting,
+                       files, report, progress, cancel,        underWay};
     int signal = 0;
     {
         WorkerPool pool(jobs, [&](unsigned index) { RunBatchWorker(job, index); });

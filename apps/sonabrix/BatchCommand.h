@@ -4,18 +4,19 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "BatchFormat.h"
+#include "FormatOptions.h"
 
 namespace sonabrix::cli {
 
-struct BatchOptions {
+// The output format as `sonabrix convert` takes it, and the rest.
+struct BatchOptions : FormatOptions {
     std::string in;
     std::string out;
-    FormatOptions format;
-    int32_t start = 0;
-    int32_t length = 0;
+    std::optional<std::string> start; // as typed: seconds, or m:ss(.fff)
+    std::optional<std::string> length;
     unsigned jobs = 0; // 0: one per core
     bool skipExisting = false;
     bool json = false;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "CompleteWav.h"
+#include "SourceSetup.h"
 
 namespace sonabrix::cli {
 namespace fs = std::filesystem;
@@ -36,11 +37,10 @@ struct RunSink : cSonabrixEvents {
 class Worker {
 public:
     Worker(const BatchJob& job, unsigned index)
-        : job_(job), underWay_(job.underWay[index]), format_(job.format) {
+        : job_(job), underWay_(job.underWay[index]), setup_(job.format, job.start) {
         control_.Advise(sink_);
         control_.Init();
-        control_.ConvertStartFromSec(job.start);
-        control_.ConvertLengthSec(job.length);
+        control_.ConvertWindow(job.start, job.length);
         // A file cut short by a cancel is no output of the batch: the destination stays as it
         // was, and a resumed batch converts the file again.
         control_.KeepCancelledOutput(false);
@@ -100,7 +100,7 @@ private:
                 control_.Cancel();
             }
         };
-        if (!ChooseFormat(record, source)) {
+        if (!Prepare(record, source)) {
             return;
         }
         control_.SourceFile(source.string());
@@ -118,30 +118,23 @@ private:
         }
     }
 
-    // Sets the format for the source; false when the file failed.
-    bool ChooseFormat(FileRecord& record, const fs::path& source) {
-        int32_t rate = 0;
-        int32_t channels = 0;
-        if (format_.PerSource()) {
-            if (control_.OpenFile(source.string()) != 0) {
-                const auto [number, text] =
-                    sink_.error.value_or(std::pair<int32_t, std::string>{1, "Could not open file"});
-                Fail(record, number, text);
-                return false;
-            }
-            rate = control_.Info_Samplerate();
-            channels = control_.Info_Channels();
-            control_.CloseFile();
-        }
-        std::optional<std::string> refused;
-        const auto choose = [&] { refused = format_.Choose(control_, rate, channels); };
-        if (format_.IsNew(rate, channels)) {
-            job_.progress.Aside(choose); // a refusal prints its reason
+    // Opens the source and sets the format for it; false when the file failed.
+    bool Prepare(FileRecord& record, const fs::path& source) {
+        auto opened = setup_.Open(control_, source.string());
+        std::optional<SetupRefusal> refused;
+        if (auto* refusal = std::get_if<SetupRefusal>(&opened)) {
+            refused = std::move(*refusal);
         } else {
-            choose();
+            const auto& facts = std::get<OpenedSource>(opened);
+            const auto choose = [&] { refused = setup_.Choose(control_, facts); };
+            if (setup_.IsNew(facts)) {
+                job_.progress.Aside(choose); // a refusal prints its reasons
+            } else {
+                choose();
+            }
         }
         if (refused) {
-            Fail(record, 1, *refused);
+            Fail(record, refused->number, refused->text);
             return false;
         }
         return true;
@@ -149,7 +142,7 @@ private:
 
     const BatchJob& job_;
     std::atomic<uint64_t>& underWay_;
-    BatchFormat format_;
+    SourceSetup setup_;
     RunSink sink_;
     cSonabrix control_;
 };

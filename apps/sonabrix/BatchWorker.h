@@ -11,10 +11,10 @@
 
 #include <sonabrix/cSonabrix.h>
 
-#include "BatchFormat.h"
 #include "BatchProgress.h"
 #include "BatchReport.h"
 #include "FileSpool.h"
+#include "FormatSelection.h"
 
 namespace sonabrix::cli {
 
@@ -22,9 +22,9 @@ namespace sonabrix::cli {
 struct BatchJob {
     std::filesystem::path in;
     std::filesystem::path out;
-    FormatOptions format;
-    int32_t start = 0;
-    int32_t length = 0;
+    FormatRequest format;
+    double start = 0;  // the window, in seconds
+    double length = 0; // 0: to the end
     bool skipExisting = false;
     FileSpool& files;
     BatchReport& report;

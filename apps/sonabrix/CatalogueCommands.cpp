@@ -1,29 +1,16 @@
-// sonabrix tags, formats and driver: the installed codecs as the catalogue lists them.
+// sonabrix tags, formats and driver: the installed codecs as the catalogue lists them, tags
+// named as convert names them.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include <sonabrix/cSonabrix.h>
 
+#include "ChoiceList.h"
 #include "CommandSink.h"
 #include "Commands.h"
+#include "TagAliases.h"
 
 namespace sonabrix::cli {
-namespace {
-
-int PrintNames(const char* key, int32_t result, const std::vector<std::string>& names, bool json) {
-    if (json) {
-        const nlohmann::ordered_json out = {{"result", result}, {key, names}};
-        std::printf("%s\n", out.dump().c_str());
-    } else {
-        for (const auto& n : names) {
-            std::printf("%s\n", n.c_str());
-        }
-    }
-    return kExitOk;
-}
-
-} // namespace
-
 int Tags(const TagsOptions& o) {
     cSonabrix control;
     CommandSink sink;
@@ -35,33 +22,59 @@ int Tags(const TagsOptions& o) {
     if (sink.failed) {
         return kExitFailed;
     }
-    return PrintNames("tags", result, sink.tags, o.json);
+    if (o.json) {
+        nlohmann::ordered_json aliases = nlohmann::ordered_json::object();
+        for (const auto& t : sink.tags) {
+            aliases[t] = AliasOf(t);
+        }
+        const nlohmann::ordered_json out = {
+            {"result", result}, {"tags", sink.tags}, {"aliases", aliases}};
+        std::printf("%s\n", out.dump().c_str());
+        return kExitOk;
+    }
+    for (const auto& line : TagLines(sink.tags)) {
+        std::printf("%s\n", line.c_str());
+    }
+    return kExitOk;
 }
 
-int Formats(const std::string& tag, bool json) {
+int Formats(const std::string& text, bool json) {
     cSonabrix control;
     CommandSink sink;
     control.Advise(sink);
     control.Init();
-    const int32_t result = control.GetFormatsByTag(tag);
-    return PrintNames("formats", result, sink.formats, json);
-}
-
-int Driver(const std::string& tag) {
-    cSonabrix control;
-    CommandSink sink;
-    control.Advise(sink);
-    control.Init();
-    const std::string text = control.GetTagInfo(tag);
-    if (text.empty()) {
-        PrintError(1, "no installed tag begins with \"" + tag + "\"");
+    const auto tag = NamedTag(control.ListedFormats(), text);
+    if (!tag) {
         return kExitFailed;
     }
+    const int32_t result = control.GetFormatsByTag(*tag);
+    if (json) {
+        const nlohmann::ordered_json out = {
+            {"tag", *tag}, {"result", result}, {"formats", sink.formats}};
+        std::printf("%s\n", out.dump().c_str());
+    } else {
+        for (const auto& n : sink.formats) {
+            std::printf("%s\n", n.c_str());
+        }
+    }
+    return kExitOk;
+}
+
+int Driver(const std::string& text) {
+    cSonabrix control;
+    CommandSink sink;
+    control.Advise(sink);
+    control.Init();
+    const auto tag = NamedTag(control.ListedFormats(), text);
+    if (!tag) {
+        return kExitFailed;
+    }
+    const std::string info = control.GetTagInfo(*tag);
     // Four lines ended by CR LF, printed with the terminal's line ends.
     std::string lines;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
-            lines += text[i];
+    for (std::size_t i = 0; i < info.size(); ++i) {
+        if (!(info[i] == '\r' && i + 1 < info.size() && info[i + 1] == '\n')) {
+            lines += info[i];
         }
     }
     std::fputs(lines.c_str(), stdout);

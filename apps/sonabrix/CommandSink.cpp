@@ -3,19 +3,29 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "TextEscape.h"
+
 namespace sonabrix::cli {
 
 void PrintError(int32_t number, const std::string& text) {
-    std::fprintf(stderr, "error %d: %s\n", number, text.c_str());
+    std::fprintf(stderr, "error %d: %s\n", number, Escaped(text).c_str());
 }
 
-void CommandSink::Line(const nlohmann::json& event) {
+void CommandSink::Line(const nlohmann::ordered_json& event) {
     if (std::printf("%s\n", event.dump().c_str()) < 0 || std::fflush(stdout) != 0) {
         outputLost = true;
     }
 }
 
+void CommandSink::First() {
+    if (!started_ && beforeFirstEvent) {
+        started_ = true;
+        beforeFirstEvent();
+    }
+}
+
 void CommandSink::Progress(int32_t percent) {
+    First();
     if (jsonEvents) {
         Line({{"event", "Progress"}, {"percent", percent}});
     }
@@ -25,33 +35,29 @@ void CommandSink::Progress(int32_t percent) {
 }
 
 void CommandSink::Done() {
+    First();
     done = true;
     if (jsonEvents) {
         Line({{"event", "Done"}});
     }
-    if (onEnd) {
-        onEnd();
-    }
 }
 
 void CommandSink::Aborted() {
+    First();
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});
     }
-    if (onEnd) {
-        onEnd();
-    }
 }
 
 void CommandSink::Error(int32_t number, const std::string& description) {
+    First();
     failed = true;
     if (jsonEvents) {
         Line({{"event", "Error"}, {"number", number}, {"description", description}});
     }
-    PrintError(number, description);
-    if (onEnd) {
-        onEnd();
+    if (!quietErrors || !quietErrors()) {
+        PrintError(number, Explained(number, description, paths));
     }
 }
 

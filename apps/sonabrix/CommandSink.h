@@ -1,5 +1,6 @@
-// The program's sink for the control's events: errors go to standard error as they come, names
-// are collected trimmed, and --events writes every run event as one JSON line.
+// The program's sink for the control's events: errors go to standard error as they come, said
+// with their paths and reasons, names are collected trimmed, and --events writes every run
+// event as one JSON line.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,8 @@
 #include <sonabrix/Names.h>
 #include <sonabrix/cSonabrix.h>
 
+#include "ErrorAdvice.h"
+
 namespace sonabrix::cli {
 
 struct CommandSink : cSonabrixEvents {
@@ -18,10 +21,13 @@ struct CommandSink : cSonabrixEvents {
     bool aborted = false;
     bool failed = false;
     bool outputLost = false; // a --events line could not be written: its reader has gone
+    // Errors are not printed: the output's reader has gone, and the run ends as a cancel would.
+    std::function<bool()> quietErrors;
+    RunPaths paths; // what errors about files name
     std::vector<std::string> tags;
     std::vector<std::string> formats;
+    std::function<void()> beforeFirstEvent; // of a run: once, ahead of its first event
     std::function<void(int32_t)> onProgress;
-    std::function<void()> onEnd; // after Done, Aborted or Error
 
     void Progress(int32_t percent) override;
     void Done() override;
@@ -30,11 +36,15 @@ struct CommandSink : cSonabrixEvents {
     void TagCodecs(const std::string& name) override { tags.push_back(TrimAtNul(name)); }
     void TagFormats(const std::string& name) override { formats.push_back(TrimAtNul(name)); }
 
+    // One --events line on standard output.
+    void Line(const nlohmann::ordered_json& event);
+
 private:
-    void Line(const nlohmann::json& event); // one --events line on standard output
+    void First();
+    bool started_ = false;
 };
 
-// Prints "error N: TEXT" on standard error.
+// Prints "error N: TEXT" on standard error, the text escaped.
 void PrintError(int32_t number, const std::string& text);
 
 } // namespace sonabrix::cli

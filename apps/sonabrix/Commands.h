@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "FormatOptions.h"
 #include "MetadataOptions.h"
 
 namespace sonabrix::cli {
@@ -14,24 +16,20 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAborted = 130;
 
-struct ConvertOptions {
-    std::string source;
-    std::string destination;
-    std::optional<std::string> tag;
-    std::optional<std::string> format;
-    // The output format by its fields, under --tag (PCM by default): the source's rate and
-    // channels and 16 bits where one is not given.
-    std::optional<int32_t> rate;
-    std::optional<int32_t> channels;
-    std::optional<int32_t> bits;
+struct ConvertOptions : FormatOptions {
+    std::string source;      // "-": standard input
+    std::string destination; // "-": standard output
     bool choose = false;
-    bool dither = false; // TPDF dither where the bit depth is reduced
-    int32_t start = 0;
-    int32_t length = 0;
+    bool dither = false;              // TPDF dither where the bit depth is reduced
+    std::optional<std::string> start; // as typed: seconds, or m:ss(.fff)
+    std::optional<std::string> length;
     bool raw = false;
     bool events = false;
     bool quiet = false;
     MetadataOptions metadata;
+    bool verbose = false;
+    bool overwrite = false; // -y: replace an existing destination without asking
+    bool noClobber = false; // -n: never replace one
 };
 
 struct TagsOptions {
@@ -44,7 +42,7 @@ struct TagsOptions {
 };
 
 int Convert(const ConvertOptions& options);
-int Info(const std::string& file, bool json);
+int Info(const std::vector<std::string>& files, bool json);
 int Tags(const TagsOptions& options);
 int Formats(const std::string& tag, bool json);
 int Driver(const std::string& tag);

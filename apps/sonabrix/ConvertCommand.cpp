@@ -1,174 +1,161 @@
-// sonabrix convert: one run of the control, started with Convert and carried by the message
-// loop until Done, Aborted or Error; Ctrl-C, SIGTERM and SIGHUP cancel it, and so does a reader
-// of --events that goes away.
+// sonabrix convert: one run of the control, by ConvertX on this thread (no timer to wait for)
+// until Done, Aborted or Error. The source is opened first, to choose the format from its shape
+// and to check the window against its length; a destination that exists is replaced only as the
+// overwrite policy says. Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does a reader of
+// --events or of the output that goes away.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
-#include <sonabrix/Names.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
 #include "Commands.h"
 #include "FormatSelection.h"
 #include "MetadataReport.h"
+#include "OpenedSource.h"
+#include "OverwritePolicy.h"
 #include "ProgressBar.h"
+#include "RunReport.h"
+#include "RunSignals.h"
+#include "StandardStreams.h"
 #include "TerminalChooser.h"
+#include "TextEscape.h"
+#include "TimeArgument.h"
 
 namespace sonabrix::cli {
 namespace {
 
-volatile std::sig_atomic_t g_signal = 0;
-
-void OnSignal(int signal) {
-    g_signal = signal;
+// A usage error of the command line: printed, and exit status 2.
+int Usage(const std::string& text) {
+    std::fprintf(stderr, "sonabrix convert: %s\n", Escaped(text).c_str());
+    return kExitUsage;
 }
 
-// The signals only set a flag; the run's next Progress event turns it into Cancel, so the
-// shorter file the cancel leaves is complete.
-class SignalScope {
-public:
-    SignalScope() {
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], &action, &previous_[i]);
-        }
-    }
-    ~SignalScope() {
-        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-            sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-    SignalScope(const SignalScope&) = delete;
-    SignalScope& operator=(const SignalScope&) = delete;
-
-private:
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[std::size(kSignals)]{};
+struct Window {
+    double start = 0;
+    double length = 0; // 0: to the end
 };
 
-// Opens the source once before the run to learn its PCM shape; errors are already printed.
-bool SourceShape(cSonabrix& control, const std::string& source, int32_t& rate, int32_t& channels) {
-    if (control.OpenFile(source) != 0) {
-        return false;
+std::optional<Window> ParseWindow(const ConvertOptions& o) {
+    Window w;
+    for (const auto& [option, text, value] :
+         {std::tuple{"--start", o.start, &w.start}, std::tuple{"--length", o.length, &w.length}}) {
+        if (!text) {
+            continue;
+        }
+        const auto seconds = ParseSeconds(*text);
+        if (!seconds) {
+            Usage(std::string(option) + " takes seconds (90, 12.5) or minutes and seconds " +
+                  "(1:30, 1:05.250), not \"" + *text + "\"");
+            return std::nullopt;
+        }
+        *value = *seconds;
     }
-    rate = control.Info_Samplerate();
-    channels = control.Info_Channels();
-    control.CloseFile();
-    return true;
+    if (o.length && w.length == 0) {
+        Usage("--length 0 converts nothing: give a length, or no --length for all that follows");
+        return std::nullopt;
+    }
+    return w;
 }
 
-// The format named by --rate, --channels and --bits, the source's shape filling in; the
-// library makes it even where no driver lists it, so the record it took is checked.
-std::optional<ChosenFormat> FormatByFields(cSonabrix& control, const ConvertOptions& o) {
-    if (o.format || o.choose) {
-        PrintError(1,
-                   "--rate, --channels and --bits name the format: give no --format or --choose");
-        return std::nullopt;
+bool EndsInWav(const std::string& name) {
+    if (name.size() < 4) {
+        return false;
     }
-    int32_t rate = 0;
-    int32_t channels = 0;
-    if ((!o.rate || !o.channels) && !SourceShape(control, o.source, rate, channels)) {
-        return std::nullopt;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    const ChosenFormat chosen{
-        o.tag.value_or("PCM"),
-        LayoutFormatName(static_cast<uint32_t>(o.rate.value_or(rate)),
-                         static_cast<uint32_t>(o.bits.value_or(16)),
-                         static_cast<uint32_t>(o.channels.value_or(channels)))};
-    const auto refuse = [&] {
-        PrintError(1, "tag \"" + chosen.tag + "\" makes no format \"" + chosen.format + "\"");
-        return std::nullopt;
-    };
-    try {
-        control.SetFormat(chosen.tag, chosen.format);
-    } catch (const AutomationError&) {
-        return refuse(); // nothing found, and no earlier pick to keep
+    return end == ".wav";
+}
+
+// A name for a new file, or of a regular one: not a device, a FIFO (which take whatever is
+// written to them) or a folder (the run's own error says so).
+bool NamesAFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
+                                   const SourceShape& source) {
+    if (!o.choose) {
+        return ChooseFormat(control, o.Request(), source);
     }
-    const auto record = control.OutputFormat();
-    const auto field = [&](std::size_t at, std::size_t bytes) {
-        uint32_t v = 0;
-        for (std::size_t i = 0; i < bytes && at + i < record.size(); ++i) {
-            v |= static_cast<uint32_t>(record[at + i]) << (8 * i);
-        }
-        return v;
-    };
-    if (field(4, 4) != static_cast<uint32_t>(o.rate.value_or(rate)) ||
-        field(2, 2) != static_cast<uint32_t>(o.channels.value_or(channels)) ||
-        field(14, 2) != static_cast<uint32_t>(o.bits.value_or(16))) {
-        return refuse();
+    TerminalChooser chooser;
+    ChosenFormat chosen{{}, {}, "--choose"};
+    control.SetFormatDialog(chosen.tag, chosen.format, static_cast<int32_t>(source.rate),
+                            static_cast<int16_t>(source.channels), 16, 0,
+                            "Choose the output format");
+    if (chooser.cancelled()) {
+        std::fprintf(stderr, "cancelled: no format chosen\n");
+        return std::nullopt;
     }
     return chosen;
 }
 
-std::optional<ChosenFormat> ChooseFormat(cSonabrix& control, CommandSink& sink,
-                                         const ConvertOptions& o) {
-    if (o.rate || o.channels || o.bits) {
-        return FormatByFields(control, o);
+// The exit status of a run that ended: as a shell reports a program ended by the signal.
+int RunStatus(const CommandSink& sink) {
+    if (CaughtSignal() != 0 && (sink.aborted || CaughtSignal() == SIGPIPE)) {
+        return 128 + CaughtSignal();
     }
-    if (!o.choose && !o.tag && !o.format) {
-        return ChosenFormat{"PCM", "44.100 kHz, 16 Bit, Stereo"};
-    }
-    int32_t rate = 0;
-    int32_t channels = 0;
-    if ((o.choose || !o.format) && !SourceShape(control, o.source, rate, channels)) {
-        return std::nullopt;
-    }
-    if (o.choose) {
-        TerminalChooser chooser;
-        ChosenFormat chosen;
-        control.SetFormatDialog(chosen.tag, chosen.format, rate, static_cast<int16_t>(channels), 16,
-                                0, "Choose the output format");
-        if (chooser.cancelled()) {
-            std::fprintf(stderr, "cancelled: no format chosen\n");
-            return std::nullopt;
-        }
-        return chosen;
-    }
-    return SelectByNames(control, sink, o.tag.value_or("PCM"), o.format, rate, channels);
-}
-
-} // namespace
-
-int Convert(const ConvertOptions& o) {
-    cSonabrix control;
-    CommandSink sink;
-    control.Advise(sink);
-    control.Init();
-    const auto chosen = ChooseFormat(control, sink, o);
-    if (!chosen) {
+    if (sink.failed) {
         return kExitFailed;
     }
-    control.Dither(o.dither);
-    control.SourceFile(o.source);
-    control.Destination(o.destination);
-    control.ConvertStartFromSec(o.start);
-    control.ConvertLengthSec(o.length);
-    control.WriteWAVHeader(!o.raw);
-    ApplyMetadataOptions(control, o.metadata);
+    if (sink.aborted) {
+        return sink.outputLost ? 128 + SIGPIPE : kExitAborted;
+    }
+    return kExitOk;
+}
 
-    sink.jsonEvents = o.events;
+// What a run needs from the steps before it.
+struct RunContext {
+    cSonabrix& control;
+    CommandSink& sink;
+    const ConvertOptions& options;
+    Window window;
+    double sourceSeconds = 0;
+    const StandardOutput* output; // none for a named destination
+    std::string how;              // what chose the format
+    StageTimes& times;
+};
+
+// Carries the run through the message loop with the signals caught, then hands standard output
+// its file and says what was written.
+int RunAndReport(const RunContext& c) {
+    const ConvertOptions& o = c.options;
+    cSonabrix& control = c.control;
+    CommandSink& sink = c.sink;
     const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
     SignalScope signals;
+    sink.quietErrors = [] { return CaughtSignal() == SIGPIPE; };
+    sink.beforeFirstEvent = [&] {
+        const auto formats = control.RunFormats();
+        if (o.events && !formats.empty()) {
+            sink.Line(FormatEvent(formats.back()));
+        }
+    };
     sink.onProgress = [&](int32_t percent) {
-        if (g_signal != 0 || sink.outputLost) {
+        if (CaughtSignal() != 0 || sink.outputLost) {
             control.Cancel();
         }
         if (bar) {
             if (!progress) {
-                const double whole = control.Info_Duration() / 1000.0;
-                progress.emplace(o.length > 0 ? std::min<double>(o.length, whole) : whole);
+                const double left = c.sourceSeconds - c.window.start;
+                progress.emplace(c.window.length > 0 ? std::min(c.window.length, left) : left);
             }
             progress->Update(percent);
         }
     };
-    sink.onEnd = [] { QuitMessageLoop(); };
-    control.Convert();
-    RunMessageLoop();
+    control.ConvertX();
     if (progress) {
         progress->Finish();
     }
@@ -176,25 +163,104 @@ int Convert(const ConvertOptions& o) {
     if (!o.metadata.none && (sink.done || sink.aborted)) {
         PrintMetadataWarnings(control.Metadata());
     }
-    if (sink.failed) {
+    const bool complete = (sink.done || sink.aborted) && !sink.failed;
+    if (c.output && complete && !c.output->Deliver() && CaughtSignal() != SIGPIPE) {
+        PrintError(9, "Can't write destination file: standard output (" +
+                          std::string(std::strerror(errno)) + ")");
         return kExitFailed;
     }
-    if (bar && sink.done) {
+    const auto formats = control.RunFormats();
+    if ((bar || o.verbose) && !o.quiet && sink.done && !formats.empty()) {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(o.destination, ec);
-        std::fprintf(stderr, "%s: %s, %s, %llu bytes, %s\n", o.destination.c_str(),
-                     chosen->tag.c_str(), chosen->format.c_str(),
-                     static_cast<unsigned long long>(size),
-                     control.SecondsAsTimeString(control.Info_Duration() / 1000).c_str());
+        const auto size = std::filesystem::file_size(sink.paths.destination, ec);
+        const std::string bytes = ec ? "" : ", " + std::to_string(size) + " bytes";
+        std::fprintf(stderr, "%s: %s%s\n", Escaped(sink.paths.destinationShown).c_str(),
+                     Escaped(FormatText(formats.back())).c_str(), bytes.c_str());
     }
-    if (!sink.aborted) {
+    if (o.verbose && !o.quiet) {
+        PrintVerbose(c.how, formats, c.times);
+    }
+    return RunStatus(sink);
+}
+
+// The usage errors among the options; nothing when there is none.
+std::optional<int> MisusedOptions(const ConvertOptions& o) {
+    if (o.events && o.destination == "-") {
+        return Usage("--events writes to standard output, and so does the destination \"-\"");
+    }
+    if (o.choose && o.source == "-") {
+        return Usage("--choose reads its answers from standard input, which the source \"-\" "
+                     "takes: name the source");
+    }
+    if (o.overwrite && o.noClobber) {
+        return Usage("-y replaces the destination and -n never does: give one of them");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int Convert(const ConvertOptions& o) {
+    StageTimes times;
+    times.Next("open");
+    const auto window = ParseWindow(o);
+    if (!window) {
+        return kExitUsage;
+    }
+    if (const auto misused = MisusedOptions(o)) {
+        return *misused;
+    }
+    std::unique_ptr<StandardInput> input;
+    std::unique_ptr<StandardOutput> output;
+    if (o.source == "-" && !(input = StandardInput::Stage())) {
+        return kExitFailed;
+    }
+    if (o.destination == "-" && !(output = StandardOutput::Open())) {
+        return kExitFailed;
+    }
+    CommandSink sink;
+    sink.paths = {input ? input->path() : o.source, output ? output->path() : o.destination,
+                  input ? "standard input" : o.source, output ? "standard output" : o.destination};
+    if (!output && !o.raw && !EndsInWav(o.destination) && NamesAFile(o.destination)) {
+        PrintError(1, o.destination + ": the output is a WAV file: give a name that ends in "
+                                      ".wav, or --raw to write the encoded data alone");
+        return kExitFailed;
+    }
+
+    cSonabrix control;
+    control.Advise(sink);
+    control.Init();
+    sink.jsonEvents = o.events;
+    const auto opened = OpenSource(control, sink.paths.source);
+    if (!opened) {
+        return kExitFailed;
+    }
+    const auto& [shape, seconds] = *opened;
+    if (o.start && window->start >= seconds) {
+        char lasts[64];
+        std::snprintf(lasts, sizeof lasts, "%.3f", seconds);
+        PrintError(1, "--start " + *o.start + " is at or past the end of " +
+                          sink.paths.sourceShown + ", which lasts " + lasts +
+                          " s; give an earlier start");
+        return kExitFailed;
+    }
+    times.Next("choose");
+    const auto chosen = Choose(control, o, shape);
+    if (!chosen) {
+        return kExitFailed;
+    }
+    if (!output &&
+        !MayReplace(o.destination, o.destination, ReplacingPolicy(o.overwrite, o.noClobber))) {
         return kExitOk;
     }
-    // As a shell reports a program ended by the signal.
-    if (g_signal != 0) {
-        return 128 + g_signal;
-    }
-    return sink.outputLost ? 128 + SIGPIPE : kExitAborted;
+    times.Next("convert");
+    control.Dither(o.dither);
+    control.SourceFile(sink.paths.source);
+    control.Destination(sink.paths.destination);
+    control.ConvertWindow(window->start, window->length);
+    control.WriteWAVHeader(!o.raw);
+    ApplyMetadataOptions(control, o.metadata);
+    return RunAndReport({control, sink, o, *window, seconds, output.get(), chosen->how, times});
 }
 
 } // namespace sonabrix::cli

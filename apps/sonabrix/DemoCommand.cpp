@@ -1,8 +1,10 @@
 // sonabrix demo: a generated ten-second sample converted into the suggested format of every
 // installed tag, with a table of what came out.
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "CommandSink.h"
 #include "Commands.h"
 #include "FormatSelection.h"
+#include "TextEscape.h"
 #include "WavFiles.h"
 
 namespace sonabrix::cli {
@@ -51,15 +54,26 @@ std::string Slug(const std::string& text) {
     return out;
 }
 
-std::filesystem::path DemoFolder(const std::optional<std::string>& folder) {
+// The folder named, made where missing, or a new temporary one; nothing once the error,
+// with the system's reason, is printed.
+std::optional<std::filesystem::path> DemoFolder(const std::optional<std::string>& folder) {
+    std::error_code ec;
     if (folder) {
-        std::filesystem::create_directories(*folder);
+        std::filesystem::create_directories(*folder, ec);
+        if (ec || !std::filesystem::is_directory(*folder, ec)) {
+            PrintError(1, "cannot make the folder " + *folder + " for the demo (" +
+                              (ec ? ec.message() : "a file has its name") +
+                              "); name another folder");
+            return std::nullopt;
+        }
         return *folder;
     }
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "sonabrix-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        return {};
+    const auto temporary = std::filesystem::temp_directory_path(ec);
+    std::string pattern = (temporary / "sonabrix-demo-XXXXXX").string();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+        PrintError(1, "cannot make a folder for the demo in " + temporary.string() + " (" +
+                          (ec ? ec.message() : std::strerror(errno)) + "); set TMPDIR");
+        return std::nullopt;
     }
     return pattern;
 }
@@ -67,11 +81,11 @@ std::filesystem::path DemoFolder(const std::optional<std::string>& folder) {
 } // namespace
 
 int Demo(const std::optional<std::string>& folder) {
-    const auto dir = DemoFolder(folder);
-    if (dir.empty()) {
-        PrintError(1, "cannot make a folder for the demo");
+    const auto found = DemoFolder(folder);
+    if (!found) {
         return kExitFailed;
     }
+    const auto& dir = *found;
     const auto source = (dir / "sample.wav").string();
     const auto samples = Sample();
     if (!WritePcmWav(source, kRate, 2, samples)) {
@@ -80,7 +94,8 @@ int Demo(const std::optional<std::string>& folder) {
     }
     std::printf("demo folder: %s\nsource: sample.wav, 44.100 kHz, 16 Bit, Stereo, %.0f s, %ju "
                 "bytes\n\n",
-                dir.c_str(), kSeconds, static_cast<uintmax_t>(std::filesystem::file_size(source)));
+                Escaped(dir.string()).c_str(), kSeconds,
+                static_cast<uintmax_t>(std::filesystem::file_size(source)));
     std::printf("%-20s %-34s %12s %7s %8s\n", "tag", "format", "size", "ratio", "time");
 
     cSonabrix control;
@@ -92,7 +107,7 @@ int Demo(const std::optional<std::string>& folder) {
     const double sourceBytes = static_cast<double>(std::filesystem::file_size(source));
     int failures = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        const auto chosen = SelectByNames(control, sink, tags[i], std::nullopt, kRate, 2);
+        const auto chosen = SuggestedFormat(control, tags[i], kRate, 2);
         if (!chosen) {
             ++failures;
             continue;
@@ -109,7 +124,8 @@ int Demo(const std::optional<std::string>& folder) {
             continue;
         }
         sink.done = false;
-        const auto size = std::filesystem::file_size(out);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(out, ec);
         std::printf("%-20s %-34s %12ju %6.1f%% %7.3fs\n", chosen->tag.c_str(),
                     chosen->format.c_str(), static_cast<uintmax_t>(size),
                     100.0 * static_cast<double>(size) / sourceBytes, seconds);

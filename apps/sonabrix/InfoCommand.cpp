@@ -1,4 +1,5 @@
-// sonabrix info: the facts of a source file and its metadata.
+// sonabrix info: the facts of source files and their metadata, one block (or JSON object) a
+// file.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -6,44 +7,61 @@
 
 #include "CommandSink.h"
 #include "Commands.h"
+#include "InfoFacts.h"
 #include "MetadataReport.h"
 
 namespace sonabrix::cli {
+namespace {
 
-int Info(const std::string& file, bool json) {
+using Facts = nlohmann::ordered_json;
+
+void PrintText(const Facts& facts) {
+    for (const auto& [key, value] : facts.items()) {
+        if (key == "metadata") {
+            continue; // printed from the control's record, after the facts
+        }
+        std::string text = value.is_string() ? value.get<std::string>() : value.dump();
+        if (key == "channel_mask") {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", value.get<uint32_t>());
+            text = hex;
+        }
+        std::printf("%s: %s\n", key.c_str(), text.c_str());
+    }
+}
+
+} // namespace
+
+int Info(const std::vector<std::string>& files, bool json) {
     cSonabrix control;
     CommandSink sink;
     control.Advise(sink);
     control.Init();
-    if (control.OpenFile(file) != 0) {
-        return kExitFailed;
+    Facts all = Facts::array();
+    std::vector<SourceMetadata> metadata;
+    bool failed = false;
+    for (const auto& file : files) {
+        sink.paths = {file, {}, file, {}};
+        if (control.OpenFile(file) != 0) {
+            failed = true;
+            continue;
+        }
+        all.push_back(FileFacts(control, file));
+        metadata.push_back(control.Metadata());
+        control.CloseFile();
     }
-    // The getters' types are the control's interface; the header stores these fields unsigned,
-    // and a file that claims 65535 channels must show 65535, not -1.
-    const nlohmann::ordered_json facts = {
-        {"file", file},
-        {"sample_rate", static_cast<uint32_t>(control.Info_Samplerate())},
-        {"channels", static_cast<uint16_t>(control.Info_Channels())},
-        {"bits_per_sample", static_cast<uint16_t>(control.Info_BitsPerSample())},
-        {"bitrate", control.Info_Bitrate()},
-        {"duration_ms", control.Info_Duration()},
-        {"duration", control.SecondsAsTimeString(control.Info_Duration() / 1000)},
-        {"tag_number", control.Info_TagNumber()},
-        {"tag_name", control.Info_NameTag()},
-    };
-    const SourceMetadata metadata = control.Metadata();
-    if (json) {
-        nlohmann::ordered_json all = facts;
-        all["metadata"] = MetadataJson(metadata);
-        std::printf("%s\n", all.dump(2).c_str());
-        return kExitOk;
+    if (json && !all.empty()) {
+        std::printf("%s\n", (files.size() == 1 ? all.front() : all).dump(2).c_str());
+    } else if (!json) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i > 0) {
+                std::printf("\n");
+            }
+            PrintText(all[i]);
+            PrintMetadata(metadata[i]);
+        }
     }
-    for (const auto& [key, value] : facts.items()) {
-        std::printf("%s: %s\n", key.c_str(),
-                    value.is_string() ? value.get<std::string>().c_str() : value.dump().c_str());
-    }
-    PrintMetadata(metadata);
-    return kExitOk;
+    return failed ? kExitFailed : kExitOk;
 }
 
 } // namespace sonabrix::cli

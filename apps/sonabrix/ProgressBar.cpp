@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace sonabrix::cli {
 namespace {
+
+constexpr auto kQuietStart = std::chrono::milliseconds(500);
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+constexpr int kLeastBar = 10;
+constexpr int kMostBar = 50;
 
 std::string MinutesSeconds(double seconds) {
     const auto s = static_cast<long>(std::max(0.0, seconds));
@@ -16,11 +23,19 @@ std::string MinutesSeconds(double seconds) {
 
 } // namespace
 
+int TerminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return 80;
+}
+
 ProgressBar::ProgressBar(double audioSeconds) : audioSeconds_(audioSeconds) {}
 
 void ProgressBar::Update(int32_t percent) {
     const auto now = Clock::now();
-    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) {
+    if (now - start_ < kQuietStart || (drawn_ && now - lastDraw_ < kRedraw)) {
         return;
     }
     lastDraw_ = now;
@@ -33,12 +48,21 @@ void ProgressBar::Draw(int32_t percent) {
     const double done = audioSeconds_ * p / 100.0;
     const double speed = elapsed > 0 ? done / elapsed : 0;
     const double left = speed > 0 ? (audioSeconds_ - done) / speed : 0;
-    constexpr int kWidth = 30;
-    const int filled = p * kWidth / 100;
-    std::fprintf(stderr, "\r[%s%s] %3d%%  %s elapsed  %.1fx  %s left ",
-                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(kWidth - filled), '-').c_str(), p,
-                 MinutesSeconds(elapsed).c_str(), speed, MinutesSeconds(left).c_str());
+    char facts[96];
+    std::snprintf(facts, sizeof facts, " %3d%%  %s elapsed  %.1fx  %s left", p,
+                  MinutesSeconds(elapsed).c_str(), speed, MinutesSeconds(left).c_str());
+    std::string line = facts;
+    // The last column stays empty: a terminal that wraps there would scroll at every redraw.
+    const int room = std::min(kMostBar, TerminalColumns() - 1 - static_cast<int>(line.size()) - 2);
+    if (room >= kLeastBar) {
+        const int filled = p * room / 100;
+        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+               std::string(static_cast<std::size_t>(room - filled), '-') + "]" + line;
+    } else {
+        line.resize(std::min<std::size_t>(
+            line.size(), static_cast<std::size_t>(std::max(TerminalColumns() - 1, 0))));
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -1,5 +1,6 @@
-// A one-line progress bar on standard error: percent, elapsed time, speed as a multiple of real
-// time and time left, redrawn at most ten times a second whatever the rate of updates.
+// A one-line progress bar on standard error, fitted to the terminal's width: percent, elapsed
+// time, speed as a multiple of real time and time left. It is drawn at most ten times a second,
+// and not at all for a job done within its first half second.
 #pragma once
 
 #include <chrono>
@@ -24,5 +25,8 @@ private:
     Clock::time_point lastDraw_{};
     bool drawn_ = false;
 };
+
+// The columns of the terminal on standard error; 80 when it does not say.
+int TerminalColumns();
 
 } // namespace sonabrix::cli

@@ -124,6 +124,28 @@ public:
     // SetInfoField (and the fact chunk a format other than PCM needs); true, the default,
     // carries it.
     void KeepMetadata(bool value);
+    // Beyond the members above: the window to the sample, for hosts that need more than whole
+    // seconds. The run starts at the source frame nearest startSeconds and hands on the frames
+    // of lengthSeconds (0: up to the source's end), so that a PCM output holds exactly them;
+    // a block codec's output ends with its last block filled. A start at or past the source's
+    // end gives an empty output. It counts until ConvertStartFromSec or ConvertLengthSec is
+    // set; a negative or non-finite value fails with error 5 and changes nothing.
+    void ConvertWindow(double startSeconds, double lengthSeconds);
+    // Beyond the members above: the format record of the opened source, as the source presents
+    // it; error 91 without one.
+    std::vector<uint8_t> SourceFormat() const;
+    // Beyond the members above: the opened source's sample frames: counted from its data for
+    // PCM, float and G.711, else as its "fact" chunk states them; -1 when neither tells. Error 91
+    // without a source.
+    int64_t SourceFrames() const;
+    // Beyond the members above: every format the catalogue lists under its query (after Init
+    // and OpenFile, every installed format; after GetTags, those its mode lets through), in
+    // enumeration order, with its tag's name, its own name and its record.
+    std::vector<FormatChoice> ListedFormats() const;
+    // Beyond the members above: the formats the run in progress, or the last run that opened
+    // its output, goes through: the source's, the PCM and every stage between, and last the one
+    // written, each with the catalogue's names (empty where none names it). Empty before.
+    std::vector<FormatChoice> RunFormats() const;
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

@@ -9,7 +9,8 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     """Converts `src` into `dst`, a WAV file of `format` (a part of one of the names
     formats(tag) lists) under `tag` (a part of a name tags() lists; "PCM" by default). With a
     tag and no format, the format the tag suggests for the source; with neither, PCM 44.100 kHz,
-    16 Bit, Stereo. `start` and `length` cut a window in whole seconds.
+    16 Bit, Stereo. `start` and `length` cut a window in seconds (decimals too), exact to the
+    sample for a PCM output and to the block for a block codec's.
 
     `progress(percent)` is called on each Progress event; returning False cancels the run,
     which leaves the shorter, complete file in `dst` and raises Cancelled. Failures raise
@@ -22,8 +23,7 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     control = session.control
     control.set_source_file(src)
     control.set_destination(dst)
-    control.convert_start_from_sec(_whole_seconds(start, "start"))
-    control.convert_length_sec(_whole_seconds(length or 0, "length"))
+    control.convert_window(_seconds(start, "start"), _seconds(length or 0, "length"))
     control.convert_x()
     session.raise_error()
     if session.aborted:
@@ -40,10 +40,11 @@ class _Run:
             self.control.cancel()
 
 
-def _whole_seconds(value, name):
-    if int(value) != value or value < 0:
-        raise ValueError(f"{name} is a whole number of seconds, not {value!r}")
-    return int(value)
+def _seconds(value, name):
+    value = float(value)
+    if not value >= 0 or value == float("inf"):
+        raise ValueError(f"{name} is a number of seconds of 0 or more, not {value!r}")
+    return value
 
 
 def _choose_format(session, src, tag, format):

@@ -1,8 +1,9 @@
 """What a file is and which codecs are installed."""
 
+import json
 import os
 
-from ._sonabrix import ACM_ALL
+from ._sonabrix import ACM_ALL, _file_facts
 from ._session import Session
 
 
@@ -11,19 +12,10 @@ def info(path):
     session = Session()
     session.control.open_file(path)
     session.raise_error()
-    c = session.control
-    # The header stores these fields unsigned; the control's getters are signed.
-    return {
-        "file": os.fsdecode(path),
-        "sample_rate": c.info_samplerate() & 0xFFFFFFFF,
-        "channels": c.info_channels() & 0xFFFF,
-        "bits_per_sample": c.info_bits_per_sample() & 0xFFFF,
-        "bitrate": c.info_bitrate(),
-        "duration_ms": c.info_duration(),
-        "duration": c.seconds_as_time_string(c.info_duration() // 1000),
-        "tag_number": c.info_tag_number(),
-        "tag_name": c.info_name_tag(),
-    }
+    facts = json.loads(_file_facts(session.control, os.fsdecode(path)))
+    # The program shows a name that is not UTF-8 escaped; Python has its own way to say it.
+    facts["file"] = os.fsdecode(path)
+    return facts
 
 
 def tags():

@@ -9,39 +9,36 @@ import time
 
 from ._errors import Error
 from ._session import Session
-from ._sonabrix import ACM_SUGGEST, _layout_format_name, _pick_name
+from ._sonabrix import _SourceSetup
 
 
 @dataclasses.dataclass(frozen=True)
 class FormatOptions:
-    """The output format as `sonabrix batch` takes it: a tag and a format name (parts of the
-    listed names), or fields under the tag (PCM by default) with the source's rate and channels
-    and 16 bits where one is not given; and the window, in whole seconds."""
+    """The output format and the window as `sonabrix batch` takes them: a tag by its whole name
+    or alias, a format by its name, or fields under the tag (each source's rate, channels and
+    bits where one is not given); the window in seconds (length 0: to the end)."""
     tag: str = None
     format: str = None
     rate: int = None
     channels: int = None
     bits: int = None
-    start: int = 0
-    length: int = 0
+    bitrate: float = None  # kbit/s
+    start: float = 0.0
+    length: float = 0.0
 
-    def by_fields(self):
-        return self.rate is not None or self.channels is not None or self.bits is not None
-
-    def per_source(self):
-        """Whether the choice needs each source's rate and channels."""
-        if self.by_fields():
-            return self.rate is None or self.channels is None
-        return self.tag is not None and self.format is None
+    def setup(self):
+        """A control's setup for source after source, the batch's own (the command line's C++)."""
+        return _SourceSetup(self.tag, self.format, self.rate, self.channels, self.bits,
+                            self.bitrate, self.start)
 
 
 def check_format(options):
-    """Raises Error when the options name a format that depends on no source and that no
-    installed codec makes: the batch refuses those before any file, and so does the cluster."""
-    if not options.per_source():
-        refusal = _Worker(options)._choose(0, 0)
-        if refusal is not None:
-            raise Error(1, refusal)
+    """Raises Error when the options name what no source can have (a tag not installed, a
+    format its tag does not list): the batch refuses those before any file, and so does the
+    cluster. The reasons are printed on standard error, as the batch prints them."""
+    refusal = options.setup().check_names()
+    if refusal is not None:
+        raise Error(*refusal)
 
 
 def convert_file(in_dir, out_dir, path, input_bytes, options):
@@ -68,7 +65,10 @@ def _convert(source, destination, options, record):
     _remove_left_temporaries(destination)
     worker = _Worker.of_this_thread(options)
     session = worker.session
-    worker.choose_format(source)
+    refusal = worker.setup.prepare(session.control, source)
+    session.error = None  # the refusal tells the first error of opening the source
+    if refusal is not None:
+        raise Error(*refusal)
     control = session.control
     control.set_source_file(source)
     control.set_destination(destination)
@@ -102,8 +102,8 @@ def _remove_left_temporaries(destination):
 
 
 class _Worker:
-    """A control of the thread's own, set up once for the options, with the format it chose
-    for the shape of the last source, as a worker of `sonabrix batch` keeps them."""
+    """A control of the thread's own with its setup for the options (which keeps the format
+    chosen for the last source's shape), as a worker of `sonabrix batch` keeps them."""
 
     _local = threading.local()
 
@@ -116,65 +116,6 @@ class _Worker:
 
     def __init__(self, options):
         self.options = options
+        self.setup = options.setup()
         self.session = Session()
-        control = self.session.control
-        control.convert_start_from_sec(options.start)
-        control.convert_length_sec(options.length)
-        self.shape = None  # of the last choice, and what it gave
-        self.refusal = None
-
-    def choose_format(self, source):
-        """Sets the format for the source; raises Error when the options name none for it."""
-        rate = channels = 0
-        options = self.options
-        if options.per_source():
-            control = self.session.control
-            control.open_file(source)
-            self.session.raise_error()
-            rate, channels = control.info_samplerate(), control.info_channels()
-            control.close_file()
-        shape = (rate, channels) if options.per_source() else (0, 0)
-        if shape != self.shape:
-            self.shape, self.refusal = shape, self._choose(rate, channels)
-        if self.refusal is not None:
-            raise Error(1, self.refusal)
-
-    def _choose(self, rate, channels):
-        """The text of the refusal, or None once the control has the format."""
-        options = self.options
-        control = self.session.control
-        if options.by_fields():
-            return self._choose_by_fields(options.rate or rate, options.channels or channels)
-        if options.format is not None:
-            tag = options.tag or "PCM"
-            try:
-                control.set_format(tag, options.format)
-            except Error:
-                return f'no format "{options.format}" of tag "{tag}"'
-            return None
-        if options.tag is None:
-            return None  # the control's own default, as `sonabrix convert` leaves it
-        suggested = self.session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
-        meant = _pick_name(suggested, options.tag)
-        formats = self.session.listed(lambda c: c.get_formats_by_tag(meant)) if meant else []
-        if not formats:
-            return f'tag "{options.tag}" suggests no format for {rate} Hz, {channels} channels'
-        control.set_format(meant, formats[0])
-        return None
-
-    def _choose_by_fields(self, rate, channels):
-        # The library makes a format by its fields even where no driver lists it, so the
-        # record the control took is compared with the fields asked for.
-        tag = self.options.tag or "PCM"
-        bits = self.options.bits or 16
-        name = _layout_format_name(rate, bits, channels)
-        try:
-            self.session.control.set_format(tag, name)
-            record = bytes(self.session.control.output_format())
-        except Error:
-            record = b""
-        fields = (int.from_bytes(record[4:8], "little"), int.from_bytes(record[2:4], "little"),
-                  int.from_bytes(record[14:16], "little"))
-        if fields != (rate, channels, bits):
-            return f'tag "{tag}" makes no format "{name}"'
-        return None
+        self.session.control.convert_window(options.start, options.length)

@@ -49,15 +49,16 @@ class Report:
 
 
 def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=None, bits=None,
-                 start=0, length=0, client=None, workers=None, on_record=None):
+                 bitrate=None, start=0, length=0, client=None, workers=None, on_record=None):
     """Converts every WAV file under `in_dir` into the same relative path under `out_dir` (its
     folders made as needed), each file one task of the cluster of `client`, or of a LocalCluster
     of `workers` processes started for the call. The format options are those of `sonabrix
-    batch`. `on_record(record)` is called with each file's record as it comes. Returns the
+    batch` (`start` and `length` in seconds). `on_record(record)` is called with each file's record as it comes. Returns the
     Report; raises sonabrix.Error when the options name no format at all, ValueError for
     folders that cannot be used."""
     started = time.monotonic()
-    options = FormatOptions(tag, format, rate, channels, bits, int(start), int(length))
+    options = FormatOptions(tag=tag, format=format, rate=rate, channels=channels, bits=bits,
+                            bitrate=bitrate, start=float(start), length=float(length))
     in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     if not os.path.isdir(in_dir):
         raise ValueError(f"no input folder: {in_dir}")
@@ -158,13 +159,16 @@ def main(argv=None):
                     "on a Dask cluster.")
     parser.add_argument("in_dir", metavar="IN_DIR")
     parser.add_argument("out_dir", metavar="OUT_DIR")
-    parser.add_argument("--tag", help="output format tag (part of its name)")
-    parser.add_argument("--format", help="output format (part of its name)")
+    parser.add_argument("--tag", help="output format tag: its whole name or alias")
+    parser.add_argument("--format", help="output format: its whole name, or parts that name one")
     parser.add_argument("--rate", type=int, help="output sample rate (default: the source's)")
     parser.add_argument("--channels", type=int, help="output channels (default: the source's)")
-    parser.add_argument("--bits", type=int, help="output bits per sample (default: 16)")
-    parser.add_argument("--start", type=int, default=0, help="start of the window, in seconds")
-    parser.add_argument("--length", type=int, default=0, help="length of the window, in seconds")
+    parser.add_argument("--bits", type=int,
+                        help="output bits per sample (default: the source's where the tag holds them)")
+    parser.add_argument("--bitrate", type=float, help="output bit rate in kbit/s")
+    parser.add_argument("--start", type=float, default=0, help="start of the window, in seconds")
+    parser.add_argument("--length", type=float, default=0,
+                        help="length of the window, in seconds (0: to the end)")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS", help="join the cluster of this scheduler")
     where.add_argument("--workers", type=int, help="processes of the LocalCluster "
@@ -172,8 +176,8 @@ def main(argv=None):
     parser.add_argument("--json", action="store_true",
                         help="one JSON line per file and a summary on standard output")
     args = parser.parse_args(argv)
-    if args.format is not None and (args.rate, args.channels, args.bits) != (None,) * 3:
-        parser.error("--rate, --channels and --bits name the format: give no --format")
+    if args.format is not None and (args.rate, args.channels, args.bits, args.bitrate) != (None,) * 4:
+        parser.error("--rate, --channels, --bits and --bitrate name the format: give no --format")
 
     def line(record):
         if args.json:
@@ -186,10 +190,10 @@ def main(argv=None):
             client = Client(args.scheduler)
         report = convert_tree(args.in_dir, args.out_dir, tag=args.tag, format=args.format,
                               rate=args.rate, channels=args.channels, bits=args.bits,
-                              start=args.start, length=args.length, client=client,
+                              bitrate=args.bitrate, start=args.start, length=args.length, client=client,
                               workers=args.workers, on_record=line)
     except (Error, ValueError, OSError) as e:
-        print(f"error: {e}", file=sys.stderr)
+        print(e if isinstance(e, Error) else f"error: {e}", file=sys.stderr)
         return 2 if isinstance(e, ValueError) else 1
     except KeyboardInterrupt:
         # The tasks under way run to their end on a cluster joined, or die with the workers

@@ -11,5 +11,9 @@ void BindErrors(pybind11::module_& m);
 void BindControl(pybind11::module_& m);
 // _read: a file decoded into an array; _pick_name: the name search of the control.
 void BindReading(pybind11::module_& m);
+// _file_facts: what `sonabrix info --json` prints of the control's open source.
+void BindFacts(pybind11::module_& m);
+// _SourceSetup: a control set up for each source as the command line's batch sets it up.
+void BindSetup(pybind11::module_& m);
 
 } // namespace sonabrix::python

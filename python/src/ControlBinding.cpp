@@ -115,6 +115,8 @@ void BindMembers(py::class_<PythonControl>& c) {
              [](PythonControl& self, int32_t s) { self.Control().ConvertStartFromSec(s); })
         .def("convert_length_sec",
              [](PythonControl& self, int32_t s) { self.Control().ConvertLengthSec(s); })
+        .def("convert_window", [](PythonControl& self, double start,
+                                  double length) { self.Control().ConvertWindow(start, length); })
         .def("init",
              [](PythonControl& self) {
                  const int32_t result = self.Control().Init();

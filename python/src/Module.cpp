@@ -8,4 +8,6 @@ PYBIND11_MODULE(_sonabrix, m) {
     sonabrix::python::BindErrors(m);
     sonabrix::python::BindControl(m);
     sonabrix::python::BindReading(m);
+    sonabrix::python::BindFacts(m);
+    sonabrix::python::BindSetup(m);
 }

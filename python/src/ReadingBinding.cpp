@@ -1,7 +1,6 @@
 // _read: a file decoded into a flat NumPy array that owns the converter's samples, with the GIL
 // given up while it decodes; the package shapes and scales it. _pick_name: which of the names the
-// control's own search takes for a wanted text. _layout_format_name: the name of the format of
-// those fields, as `sonabrix convert --rate --channels --bits` makes it.
+// control's own search takes for a wanted text.
 #include <algorithm>
 #include <optional>
 #include <pybind11/numpy.h>
@@ -75,8 +74,6 @@ py::tuple Read(const py::object& path, bool keepDepth) {
 void BindReading(py::module_& m) {
     m.def("_read", &Read, py::arg("path"), py::arg("keep_depth"));
     m.def("_pick_name", &PickName, py::arg("names"), py::arg("wanted"));
-    m.def("_layout_format_name", &LayoutFormatName, py::arg("rate"), py::arg("bits"),
-          py::arg("channels"));
 }
 
 } // namespace sonabrix::python

@@ -29,10 +29,25 @@ void Catalogue::MatchNames() {
     if (searchTagName_.empty()) {
         return;
     }
+    // A tag named exactly so is the only one searched, though other names contain its name;
+    // any other text searches every tag whose name contains it.
+    const auto takes = [this](const std::string& tagName) {
+        return NameContains(tagName, searchTagName_);
+    };
+    const auto exact = [&](const std::string& tagName) {
+        return takes(tagName) && TrimAtNul(tagName) == TrimAtNul(searchTagName_);
+    };
+    bool exactTag = false;
+    for (const DriverEntry& driver : listing_->drivers) {
+        for (const TagEntry& tag : driver.TagList()) {
+            exactTag = exactTag || exact(AreaText(tag.TagDetails.szFormatTag));
+        }
+    }
     NameSearch search(searchFormatName_);
     for (const DriverEntry& driver : listing_->drivers) {
-        for (const TagEntry& tag : driver.TagList) {
-            if (!NameContains(AreaText(tag.TagDetails.szFormatTag), searchTagName_)) {
+        for (const TagEntry& tag : driver.TagList()) {
+            const std::string tagName = AreaText(tag.TagDetails.szFormatTag);
+            if (exactTag ? !exact(tagName) : !takes(tagName)) {
                 continue;
             }
             for (const FormatEntry& format : tag.FormatList) {
@@ -55,7 +70,7 @@ void Catalogue::MatchFields() {
     std::optional<std::vector<uint8_t>> made;
     for (const DriverEntry& driver : listing_->drivers) {
         const auto codec = driver.DriverId == 0 ? nullptr : FindDriver(driver.DriverId);
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
             if (codec == nullptr || !tags.Takes(AreaText(tag.TagDetails.szFormatTag))) {
                 continue;
             }

@@ -25,7 +25,8 @@ public:
 
     // Stores the two names as the search names, then refreshes: the last format whose tag name
     // text contains tagName and whose format name text contains formatName (exact substrings)
-    // becomes the selection, unless a format is named exactly so. A whole format name that no
+    // becomes the selection, unless a format is named exactly so; a tag named exactly tagName
+    // is the only tag searched, though other tags' names contain it. A whole format name that no
     // listed format has ("22.222 kHz, 24 Bit, Stereo") is made from its fields by the tag's
     // driver when the driver makes such a format. Empty names, or names that match nothing,
     // leave the selection as it was.

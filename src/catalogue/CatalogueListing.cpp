@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "catalogue/QueryFormat.h"
+#include "catalogue/TagListing.h"
 #include "platform/Numeric.h"
 #include "platform/acm/DetailsRecords.h"
 #include "platform/acm/DriverRegistry.h"
@@ -18,9 +19,8 @@ namespace {
 constexpr std::string_view kSystemPcmDriverName = "Microsoft PCM";
 constexpr std::string_view kPcmTagPrefix = "PCM";
 
-bool KeepTag(const DriverEntry& driver, const FormatTagRecord& tag) {
-    return AreaText(driver.DriverDetails.szLongName).find(kSystemPcmDriverName) !=
-               std::string::npos ||
+bool KeepTag(const ACMDRIVERDETAILSA& driver, const FormatTagRecord& tag) {
+    return AreaText(driver.szLongName).find(kSystemPcmDriverName) != std::string::npos ||
            std::string_view(tag.szFormatTag.data(), kPcmTagPrefix.size()) != kPcmTagPrefix;
 }
 
@@ -59,24 +59,20 @@ std::vector<FormatEntry> EnumeratedFormats(const AcmDriver& driver, const Format
     return out;
 }
 
-void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, DriverEntry& entry) {
-    if (DriverDetailsOf(*d.driver, entry.DriverDetails) == MMSYSERR_NOERROR) {
-        entry.DriverId = d.id;
-    }
-    if (d.driver->Open() != MMSYSERR_NOERROR) {
-        return;
-    }
-    entry.Opened = true;
+// The driver's kept tags under the query, each with the formats of its kind.
+std::vector<TagEntry> ListTags(const AcmDriver& driver, const ACMDRIVERDETAILSA& details,
+                               const FormatQueryRecord& query) {
     DriverTexts texts;
-    d.driver->Details(texts);
+    driver.Details(texts);
     std::vector<FormatTagInfo> tags;
-    d.driver->FormatTags(tags);
-    const std::vector<FormatEntry> formats = EnumeratedFormats(*d.driver, query, texts.support);
+    driver.FormatTags(tags);
+    const std::vector<FormatEntry> formats = EnumeratedFormats(driver, query, texts.support);
+    std::vector<TagEntry> out;
     for (std::size_t i = 0; i < tags.size(); ++i) {
         TagEntry tag;
         tag.TagDetails =
             WideTagRecord(TagDetailsOf(tags[i], static_cast<uint32_t>(i), texts.support));
-        if (!KeepTag(entry, tag.TagDetails)) {
+        if (!KeepTag(details, tag.TagDetails)) {
             continue;
         }
         // A tag lists the formats whose record is of that tag (an extensible record's subformat
@@ -87,8 +83,22 @@ void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, Drive
             }
         }
         tag.FormatCount = SaturateCast<int16_t>(tag.FormatList.size());
-        entry.TagList.push_back(std::move(tag));
+        out.push_back(std::move(tag));
     }
+    return out;
+}
+
+void ListDriver(const RegisteredDriver& d, const FormatQueryRecord& query, DriverEntry& entry) {
+    if (DriverDetailsOf(*d.driver, entry.DriverDetails) == MMSYSERR_NOERROR) {
+        entry.DriverId = d.id;
+    }
+    if (d.driver->Open() != MMSYSERR_NOERROR) {
+        return;
+    }
+    entry.Opened = true;
+    entry.Tags =
+        std::make_shared<const TagListing>([driver = d.driver, details = entry.DriverDetails,
+                                            query] { return ListTags(*driver, details, query); });
 }
 
 std::shared_ptr<const CatalogueListing> Build(const std::vector<RegisteredDriver>& drivers,

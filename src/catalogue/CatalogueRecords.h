@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,16 @@ inline ACMDRIVERDETAILSA ZeroDriverDetails() {
     return details;
 }
 
+class TagListing;
+
 struct DriverEntry {
     HACMDRIVERID DriverId = 0; // 0 when the driver's details could not be read
     bool Opened = false;       // false when the driver could not be opened
     ACMDRIVERDETAILSA DriverDetails = ZeroDriverDetails();
-    std::vector<TagEntry> TagList;
+    // The kept tags with their formats, listed on first use; none when the driver could not be
+    // opened.
+    const std::vector<TagEntry>& TagList() const;
+    std::shared_ptr<const TagListing> Tags;
 };
 
 // The fields a format enumeration is restricted by; all zero until a caller sets them.

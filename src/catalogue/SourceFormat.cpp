@@ -26,7 +26,11 @@ std::optional<SourceTag> FindSourceTag(const Catalogue& catalogue, uint16_t want
     const auto drivers =
         std::span(catalogue.DriverList()).first(static_cast<std::size_t>(catalogue.DriverCount()));
     for (const DriverEntry& driver : drivers) {
-        for (const TagEntry& tag : driver.TagList) {
+        for (const TagEntry& tag : driver.TagList()) {
+            // A tag lists only formats of its own number: no other tag's need be looked at.
+            if (tag.TagDetails.dwFormatTag != wanted) {
+                continue;
+            }
             const auto formats =
                 std::span(tag.FormatList).first(static_cast<std::size_t>(tag.FormatCount));
             for (const FormatEntry& format : formats) {

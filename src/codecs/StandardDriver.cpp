@@ -14,11 +14,8 @@ constexpr uint16_t kMostNamedChannels = 8;
 
 } // namespace
 
-StandardDriver::StandardDriver(CodecRow row) : row_(std::move(row)) {
-    for (const CodecTag& t : row_.tags) {
-        formats_.push_back(TagFormats(t.tag));
-    }
-}
+StandardDriver::StandardDriver(CodecRow row)
+    : row_(std::move(row)), formats_(std::make_unique<Listed[]>(row_.tags.size())) {}
 
 MMRESULT StandardDriver::Details(DriverTexts& out) const {
     out = row_.texts;
@@ -29,7 +26,7 @@ MMRESULT StandardDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     out.clear();
     for (std::size_t i = 0; i < row_.tags.size(); ++i) {
         const CodecTag& t = row_.tags[i];
-        out.push_back({t.tag, t.name, t.formatSize, static_cast<uint32_t>(formats_[i].size())});
+        out.push_back({t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(i).size())});
     }
     return MMSYSERR_NOERROR;
 }
@@ -39,7 +36,7 @@ MMRESULT StandardDriver::Formats(uint16_t tag, std::vector<FormatInfo>& out) con
     if (it == row_.tags.end()) {
         return ACMERR_NOTPOSSIBLE;
     }
-    out = formats_[static_cast<std::size_t>(it - row_.tags.begin())];
+    out = TagFormats(static_cast<std::size_t>(it - row_.tags.begin()));
     return MMSYSERR_NOERROR;
 }
 
@@ -97,13 +94,17 @@ std::optional<FormatInfo> StandardDriver::FormatNamed(uint16_t tag, std::string_
     return std::nullopt;
 }
 
-std::vector<FormatInfo> StandardDriver::TagFormats(uint16_t tag) const {
-    if (row_.formats != nullptr) {
-        return row_.formats(tag);
-    }
-    std::vector<FormatInfo> out;
-    AppendGridFormats(row_.grid, tag, out);
-    return out;
+const std::vector<FormatInfo>& StandardDriver::TagFormats(std::size_t index) const {
+    Listed& listed = formats_[index];
+    std::call_once(listed.once, [&] {
+        const uint16_t tag = row_.tags[index].tag;
+        if (row_.formats != nullptr) {
+            listed.formats = row_.formats(tag);
+        } else {
+            AppendGridFormats(row_.grid, tag, listed.formats);
+        }
+    });
+    return listed.formats;
 }
 
 void AppendGridFormats(const FormatGrid& grid, uint16_t tag, std::vector<FormatInfo>& out) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,6 +71,7 @@ public:
 
     MMRESULT Details(DriverTexts& out) const final;
     MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const final;
+    std::size_t FormatTagCount() const final { return row_.tags.size(); }
     MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const final;
     std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const final;
     bool CanConvert(std::span<const uint8_t> source,
@@ -82,11 +84,18 @@ public:
     std::optional<FormatInfo> FormatNamed(uint16_t tag, std::string_view name) const final;
 
 private:
-    std::vector<FormatInfo> TagFormats(uint16_t tag) const;
+    // The standard formats of the row's tag at `index`, made on first use and kept: every
+    // listing asks for them, but a run mostly lists one driver, and naming every format of
+    // every driver at start-up was most of a short conversion's work.
+    const std::vector<FormatInfo>& TagFormats(std::size_t index) const;
+
+    struct Listed {
+        std::once_flag once;
+        std::vector<FormatInfo> formats;
+    };
 
     CodecRow row_;
-    // The standard formats of each of the row's tags, made once: every listing asks for them.
-    std::vector<std::vector<FormatInfo>> formats_;
+    std::unique_ptr<Listed[]> formats_; // one per tag of the row
 };
 
 } // namespace sonabrix

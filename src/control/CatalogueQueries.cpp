@@ -17,7 +17,7 @@ FoundTag FirstTagBeginningWith(const Catalogue& catalogue, const std::string& te
     const auto& drivers = catalogue.DriverList();
     for (int32_t d = 0; d < catalogue.DriverCount() && d < static_cast<int32_t>(drivers.size());
          ++d) {
-        for (const auto& tag : drivers[static_cast<std::size_t>(d)].TagList) {
+        for (const auto& tag : drivers[static_cast<std::size_t>(d)].TagList()) {
             if (NameBegins(AreaText(tag.TagDetails.szFormatTag), text)) {
                 return {&drivers[static_cast<std::size_t>(d)], &tag};
             }
@@ -51,7 +51,7 @@ int32_t cSonabrix::Impl::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int
     int32_t result = 0;
     const auto& drivers = Codecs.DriverList();
     for (int32_t d = 0; d < Codecs.DriverCount() && d < static_cast<int32_t>(drivers.size()); ++d) {
-        const auto& tags = drivers[static_cast<std::size_t>(d)].TagList;
+        const auto& tags = drivers[static_cast<std::size_t>(d)].TagList();
         if (tags.empty() || TagFormatCount(AreaText(tags.front().TagDetails.szFormatTag)) <= 0) {
             continue;
         }

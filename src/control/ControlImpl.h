@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,14 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     std::string Destination;
     int32_t ConvertStartFromSec = 0;
     int32_t ConvertLengthSec = 0;
+    // The window to the sample, in seconds; while it is set the whole seconds above count not.
+    struct ExactWindow {
+        double start = 0;
+        double length = 0; // 0: to the end
+    };
+    std::optional<ExactWindow> Window;
+    // The formats the last run that opened its output went through, the source's first.
+    std::vector<std::vector<uint8_t>> RunRecords;
     bool WriteHeader = true;           // given to the encoder at every run
     bool Dither = false;               // TPDF dither where a run reduces the bit depth
     bool KeepMetadata = true;          // the source's metadata goes into the outputs
@@ -93,10 +102,16 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
 
 private:
     struct Run;
+    // Seeks the source as near the exact window's start as its blocks allow and lays the
+    // window over the converter's PCM.
+    void OpenWindow(Run& run) const;
     void RunBlocks(Run& run);
+    // Hands the converter's next block to the encoder; false when the run ends with it (the
+    // source ended, or the encoder failed).
+    bool PassBlock(Run& run);
     // Closes what the run opened; the encoder keeps its output only when told to.
     void EndRun(Run& run, bool keepOutput);
-    int32_t Progress(const cSoundInf& info) const;
+    int32_t Progress(const Run& run) const;
 };
 
 } // namespace sonabrix

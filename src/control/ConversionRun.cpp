@@ -1,13 +1,16 @@
 // The conversion run: source, converter and encoder joined for one file, block by block, with
 // one yield to the message loop, the window and cancel tests and one Progress per block.
 #include <chrono>
+#include <cmath>
 #include <new>
 
 #include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
+#include "control/RunWindow.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
+#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -33,18 +36,68 @@ struct cSonabrix::Impl::Run {
     std::unique_ptr<cPCM> converter;
     std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
     std::vector<uint8_t> buffer;
+    // The source's data go to the output unchanged: the kernel moves them file to file, block
+    // by block as the PCM would have gone.
+    bool stored = false;
     int64_t pcmBytes = 0; // handed to the encoder
     bool aborted = false;
     WriterStatus writeStatus = WriterStatus::Ok;
     WriterStatus finishStatus =
         WriterStatus::Ok; // the encoder's DeInit: its last writes and the replacement
     OutputFault fault = OutputFault::None;
+    std::optional<RunWindow> window; // the exact window, when one is set
 };
 
 namespace {
 
 void RaiseOutputError(const EventSinks& events, OutputFault fault) {
     events.Error(ErrorOfFault(fault));
+}
+
+// Each block of the data is one frame of whole samples, at the byte rate the rate gives: a
+// second's bytes from the start are a whole number of frames.
+bool SeeksToFrames(std::span<const uint8_t> record) {
+    const WAVEFORMATEX f = ReadWaveFormat(record);
+    return f.wBitsPerSample >= 8 && f.nBlockAlign != 0 &&
+           f.nBlockAlign == f.nChannels * ((f.wBitsPerSample + 7) / 8) &&
+           uint64_t{f.nAvgBytesPerSec} == uint64_t{f.nSamplesPerSec} * f.nBlockAlign;
+}
+
+// Records of one format: the same fields, plain or extensible.
+bool SameFormat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    // From the channels to the bits: the fixed fields but the tag word and cbSize.
+    constexpr std::size_t kFieldsFrom = 2;
+    constexpr std::size_t kFieldsTo = 16;
+    return a.size() >= kWaveFormatSize && b.size() >= kWaveFormatSize &&
+           EffectiveFormatTag(a) == EffectiveFormatTag(b) &&
+           std::equal(a.begin() + kFieldsFrom, a.begin() + kFieldsTo, b.begin() + kFieldsFrom);
+}
+
+// The converter's conversion and the writer's after it as one path, each format once: a
+// stage that changes no field (a copy, a record made extensible) adds nothing to it.
+std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<uint8_t>>& first,
+                                                const std::vector<std::vector<uint8_t>>& second) {
+    std::vector<std::vector<uint8_t>> path;
+    for (const auto* part : {&first, &second}) {
+        for (const auto& record : *part) {
+            if (!path.empty() && SameFormat(path.back(), record)) {
+                path.back() = record; // the later one is nearer the file
+            } else {
+                path.push_back(record);
+            }
+        }
+    }
+    return path;
+}
+
+// A conversion that could not be opened, with the codec library that it could not load when
+// that was why.
+void RaiseUnopened(const EventSinks& events, ControlError error) {
+    ErrorEvent e = ErrorOf(error);
+    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+        e.text += ": " + missing;
+    }
+    events.Error(e.number, e.text);
 }
 
 } // namespace
@@ -71,6 +124,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
+    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
@@ -78,12 +132,14 @@ int32_t cSonabrix::Impl::ConvertX() {
         SetPcmDither(Dither);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            Events.Error(ControlError::CantInitConversion);
+            RaiseUnopened(Events, ControlError::CantInitConversion);
             return 5;
         }
         // The window's start first: the positions of the metadata count from it.
-        if (ConvertStartFromSec > 0 &&
-            run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
+        if (Window) {
+            OpenWindow(run);
+        } else if (ConvertStartFromSec > 0 &&
+                   run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
             run.source->SeekTo(ConvertStartFromSec, 1);
         }
         EncWAV& encoder = TheEncoder();
@@ -96,12 +152,18 @@ int32_t cSonabrix::Impl::ConvertX() {
                 run.converter->OutputBitsPerSample(), blockSize) != WriterStatus::Ok ||
             blockSize <= 0) {
             guard.Release();
-            RaiseOutputError(Events, encoder.Fault() == OutputFault::None
-                                         ? OutputFault::CreateFailed
-                                         : encoder.Fault());
+            if (encoder.Fault() == OutputFault::None) {
+                RaiseUnopened(Events, ControlError::CantInitFormats);
+            } else {
+                RaiseOutputError(Events, encoder.Fault());
+            }
             return 6;
         }
         run.encoder = Encoder;
+        RunRecords = JoinedFormats(run.converter->StreamFormats(), encoder.StreamFormats());
+        // The data moves in the kernel where nothing of it changes and no window cuts it.
+        run.stored = !run.window && run.converter->PassesStored() &&
+                     encoder.CopiesUnchanged(run.converter->OutputRecord());
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
         RunBlocks(run);
     } catch (const AutomationError& e) {
@@ -142,24 +204,60 @@ int32_t cSonabrix::Impl::ConvertX() {
     return 0;
 }
 
+void cSonabrix::Impl::OpenWindow(Run& run) const {
+    const cPCM& converter = *run.converter;
+    const double rate = converter.OutputSamplerate();
+    const auto start = static_cast<int64_t>(std::llround(Window->start * rate));
+    const auto length = static_cast<int64_t>(std::llround(Window->length * rate));
+    if (start == 0 && length == 0) {
+        return; // the whole source: nothing to cut
+    }
+    // Sources of other blocks decode from their start: the only way to their exact frame.
+    int64_t reached = 0;
+    const auto perSecond = static_cast<int64_t>(converter.OutputSamplerate());
+    if (perSecond > 0 && start >= perSecond && SeeksToFrames(run.source->WFXPointer())) {
+        const auto seconds = SaturateCast<int32_t>(
+            std::min<int64_t>(start / perSecond, run.source->info().Duration() / 1000));
+        if (run.source->SeekTo(seconds, 1) == SourceStatus::Ok) {
+            reached = int64_t{seconds} * perSecond;
+        }
+    }
+    const WAVEFORMATEX pcm = ReadWaveFormat(converter.OutputRecord());
+    run.window.emplace(start - reached, length, pcm.nBlockAlign);
+}
+
+bool cSonabrix::Impl::PassBlock(Run& run) {
+    if (run.stored) {
+        const FileRange stored = run.converter->NextStored(run.buffer.size());
+        run.pcmBytes += stored.bytes;
+        const bool end = run.converter->EndOfStream();
+        if (!end || stored.bytes > 0) {
+            run.writeStatus = run.encoder->EncodeStored(stored);
+        }
+        return !end && run.writeStatus == WriterStatus::Ok;
+    }
+    // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
+    auto block = run.converter->NextSamples(run.buffer);
+    run.pcmBytes += static_cast<int64_t>(block.size());
+    const bool ended = run.converter->EndOfStream();
+    if (run.window) {
+        block = run.window->Take(block);
+    }
+    if (!block.empty()) {
+        run.writeStatus = static_cast<IEncoder&>(*run.encoder).Encode(block);
+    }
+    return !ended && !(run.window && run.window->Passed()) && run.writeStatus == WriterStatus::Ok;
+}
+
 void cSonabrix::Impl::RunBlocks(Run& run) {
-    IEncoder& encoder = *run.encoder;
     for (;;) {
         Loop.DoEvents();
-        // Mostly lent from the converter's block: one copy fewer on the way to the encoder.
-        const auto block = run.converter->NextSamples(run.buffer);
-        run.pcmBytes += static_cast<int64_t>(block.size());
-        if (run.converter->EndOfStream()) {
-            if (!block.empty()) {
-                run.writeStatus = encoder.Encode(block);
-            }
+        if (!PassBlock(run)) {
             return;
         }
-        if ((run.writeStatus = encoder.Encode(block)) != WriterStatus::Ok) {
-            return;
-        }
-        if (ConvertLengthSec > 0 && static_cast<double>(ConvertStartFromSec) + ConvertLengthSec <
-                                        run.source->info().position() / 1000.0) {
+        if (!Window && ConvertLengthSec > 0 &&
+            static_cast<double>(ConvertStartFromSec) + ConvertLengthSec <
+                run.source->info().position() / 1000.0) {
             Events.Progress(100);
             return;
         }
@@ -168,29 +266,36 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
             run.aborted = true;
             return;
         }
-        Events.Progress(std::min(Progress(run.source->info()), 100));
+        Events.Progress(std::min(Progress(run), 100));
     }
 }
 
-int32_t cSonabrix::Impl::Progress(const cSoundInf& info) const {
+int32_t cSonabrix::Impl::Progress(const Run& run) const {
+    if (run.window) {
+        if (const auto percent = run.window->Percent()) {
+            return *percent;
+        }
+    }
+    const cSoundInf& info = run.source->info();
     const double position = info.position();
-    if (ConvertLengthSec > 0) {
+    if (!Window && ConvertLengthSec > 0) {
         return RoundToInt32((position / 1000.0 - ConvertStartFromSec) / ConvertLengthSec * 100.0);
     }
     return RoundToInt32(position / info.Duration() * 100.0);
 }
 
 void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
+    // The encoder first: a stored copy's last batch still reads the source's file.
+    if (run.encoder && keepOutput) {
+        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
+    } else if (run.encoder) {
+        run.encoder->Discard();
+    }
     if (run.source) {
         run.source->CloseSource();
     }
     if (run.converter) {
         run.converter->CloseConverter();
-    }
-    if (run.encoder && keepOutput) {
-        run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
-    } else if (run.encoder) {
-        run.encoder->Discard();
     }
     if (run.encoder) {
         run.fault = run.encoder->Fault();

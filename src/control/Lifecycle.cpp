@@ -118,9 +118,10 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 3;
     }
     SourceFile = strFile;
-    // The tag is that of the record the source has just read; a tag no stored format has
+    // The tag is that of the record the source has just read, an extensible record's that of
+    // its subformat, as the catalogue lists extensible formats; a tag no stored format has
     // leaves the one found before.
-    if (const auto tag = FindSourceTag(Codecs, ReadLE16(CurrentSource->WFXPointer(), 0))) {
+    if (const auto tag = FindSourceTag(Codecs, EffectiveFormatTag(CurrentSource->WFXPointer()))) {
         IdentifiedTag = *tag;
     }
     return 0;

@@ -1,6 +1,7 @@
 // The metadata members: the source's metadata as the public types show it, the INFO fields a
 // host sets, and what a run writes beside its audio.
 #include <algorithm>
+#include <cmath>
 
 #include "control/ControlImpl.h"
 #include "fileio/InfoChunk.h"
@@ -109,8 +110,10 @@ RunMetadata cSonabrix::Impl::NextRunMetadata(cSoundSTRM& source) const {
     for (const InfoEntry& field : InfoFields) {
         run.metadata.SetInfo(field.id, field.value);
     }
-    run.startFrame = source.info().FramePosition();
     run.sourceRate = static_cast<uint32_t>(source.info().samplerate());
+    // An exact window starts between the frames a seek reaches.
+    run.startFrame =
+        Window ? std::llround(Window->start * run.sourceRate) : source.info().FramePosition();
     return run;
 }
 

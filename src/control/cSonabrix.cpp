@@ -1,7 +1,10 @@
 // The public face of the control: each member hands over to the control's state, and the
 // frame (form size, events, the time text) lives here.
+#include <cmath>
+
 #include <sonabrix/cSonabrix.h>
 
+#include "catalogue/CatalogueFormats.h"
 #include "control/ControlImpl.h"
 #include "control/TimeString.h"
 #include "sources/cSoundInf.h"
@@ -75,10 +78,44 @@ void cSonabrix::SetFormat(const std::string& sTag, const std::string& sFormat) {
 
 void cSonabrix::ConvertStartFromSec(int32_t seconds) {
     impl_->ConvertStartFromSec = seconds;
+    impl_->Window.reset();
 }
 
 void cSonabrix::ConvertLengthSec(int32_t seconds) {
     impl_->ConvertLengthSec = seconds;
+    impl_->Window.reset();
+}
+
+void cSonabrix::ConvertWindow(double startSeconds, double lengthSeconds) {
+    if (!std::isfinite(startSeconds) || !std::isfinite(lengthSeconds) || startSeconds < 0 ||
+        lengthSeconds < 0) {
+        throw AutomationError(5, "Invalid procedure call or argument");
+    }
+    impl_->Window = Impl::ExactWindow{startSeconds, lengthSeconds};
+}
+
+std::vector<uint8_t> cSonabrix::SourceFormat() const {
+    if (!impl_->CurrentSource) {
+        Throw(ControlError::MissingObject);
+    }
+    const auto record = impl_->CurrentSource->WFXPointer();
+    return {record.begin(), record.end()};
+}
+
+int64_t cSonabrix::SourceFrames() const {
+    return impl_->CurrentInfo().Frames();
+}
+
+std::vector<FormatChoice> cSonabrix::ListedFormats() const {
+    return sonabrix::ListedFormats(impl_->Codecs);
+}
+
+std::vector<FormatChoice> cSonabrix::RunFormats() const {
+    std::vector<FormatChoice> named;
+    for (const auto& record : impl_->RunRecords) {
+        named.push_back(NameRecord(impl_->Codecs, record));
+    }
+    return named;
 }
 
 void cSonabrix::WriteWAVHeader(bool value) {

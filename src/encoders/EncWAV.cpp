@@ -50,8 +50,8 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
     // A layout kept keeps the source's speaker positions, not the format's standard ones.
-    std::vector<uint8_t> destination(FormatBuffer.begin(),
-                                     FormatBuffer.begin() + static_cast<long>(destinationBytes));
+    const auto format = FormatBuffer.span().first(destinationBytes);
+    std::vector<uint8_t> destination(format.begin(), format.end());
     CopyChannelMask(source, destination);
     auto stream = AcmStream::Open(source, destination);
     if (!stream) {
@@ -88,7 +88,10 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InputBytes = 0;
     RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
     RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
-    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks})) : 0;
+    HeaderBytes =
+        RunWritesHeader
+            ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks}))
+            : 0;
     if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
         const auto header = StreamWavHeader(WavLayout{RunRecord, RunFact, RunChunks});
@@ -119,12 +122,79 @@ WriterStatus EncWAV::Encode(std::span<const uint8_t> pcm) {
     return Take(Convert(pcm, {})) ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
+bool EncWAV::CopiesUnchanged(std::span<const uint8_t> pcmRecord) const {
+    if (!Running() || !Carried.Empty() || BatchBytes != 0 || RunRecord.size() < kWaveFormatSize ||
+        pcmRecord.size() < kWaveFormatSize) {
+        return false;
+    }
+    const WAVEFORMATEX out = ReadWaveFormat(RunRecord);
+    const WAVEFORMATEX in = ReadWaveFormat(pcmRecord);
+    return in.wFormatTag == WAVE_FORMAT_PCM && out.wFormatTag == WAVE_FORMAT_PCM &&
+           in.nChannels == out.nChannels && in.nSamplesPerSec == out.nSamplesPerSec &&
+           in.nAvgBytesPerSec == out.nAvgBytesPerSec && in.nBlockAlign == out.nBlockAlign &&
+           in.wBitsPerSample == out.wBitsPerSample;
+}
+
+WriterStatus EncWAV::EncodeStored(const FileRange& range) {
+    if (WriteFailed) {
+        return WriterStatus::WriteFailed;
+    }
+    if (!Running()) {
+        return RefusedStatus();
+    }
+    if (range.file == nullptr || range.bytes <= 0) {
+        return WriterStatus::Ok;
+    }
+    const int64_t data = DataBytes + PendingCopy.bytes + range.bytes;
+    const int64_t pad = RunWritesHeader ? data % 2 : 0;
+    if (HeaderBytes + data + pad > kMaxFileBytes) {
+        WriteFailed = true;
+        Fault_ = OutputFault::TooLarge;
+        return WriterStatus::WriteFailed;
+    }
+    const bool follows =
+        PendingCopy.file == range.file && PendingCopy.offset + PendingCopy.bytes == range.offset;
+    if (PendingCopy.bytes > 0 && !follows && !CopyPending()) {
+        return WriterStatus::WriteFailed;
+    }
+    if (PendingCopy.bytes == 0) {
+        PendingCopy = range;
+    } else {
+        PendingCopy.bytes += range.bytes;
+    }
+    BytesProcessed_ += static_cast<double>(range.bytes);
+    // The first stretch goes at once, as Take sends a headerless file's first output: a
+    // destination that takes nothing fails on the first block, and a source cut right after
+    // the run started still leaves what its first block held.
+    const bool now = DataBytes == 0 || PendingCopy.bytes >= kCopyBatch;
+    return !now || CopyPending() ? WriterStatus::Ok : WriterStatus::WriteFailed;
+}
+
+bool EncWAV::CopyPending() {
+    if (PendingCopy.bytes == 0) {
+        return true;
+    }
+    const auto moved =
+        FileCopyFrom(Output.file(), *PendingCopy.file, PendingCopy.offset, PendingCopy.bytes);
+    DataBytes += moved.copied;
+    const int64_t notMoved = PendingCopy.bytes - moved.copied;
+    PendingCopy = {};
+    if (moved.failed) {
+        WriteFailed = true;
+        FileFailed(OutputFault::WriteFailed);
+        BytesProcessed_ = static_cast<double>(DataBytes);
+        return false;
+    }
+    BytesProcessed_ -= static_cast<double>(notMoved);
+    return true;
+}
+
 WriterStatus EncWAV::DeInit() {
     if (!Running()) {
         return WriterStatus::Ok;
     }
     // After a refusal at the size limit the batch still holds what was taken before it.
-    const bool drained = !WriteFailed && Drain();
+    const bool drained = !WriteFailed && CopyPending() && Drain();
     const bool written = drained && WriteBatch();
     const bool finished = written && (!RunWritesHeader || FinishHeader());
     if (finished) {
@@ -134,6 +204,18 @@ WriterStatus EncWAV::DeInit() {
     }
     ReleaseRun();
     return Fault_ == OutputFault::None ? WriterStatus::Ok : WriterStatus::WriteFailed;
+}
+
+std::vector<std::vector<uint8_t>> EncWAV::StreamFormats() const {
+    if (!Running()) {
+        return {};
+    }
+    auto formats = Stream->Formats();
+    // The stream's destination holds what the file's header says.
+    if (!formats.empty()) {
+        formats.back() = RunRecord;
+    }
+    return formats;
 }
 
 void EncWAV::Discard() {
@@ -263,8 +345,8 @@ bool EncWAV::FinishHeader() {
         const auto filler = FillerChunk(room);
         chunks.insert(chunks.end(), filler.begin(), filler.end());
     }
-    const auto header =
-        WavHeader(WavLayout{RunRecord, RunFact, chunks}, static_cast<uint64_t>(DataBytes), true, frames);
+    const auto header = WavHeader(WavLayout{RunRecord, RunFact, chunks},
+                                  static_cast<uint64_t>(DataBytes), true, frames);
     if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;
@@ -292,6 +374,7 @@ void EncWAV::ReleaseRun() {
     Carried = {};
     OutputBlock = {};
     BatchBytes = 0;
+    PendingCopy = {};
     RunRecord.clear();
     RunMeta = {};
     RunChunks.clear();

@@ -89,6 +89,14 @@ public:
     // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
     // file past what a 64-bit offset reaches, and from then on every call.
     WriterStatus Encode(std::span<const uint8_t> pcm) override;
+    // True during a run whose output record is this PCM record itself, so that its data go to
+    // the file as they are: EncodeStored may take them.
+    bool CopiesUnchanged(std::span<const uint8_t> pcmRecord) const;
+    // Encode for such a run, given where the data lie in a source file instead of the bytes: the
+    // kernel moves them into the file, batched up to kCopyBatch, so nothing passes through
+    // memory. The statuses are Encode's. A source cut short before its data are moved ends the
+    // output where it ends.
+    WriterStatus EncodeStored(const FileRange& range);
     // Why the last Init, Encode or DeInit failed with the file; None after a success or a
     // codec's failure.
     OutputFault Fault() const { return Fault_; }
@@ -104,6 +112,10 @@ public:
     void SourceRecord(std::span<const uint8_t> record) {
         SourceRecord_.assign(record.begin(), record.end());
     }
+
+    // The records the run's conversion goes through, from the PCM given to the record written;
+    // empty outside a run.
+    std::vector<std::vector<uint8_t>> StreamFormats() const;
 
     // The names stored with the output format.
     std::string FormatTag() const { return FormatTag_; }
@@ -128,6 +140,8 @@ public:
     // Output collected for one write. Below 512 KiB a PCM copy's kernel time still falls as the
     // block grows; above it only resident memory grows.
     static constexpr uint32_t WriteBlockSize = 524288;
+    // The most stored data waiting for one kernel copy; moving them costs no memory.
+    static constexpr int64_t kCopyBatch = 8 << 20;
 
 private:
     bool Running() const { return Stream != nullptr; }
@@ -147,6 +161,8 @@ private:
     // past its limit or, for the first output of a file without header, its write failed.
     bool Take(uint32_t produced);
     bool WriteBatch();
+    // Moves the stored data waiting into the file; false when that failed.
+    bool CopyPending();
     // Records the fault of a failed file call, `otherwise` when the layer gives none better.
     void FileFailed(OutputFault otherwise);
     // False when output was lost: a write failed or the file reached its limit.
@@ -162,7 +178,7 @@ private:
     void ReleaseRun();
 
     EncoderTexts Texts;
-    std::vector<uint8_t> FormatBuffer;
+    ZeroedBuffer FormatBuffer; // 128 KiB, of which a run touches the record
     int32_t FormatLength = 0;
     std::string FormatID_;
     std::string FormatTag_;
@@ -182,6 +198,8 @@ private:
     ByteQueue Carried;
     // Output at the front of the output block, not yet written.
     uint32_t BatchBytes = 0;
+    // Stored data taken by EncodeStored, not yet moved: one stretch of one file.
+    FileRange PendingCopy;
     // The layout the run's file was started with; changing the format or WriteWAVHeader during
     // a run does not move the data.
     std::vector<uint8_t> RunRecord;

@@ -37,15 +37,15 @@ template <std::size_t N> std::string NameOf(const TextArea<N>& area) {
 std::span<const uint8_t> EncWAV::FormatRecord() const {
     const auto length =
         std::clamp<int64_t>(FormatLength, 0, SaturateCast<int64_t>(FormatBuffer.size()));
-    return std::span(FormatBuffer).first(static_cast<std::size_t>(length));
+    return FormatBuffer.span().first(static_cast<std::size_t>(length));
 }
 
 void EncWAV::SetFormat(std::span<const uint8_t> record, const std::string& strFmtID,
                        const std::string& strFmtTag) {
     if (record.size() > FormatBuffer.size()) {
-        FormatBuffer.assign(record.size(), 0);
+        FormatBuffer = ZeroedBuffer(record.size());
     }
-    std::ranges::copy(record, FormatBuffer.begin());
+    std::ranges::copy(record, FormatBuffer.data());
     FormatLength = SaturateCast<int32_t>(record.size());
     FormatTag_ = strFmtTag;
     FormatID_ = strFmtID;
@@ -63,11 +63,11 @@ int32_t EncWAV::SetFormatACM(Catalogue& catalogue, const std::string& sTag,
     const std::size_t copied =
         std::min<std::size_t>({static_cast<std::size_t>(std::max(selected.SelectedLength, 0)),
                                selected.SelectedBytes.size(), FormatBuffer.size()});
-    std::copy_n(selected.SelectedBytes.begin(), copied, FormatBuffer.begin());
+    std::copy_n(selected.SelectedBytes.begin(), copied, FormatBuffer.data());
     if (IsOggVorbisTag(sTag)) {
         // The low half of the sample-rate field: 44100.
-        FormatBuffer[4] = 68;
-        FormatBuffer[5] = 172;
+        FormatBuffer.span()[4] = 68;
+        FormatBuffer.span()[5] = 172;
         selected.SelectedLength = kOggVorbisRecordBytes;
     }
     FormatLength = selected.SelectedLength;
@@ -78,11 +78,11 @@ int32_t EncWAV::SetFormatACM(Catalogue& catalogue, const std::string& sTag,
 
 int32_t EncWAV::SelectFormat(int32_t samplerate, int16_t channels, int16_t bitspersample,
                              int32_t hwndOwner, const std::string& Title) {
-    std::vector<uint8_t> work(kWorkBufferBytes);
+    ZeroedBuffer work(kWorkBufferBytes);
     const PcmFormatBytes initial =
         MakePCMFormat(samplerate == 0 ? 44100 : samplerate, channels == 0 ? int16_t{2} : channels,
                       bitspersample == 0 ? int16_t{16} : bitspersample);
-    std::copy_n(initial.begin(), kWaveFormatSize, work.begin());
+    std::copy_n(initial.begin(), kWaveFormatSize, work.data());
 
     ACMFORMATCHOOSEA choose;
     choose.fdwStyle = 0;
@@ -96,7 +96,8 @@ int32_t EncWAV::SelectFormat(int32_t samplerate, int16_t channels, int16_t bitsp
         return 7;
     }
     FormatBuffer = std::move(work);
-    FormatLength = static_cast<int32_t>(kWaveFormatSize) + ReadWaveFormat(FormatBuffer).cbSize;
+    FormatLength =
+        static_cast<int32_t>(kWaveFormatSize) + ReadWaveFormat(FormatBuffer.span()).cbSize;
     FormatID_ = NameOf(choose.szFormat);
     FormatTag_ = NameOf(choose.szFormatTag);
     return 0;

@@ -104,8 +104,8 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
         return false;
     }
     InputBytes = static_cast<int32_t>(*inputBytes);
-    OutputBuffer.assign((static_cast<std::size_t>(OutputBytes) + 1) / 2, 0);
-    InputBuffer.assign(static_cast<std::size_t>(InputBytes), 0);
+    OutputBuffer = ZeroedArray<int16_t>((static_cast<std::size_t>(OutputBytes) + 1) / 2);
+    InputBuffer = ZeroedBuffer(static_cast<std::size_t>(InputBytes));
     Callback = DSPCallback;
     SourceEnded = false;
     Drained = false;
@@ -163,6 +163,51 @@ std::span<const uint8_t> cPCM::NextSamples(std::span<uint8_t> pBuffer) {
     return pBuffer.first(static_cast<std::size_t>(std::max(got, 0)));
 }
 
+bool cPCM::PassesStored() const {
+    if (!SourceStream || !Stream || !SourceStream->HandsOutStored()) {
+        return false;
+    }
+    const WAVEFORMATEX in = ReadWaveFormat(SourceStream->WFXPointer());
+    const WAVEFORMATEX out = ReadWaveFormat(OutputFormat);
+    return in.wFormatTag == WAVE_FORMAT_PCM && out.wFormatTag == WAVE_FORMAT_PCM &&
+           in.nChannels == out.nChannels && in.nSamplesPerSec == out.nSamplesPerSec &&
+           in.nAvgBytesPerSec == out.nAvgBytesPerSec && in.nBlockAlign == out.nBlockAlign &&
+           in.wBitsPerSample == out.wBitsPerSample;
+}
+
+void cPCM::RefillStored() {
+    if (SourceStream->TakeStored(static_cast<std::size_t>(InputBytes), StoredBlock) !=
+        SourceStatus::Ok) {
+        SourceEnded = true;
+        Drained = true; // a copy holds nothing back
+    }
+    SourceBytesRead += StoredBlock.bytes;
+    ReadPosition = 0;
+    ConvertedBytes = static_cast<int32_t>(StoredBlock.bytes);
+}
+
+FileRange cPCM::NextStored(std::size_t bytes) {
+    FileRange out{StoredBlock.file, StoredBlock.offset + ReadPosition, 0};
+    const auto want = SaturateCast<int64_t>(bytes);
+    while (out.bytes < want) {
+        if (ReadPosition >= ConvertedBytes) {
+            if (SourceEnded) {
+                break;
+            }
+            RefillStored();
+            if (out.bytes == 0) {
+                out = {StoredBlock.file, StoredBlock.offset, 0};
+            } else if (StoredBlock.offset != out.offset + out.bytes) {
+                break; // not one stretch: the new block comes with the next call
+            }
+        }
+        const int64_t take = std::min<int64_t>(want - out.bytes, ConvertedBytes - ReadPosition);
+        out.bytes += take;
+        ReadPosition += static_cast<int32_t>(take);
+    }
+    return out;
+}
+
 bool cPCM::RefillOutput() {
     if (SourceEnded) {
         // What the codec still holds (a resampler's tail, an encoder's delay) comes out with
@@ -179,11 +224,10 @@ bool cPCM::RefillOutput() {
         }
         ConvertedBytes = 0;
         ReadPosition = 0;
-        ZeroBuffers();
         return false;
     }
     int32_t delivered = 0;
-    const auto room = std::span(InputBuffer).subspan(static_cast<std::size_t>(LeftoverBytes));
+    const auto room = InputBuffer.span().subspan(static_cast<std::size_t>(LeftoverBytes));
     if (SourceStream->Read(room, delivered) != SourceStatus::Ok) {
         SourceEnded = true;
     }
@@ -202,7 +246,7 @@ bool cPCM::RefillOutput() {
 
 Transfer cPCM::ConvertBlock(int32_t sourceLength, bool end) {
     const Transfer t =
-        Stream->Convert(std::span(InputBuffer).first(static_cast<std::size_t>(sourceLength)),
+        Stream->Convert(InputBuffer.span().first(static_cast<std::size_t>(sourceLength)),
                         OutputBytesView().first(static_cast<std::size_t>(OutputBytes)),
                         {.start = FirstBlock, .end = end});
     FirstBlock = false;
@@ -218,7 +262,7 @@ void cPCM::NotifyCallback() {
     if (ConvertedBytes == 0 || OutputBitsPerSample() != 16 || Callback == nullptr) {
         return;
     }
-    Callback->Samples(OutputBuffer, ConvertedBytes, OutputChannels());
+    Callback->Samples(OutputBuffer.span(), ConvertedBytes, OutputChannels());
 }
 
 bool cPCM::EndOfStream() {
@@ -233,14 +277,10 @@ bool cPCM::EndOfStream() {
     return SourceEnded && Drained && ReadPosition >= ConvertedBytes;
 }
 
-void cPCM::ZeroBuffers() {
-    std::fill(InputBuffer.begin(), InputBuffer.end(), uint8_t{0});
-    std::fill(OutputBuffer.begin(), OutputBuffer.end(), int16_t{0});
-}
-
 bool cPCM::CloseConverter() {
     Stream.reset();
-    ZeroBuffers();
+    InputBuffer = {};
+    OutputBuffer = {};
     SourceEnded = false;
     Drained = false;
     ConvertedBytes = 0;
@@ -248,6 +288,7 @@ bool cPCM::CloseConverter() {
     InputBytes = 0;
     OutputBytes = 0;
     LeftoverBytes = 0;
+    StoredBlock = {};
     return true;
 }
 

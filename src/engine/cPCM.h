@@ -12,6 +12,7 @@
 
 #include "engine/cCallback.h"
 #include "fileio/PcmFormat.h"
+#include "platform/ZeroedBuffer.h"
 #include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/cSoundSTRM.h"
@@ -31,6 +32,10 @@ public:
     int16_t OutputBitsPerSample() const;
     // The record of what GetSamples hands out: plain PCM, or IEEE float when float is kept.
     std::span<const uint8_t> OutputRecord() const { return OutputFormat; }
+    // The records the conversion goes through, the source's first; empty when none is open.
+    std::vector<std::vector<uint8_t>> StreamFormats() const {
+        return Stream ? Stream->Formats() : std::vector<std::vector<uint8_t>>{};
+    }
     // Whether a float source is handed out as float of its width (bit for bit) rather than as
     // 16-bit PCM; for the next InitConversion. A caller that turns it on must take the samples
     // by OutputRecord, since OutputBitsPerSample alone does not tell float from PCM.
@@ -41,6 +46,13 @@ public:
     // of its end, they are lent where they are instead: valid until the next GetSamples,
     // NextSamples, InitConversion or CloseConverter (EndOfStream leaves them).
     std::span<const uint8_t> NextSamples(std::span<uint8_t> pBuffer);
+    // True when the converter only copies its source: plain PCM in, the same record out, from
+    // a source that hands its data out as stored. Its blocks can then be taken by NextStored.
+    bool PassesStored() const;
+    // NextSamples for a converter that PassesStored: where in the source's file the bytes
+    // NextSamples would hand out lie, one stretch, with nothing read; the source is taken as it
+    // would be read, half a second ahead, so its position moves as before.
+    FileRange NextStored(std::size_t bytes);
     bool CloseConverter();
     // Source bytes read since InitConversion: a run whose source gave bytes but no PCM had data
     // its codec could not decode.
@@ -53,19 +65,21 @@ private:
     // what the codec left to the buffer's front.
     Transfer ConvertBlock(int32_t sourceLength, bool end);
     bool RefillOutput();
+    // Takes the next half second of a stored source as the current block.
+    void RefillStored();
     void NotifyCallback();
     // The stream to `depth` bits of `tag` (PCM, or IEEE float for 32 and 64 bits).
     bool OpenStream(int16_t depth, uint16_t tag);
     // The output buffer as the bytes the codec writes (samples are little-endian).
     std::span<uint8_t> OutputBytesView();
-    void ZeroBuffers();
 
     WAVEFORMATEX SourceFormat;
     std::vector<uint8_t> OutputFormat = std::vector<uint8_t>(kWaveFormatSize);
     bool KeepFloat = false;
     std::unique_ptr<AcmStream> Stream;
-    std::vector<uint8_t> InputBuffer;
-    std::vector<int16_t> OutputBuffer;
+    // Half a second each, of which a short source touches only what it fills.
+    ZeroedBuffer InputBuffer;
+    ZeroedArray<int16_t> OutputBuffer;
     int32_t InputBytes = 0;
     int32_t OutputBytes = 0;
     int32_t ReadPosition = 0;
@@ -77,6 +91,7 @@ private:
     std::shared_ptr<cSoundSTRM> SourceStream;
     cCallback* Callback = nullptr;
     int32_t LeftoverBytes = 0;
+    FileRange StoredBlock; // the current block of NextStored
     int64_t SourceBytesRead = 0;
 };
 

@@ -73,6 +73,13 @@ bool FileSetPermissions(FileRef& file, uint32_t permissions) {
     return file.IsOpen() && file.fs_->SetPermissions(file.handle_, permissions);
 }
 
+platform::CopyResult FileCopyFrom(FileRef& to, const FileRef& from, int64_t offset, int64_t bytes) {
+    if (!to.IsOpen() || !from.IsOpen()) {
+        return {};
+    }
+    return to.fs_->CopyFrom(to.handle_, from.handle_, offset, bytes);
+}
+
 platform::FileFault FileLastFault(const FileRef& file) {
     return (file.fs_ != nullptr ? *file.fs_ : platform::ActiveFileSystem()).LastFault();
 }

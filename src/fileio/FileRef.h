@@ -40,6 +40,7 @@ private:
     friend bool FileFlush(FileRef&);
     friend bool FileSetPermissions(FileRef&, uint32_t);
     friend platform::FileFault FileLastFault(const FileRef&);
+    friend platform::CopyResult FileCopyFrom(FileRef&, const FileRef&, int64_t, int64_t);
 
     platform::FileHandle handle_ = platform::kInvalidFileHandle;
     std::string name_;
@@ -76,6 +77,18 @@ bool FileFlush(FileRef& file);
 
 // Sets the permission bits; false on a closed reference or failure.
 bool FileSetPermissions(FileRef& file, uint32_t permissions);
+
+// Copies up to `bytes` of `from` from `offset` on to the position of `to` (see
+// FileSystem::CopyFrom); nothing when either reference is closed. Both were opened through the
+// same layer.
+platform::CopyResult FileCopyFrom(FileRef& to, const FileRef& from, int64_t offset, int64_t bytes);
+
+// A stretch of an open file: `bytes` from `offset` on.
+struct FileRange {
+    const FileRef* file = nullptr;
+    int64_t offset = 0;
+    int64_t bytes = 0;
+};
 
 // Why the last failing call through the reference's layer failed (the active layer's, for a
 // reference that never opened).

@@ -52,7 +52,9 @@ OutputFault ReplacingFile::Open(const std::string& destination) {
         return OutputFault::CreateFailed;
     }
     target_ = platform::FollowLinks(destination);
-    const platform::FileFacts facts = files_->Facts(target_);
+    // What the name stands for decides: a link may end in a name no path reaches, as
+    // /dev/stdout ends in the pipe of the process's standard output.
+    const platform::FileFacts facts = files_->Facts(destination);
     if (facts.kind == platform::FileKind::Folder) {
         return OutputFault::IsFolder;
     }

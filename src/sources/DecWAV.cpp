@@ -6,6 +6,7 @@
 
 #include "fileio/MetadataReader.h"
 #include "fileio/WavHeaderReader.h"
+#include "platform/Bytes.h"
 #include "platform/Numeric.h"
 #include "sources/SampleByteOrder.h"
 
@@ -65,13 +66,13 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
         return SourceStatus::NotOpen;
     }
     WavMetadata metadata = ReadWavMetadata(file, header);
-    const int64_t dataOffset = header.data->offset;
-    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
-        return SourceStatus::NotOpen;
-    }
     const bool linear = LinearSamples(header.record);
     if (linear) {
         DeriveMissingRates(format, header.record);
+    }
+    const int64_t dataOffset = header.data->offset;
+    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
+        return SourceStatus::NotOpen;
     }
     // G.711, ADPCM, GSM and MP3 data are byte streams whatever the form, as sox reads them.
     swapWidth_ = header.form == WavForm::Rifx && linear && ContainerBytes(format) <= kMaxSwapWidth
@@ -120,6 +121,28 @@ SourceStatus DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
         return SourceStatus::End;
     }
     return SourceStatus::Ok;
+}
+
+SourceStatus DecWAV::TakeStored(std::size_t bytes, FileRange& taken) {
+    taken = {};
+    if (!HandsOutStored()) {
+        return SourceStatus::NotOpen;
+    }
+    const int64_t p = Position();
+    const int64_t e = DataEnd();
+    if (p < 0 || p > e) {
+        return SourceStatus::End;
+    }
+    const auto requested =
+        static_cast<int64_t>(std::min<std::size_t>(bytes, static_cast<std::size_t>(kMaxRead)));
+    // What the file holds now, as a read would find it: one cut short ends the data there.
+    const int64_t size = FileSeek(file_, 0, platform::FILE_END);
+    const int64_t want =
+        std::clamp(std::min(requested, e - p), int64_t{0}, std::max(size - p, int64_t{0}));
+    readPosition_ =
+        FileSeek(file_, p + want, platform::FILE_BEGIN) == p + want ? p + want : kUnknownPosition;
+    taken = {&file_, p, want};
+    return size < 0 || want < requested ? SourceStatus::End : SourceStatus::Ok;
 }
 
 void DecWAV::TurnSamples(int64_t at, std::span<uint8_t> bytes) {

@@ -42,6 +42,8 @@ public:
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
     const WavMetadata& Metadata() const override { return metadata_; }
+    bool HandsOutStored() const override { return file_.IsOpen() && swapWidth_ <= 1; }
+    SourceStatus TakeStored(std::size_t bytes, FileRange& taken) override;
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
@@ -53,6 +55,7 @@ public:
     int32_t position() const override;
     int32_t Duration() const override;
     int64_t FramePosition() const override;
+    int64_t Frames() const override { return timing_.Frames().value_or(-1); }
 
 private:
     int64_t AlignToBlock(int64_t offset) const;

@@ -36,8 +36,10 @@ FrameTiming::FrameTiming(std::span<const uint8_t> record, int64_t heldBytes, int
         // in the last block the file holds is wrong (libsndfile's stereo IMA ADPCM gives half the
         // frames) or belongs to more data than the file holds. Interleaved samples are counted
         // exactly.
-        const int64_t blocks = heldBytes / blockAlign_ + (heldBytes % blockAlign_ != 0 ? 1 : 0);
-        if (factFrames && *perBlock_ > 1 && *factFrames > BlockFrames(blocks - 1, *perBlock_) &&
+        // A part block past the last whole one may be only a pad byte, which holds no frames.
+        const int64_t whole = heldBytes / blockAlign_;
+        const int64_t blocks = whole + (heldBytes % blockAlign_ != 0 ? 1 : 0);
+        if (factFrames && *perBlock_ > 1 && *factFrames > BlockFrames(whole - 1, *perBlock_) &&
             *factFrames <= BlockFrames(blocks, *perBlock_)) {
             frames_ = *factFrames;
         }

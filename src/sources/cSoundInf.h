@@ -22,6 +22,9 @@ public:
     virtual int32_t Duration() const = 0; // milliseconds of audio in the file
     // Sample frames of audio before the read position.
     virtual int64_t FramePosition() const = 0;
+    // Sample frames in the file: of the data it holds for sample formats, of its fact chunk or
+    // its blocks for block codecs; -1 when nothing tells.
+    virtual int64_t Frames() const { return -1; }
 };
 
 } // namespace sonabrix

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/FileRef.h"
 #include "fileio/WavMetadata.h"
 #include "sources/SourceStatus.h"
 
@@ -43,6 +44,17 @@ public:
     virtual SourceStatus SeekTo(int32_t value, int32_t mode) = 0;
     // What the file opened last holds beside its audio; empty before one is opened.
     virtual const WavMetadata& Metadata() const = 0;
+
+    // True while TakeStored serves: the open source hands its data out as they are stored in
+    // its file, so a caller may move them file to file without reading them.
+    virtual bool HandsOutStored() const { return false; }
+    // Takes the next bytes as Read would, with the same status (the position moves past them;
+    // End where the data or the file ends), and says where they lie in the file instead of
+    // reading them. NotOpen, with nothing taken, while HandsOutStored is false.
+    virtual SourceStatus TakeStored(std::size_t /*bytes*/, FileRange& taken) {
+        taken = {};
+        return SourceStatus::NotOpen;
+    }
 };
 
 } // namespace sonabrix

@@ -6,6 +6,7 @@
 #include <sonabrix/Names.h>
 
 #include "FakeDrivers.h"
+#include "catalogue/SourceFormat.h"
 #include "codecs/BuiltInDrivers.h"
 #include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
@@ -38,7 +39,7 @@ std::vector<std::string> Describe(const Catalogue& catalogue) {
             EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("", 128));
         }
         std::string s = std::string(d.DriverId ? "id" : "-") + (d.Opened ? " open [" : " - [");
-        for (const TagEntry& t : d.TagList) {
+        for (const TagEntry& t : d.TagList()) {
             s += (s.back() == '[' ? "" : " ") + TrimAtNul(AreaText(t.TagDetails.szFormatTag)) +
                  ":" + std::to_string(t.FormatCount);
         }
@@ -73,8 +74,8 @@ TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
     EXPECT_EQ(AreaText(d.DriverDetails.szLongName), Area("Fake ADPCM codec", 128));
     EXPECT_EQ(AreaText(d.DriverDetails.szFeatures), Area("Compresses speech", 512));
 
-    ASSERT_EQ(d.TagList.size(), 1u);
-    const TagEntry& t = d.TagList[0];
+    ASSERT_EQ(d.TagList().size(), 1u);
+    const TagEntry& t = d.TagList()[0];
     EXPECT_EQ(t.TagDetails.dwFormatTagIndex, 0u);
     EXPECT_EQ(t.TagDetails.dwFormatTag, 0x11u);
     EXPECT_EQ(t.TagDetails.cbFormatSize, 20u);
@@ -103,6 +104,45 @@ TEST_F(CatalogueTest, RecordsHoldWhatTheServiceReported) {
         EXPECT_EQ(f.FormatHeader.wBitsPerSample, w.wBitsPerSample);
         EXPECT_EQ(f.FormatHeader.cbSize, w.cbSize);
     }
+}
+
+// A driver that counts how often its formats are asked for.
+class CountingDriver final : public test::FakeDriver {
+public:
+    mutable int formatRequests = 0;
+    MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const override {
+        ++formatRequests;
+        return FakeDriver::Formats(tag, out);
+    }
+};
+
+TEST_F(CatalogueTest, ADriverIsListedOnlyWhenItsTagsAreAskedForAndThenOnce) {
+    const auto driver = [](const std::string& name, uint16_t tag, const std::string& tagName) {
+        auto d = std::make_shared<CountingDriver>();
+        d->texts.longName = name;
+        d->tags = {{tag, tagName, {{FakeRecord(tag), "8.000 kHz, 16 Bit, Mono"}}}};
+        return d;
+    };
+    const auto pcm = driver(kSystemPcm, 1, "PCM");
+    const auto ima = driver("Fake ADPCM codec", 0x11, "IMA ADPCM");
+    ScopedDriverSet set(Drivers{pcm, ima});
+    ASSERT_TRUE(catalogue.Refresh());
+    ASSERT_EQ(catalogue.DriverCount(), 2);
+    EXPECT_EQ(pcm->formatRequests + ima->formatRequests, 0);
+    // A PCM source's tag: the PCM driver is listed, the other is not.
+    ASSERT_EQ(FindSourceTag(catalogue, 1).value_or(SourceTag{}).name, "PCM");
+    EXPECT_EQ(pcm->formatRequests, 1);
+    EXPECT_EQ(ima->formatRequests, 0);
+    ASSERT_EQ(FindSourceTag(catalogue, 0x11).value_or(SourceTag{}).name, "IMA ADPCM");
+    EXPECT_EQ(ima->formatRequests, 1);
+    // Every later look, from this catalogue or a new one under the same query, is a lookup.
+    Catalogue other;
+    ASSERT_TRUE(other.Refresh());
+    EXPECT_EQ(FindSourceTag(other, 0x11).value_or(SourceTag{}).name, "IMA ADPCM");
+    EXPECT_EQ(Describe(other),
+              (std::vector<std::string>{"id open [PCM:1]", "id open [IMA ADPCM:1]"}));
+    EXPECT_EQ(pcm->formatRequests, 1);
+    EXPECT_EQ(ima->formatRequests, 1);
 }
 
 TEST_F(CatalogueTest, FailingDriversStayListedWithWhatCouldBeGathered) {
@@ -193,7 +233,7 @@ TEST_F(CatalogueTest, PcmNamedTagsAreKeptOnlyUnderTheSystemPcmDriver) {
             Drivers{MakeFakeDriver(c.longName, {{1, c.tagName, {{FakeRecord(1), "f"}}}})});
         ASSERT_TRUE(catalogue.Refresh());
         ASSERT_EQ(catalogue.DriverCount(), 1);
-        EXPECT_EQ(catalogue.DriverList()[0].TagList.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(catalogue.DriverList()[0].TagList().size(), c.kept ? 1u : 0u);
     }
 }
 
@@ -224,8 +264,8 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
         SCOPED_TRACE(c.query.QueryFlags);
         catalogue.FormatQuery() = c.query;
         ASSERT_TRUE(catalogue.Refresh());
-        ASSERT_EQ(catalogue.DriverList().at(0).TagList.size(), 1u);
-        const TagEntry& tag = catalogue.DriverList()[0].TagList[0];
+        ASSERT_EQ(catalogue.DriverList().at(0).TagList().size(), 1u);
+        const TagEntry& tag = catalogue.DriverList()[0].TagList()[0];
         std::vector<std::string> names;
         for (int i = 0; i < tag.FormatCount; ++i) {
             names.push_back(TrimAtNul(
@@ -236,7 +276,8 @@ TEST_F(CatalogueTest, FormatQueryRestrictsTheFormatsEnumerated) {
     }
 }
 
-// The last format whose name contains the searched text, unless one is named exactly so.
+// The last format whose name contains the searched text, unless one is named exactly so; a tag
+// named exactly is the only one searched.
 TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     const auto pcmStereo = FakeRecord(1, 2, 44100, 16);
     const auto pcmMono = FakeRecord(1, 1, 44100, 16);
@@ -264,7 +305,13 @@ TEST_F(CatalogueTest, NameMatchPicksTheLastMatchingFormat) {
     } cases[] = {
         {"PCM", "44.100 kHz, 16 Bit, Stereo", &pcmStereo},
         {"PCM", "Mono", &pcmMono},
-        {"PCM", "Stereo", &imaStereo22}, // "IMA ADPCM" contains "PCM" too, and comes later
+        // A tag named exactly: "IMA ADPCM" contains "PCM" too, and comes later, but takes no
+        // part; a part of the names searches both, and the last match wins.
+        {"PCM", "Stereo", &pcmStereo},
+        {"PCM" + std::string(125, '\0'), "Stereo", &pcmStereo},
+        {"CM", "Stereo", &imaStereo22},
+        {"PCM", "4 Bit", nullptr},
+        {"CM", "4 Bit, Stereo", &imaStereo22},
         {"ADPCM", "44.100", &imaStereo44},
         {"ADPCM", "8.000 kHz, 4 Bit, Stereo", &imaStereo8}, // exact, though 48 kHz contains it
         {"ADPCM", "8.000 kHz", &imaStereo48},
@@ -395,7 +442,7 @@ TEST_F(CatalogueTest, EachCatalogueHasItsOwnQueryAndSelection) {
     });
     other.join();
 
-    EXPECT_EQ(catalogue.DriverList().at(0).TagList.at(0).FormatCount, 0); // still its own query
+    EXPECT_EQ(catalogue.DriverList().at(0).TagList().at(0).FormatCount, 0); // still its own query
     EXPECT_TRUE(catalogue.SelectedFormat().SelectedBytes.empty());
     EXPECT_TRUE(catalogue.SearchTagName().empty());
 }

@@ -20,7 +20,7 @@ TEST(BadInputCommand, InfoShowsTheHeaderOrTheOpeningError) {
         const auto run = RunSonabrix({"info", input.path, "--json"});
         if (c.openError) {
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.ErrLines(), std::vector<std::string>{c.openError->Line()});
+            EXPECT_TRUE(test::LinesBeginWith(run.ErrLines(), {c.openError->Line() + ": "}));
             EXPECT_EQ(run.out, "");
             continue;
         }
@@ -45,12 +45,13 @@ TEST(BadInputCommand, ConvertExitsWithItsErrorsAndAFailureLeavesTheDestinationAl
         const auto run = RunSonabrix({"convert", input.path, out, "--tag", test::kBadInputTag,
                                       "--format", test::kBadInputFormat});
         if (c.openError || c.runError) {
-            const auto lines = c.openError
-                                   ? std::vector<std::string>{c.openError->Line(),
-                                                              "error 1: Can't open source file"}
-                                   : std::vector<std::string>{c.runError->Line()};
+            // The source is opened before the run, to choose the format from its shape: the
+            // opening's error, with the path it is about and the reason, is the only one.
+            const auto lines =
+                c.openError ? std::vector<std::string>{c.openError->Line() + ": " + input.path}
+                            : std::vector<std::string>{c.runError->Line()};
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.ErrLines(), lines);
+            EXPECT_TRUE(test::LinesBeginWith(run.ErrLines(), lines));
             EXPECT_EQ(test::ReadFile(out), earlier);
             continue;
         }

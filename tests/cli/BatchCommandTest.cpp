@@ -89,7 +89,8 @@ const std::map<std::string, std::vector<uint8_t>> kTree = {
 const std::vector<std::string> kConverted = {"deep/er/mono.WAV", "deep/wide.wav", "top.wav"};
 
 // Under every kind of format choice (fixed names, a tag's suggestion for each source's shape,
-// fields with the source filling in, the default, a window), each WAV file gets the bytes
+// fields with the source filling in, the default of each source's shape, a window to the
+// sample), each WAV file gets the bytes
 // `sonabrix convert` writes for it with the same options, the bad one a failure, and nothing
 // else is written; the records and the summary tell the same.
 TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
@@ -98,7 +99,7 @@ TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
         {"--tag", "IMA ADPCM"},
         {"--channels", "1", "--bits", "8"},
         {},
-        {"--tag", "Microsoft ADPCM", "--start", "1", "--length", "1"},
+        {"--tag", "Microsoft ADPCM", "--start", "0.5", "--length", "0:01.250"},
     };
     test::TempDir dir;
     const fs::path in = dir.path() / "in";
@@ -176,10 +177,13 @@ TEST(BatchCommand, ExitStatus) {
         {"every file converted", BatchArgs(good, out, {}), 0, "2 converted"},
         {"a file failed", BatchArgs(mixed, out, {}), 1, "error 1: Could not open file: bad.wav"},
         {"no files", BatchArgs(empty, out, {}), 0, "0 converted"},
-        {"a tag nothing installed matches", BatchArgs(good, out, {"--tag", "Nothing such"}), 1,
-         "no installed tag matches"},
+        {"a tag nothing installed is named", BatchArgs(good, out, {"--tag", "Nothing such"}), 1,
+         "no installed tag is named"},
         {"a format its tag does not make", BatchArgs(good, out, {"--rate", "8000", "--bits", "3"}),
-         1, "makes no format"},
+         1, "the options name no format for a source of 8000 Hz, 1 channels, 16 bits: a.wav"},
+        {"a start at or past a file's end", BatchArgs(good, out, {"--start", "0.5"}), 1,
+         "the window's start is at or past the end: it lasts 0.500 s: b/c.wav"},
+        {"a window that is no time", BatchArgs(good, out, {"--start", "soon"}), 2, "--start"},
         {"the output folder is the input folder", BatchArgs(good, good, {}), 2, "input folder"},
         {"no input folder", BatchArgs(dir.path() / "missing", out, {}), 2, "missing"},
         {"fields and a format name", BatchArgs(good, out, {"--rate", "8000", "--format", "x"}), 2,

@@ -20,57 +20,86 @@ struct NameSink : cSonabrixEvents {
     void TagFormats(const std::string& name) override { names.push_back(TrimAtNul(name)); }
 };
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-    return std::ranges::find(lines, line) != lines.end();
+// The aliases `sonabrix tags` lists beside the names and convert takes.
+const std::pair<std::string, std::string> kAliases[] = {
+    {"PCM", "pcm"},          {"IEEE Float", "float"},
+    {"IMA ADPCM", "ima"},    {"Microsoft ADPCM", "msadpcm"},
+    {"CCITT A-Law", "alaw"}, {"CCITT u-Law", "ulaw"},
+    {"GSM 6.10", "gsm"},     {"MPEG Layer-3", "mp3"},
+};
+
+std::string AliasOf(const std::string& name) {
+    const auto* it = std::ranges::find(kAliases, name, &std::pair<std::string, std::string>::first);
+    return it == std::end(kAliases) ? "" : it->second;
 }
 
-TEST(TagsCommand, ListsWhatTheControlReports) {
+TEST(TagsCommand, ListsWhatTheControlReportsWithTheAliases) {
     cSonabrix control;
     NameSink sink;
     control.Advise(sink);
     control.Init();
     const int32_t result = control.GetTags(0, 0, 0, 0, ACM_ALL);
-    ASSERT_TRUE(HasLine(sink.names, "PCM"));
+    ASSERT_EQ(sink.names.size(), std::size(kAliases));
 
+    std::vector<std::string> lines;
+    json aliases = json::object();
+    for (const auto& name : sink.names) {
+        std::string alias = AliasOf(name);
+        EXPECT_FALSE(alias.empty()) << name;
+        aliases[name] = alias;
+        alias.resize(8, ' ');
+        lines.push_back(alias + " " + name);
+    }
     const auto text = RunSonabrix({"tags"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(text.OutLines(), sink.names);
+    EXPECT_EQ(text.OutLines(), lines);
     const auto asJson = RunSonabrix({"tags", "--json"});
     EXPECT_EQ(asJson.status, 0) << asJson.err;
-    EXPECT_EQ(json::parse(asJson.out), (json{{"result", result}, {"tags", sink.names}}));
+    EXPECT_EQ(json::parse(asJson.out),
+              (json{{"result", result}, {"tags", sink.names}, {"aliases", aliases}}));
 }
 
-TEST(TagsCommand, ModesAndTheirUsageErrors) {
-    struct Case {
+// The modes combine: each case's list is what every mode named lets through, not the last
+// mode's alone.
+TEST(TagsCommand, ModesCombineAndTheirUsageErrors) {
+    using Names = std::vector<std::string>;
+    const Names all = {"PCM",         "IEEE Float",  "IMA ADPCM", "Microsoft ADPCM",
+                       "CCITT A-Law", "CCITT u-Law", "GSM 6.10",  "MPEG Layer-3"};
+    Names stereo = all;
+    std::erase(stereo, "GSM 6.10");
+    const struct {
         Args args;
-        int status;
-    };
-    const Case cases[] = {
-        {{"tags", "--mode", "all"}, 0},
-        {{"tags", "--mode", "suggest", "--rate", "22050", "--channels", "1"}, 0},
-        {{"tags", "--mode", "wformattag,nchannels", "--tag", "1", "--channels", "2"}, 0},
-        {{"tags", "--mode", "sugest"}, 2},
-        {{"tags", "--mode", "all,nothing"}, 2},
+        Names tags;
+    } cases[] = {
+        {{"--mode", "all"}, all},
+        {{"--mode", "wformattag", "--tag", "49"}, {"GSM 6.10"}},
+        {{"--mode", "nchannels", "--channels", "2"}, stereo},
+        {{"--mode", "wformattag,nchannels", "--tag", "49", "--channels", "2"}, {}},
+        {{"--mode", "nchannels,wformattag", "--tag", "49", "--channels", "2"}, {}},
+        {{"--mode", "wformattag,nchannels", "--tag", "49", "--channels", "1"}, {"GSM 6.10"}},
+        {{"--mode", "wformattag,nsamplespersec", "--tag", "85", "--rate", "8000"},
+         {"MPEG Layer-3"}},
+        {{"--mode", "wbitspersample", "--bits", "8"}, {"PCM", "CCITT A-Law", "CCITT u-Law"}},
+        {{"--mode", "suggest", "--rate", "22050", "--channels", "1"}, all},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.back());
-        const auto run = RunSonabrix(c.args);
-        EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.status == 0) {
-            EXPECT_TRUE(HasLine(run.OutLines(), "PCM")) << run.out;
-        } else {
-            EXPECT_NE(run.err, "");
-        }
+        SCOPED_TRACE(c.args[1]);
+        Args args = {"tags", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = RunSonabrix(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(json::parse(run.out)["tags"].get<Names>(), c.tags);
     }
-    const auto suggested =
-        RunSonabrix({"tags", "--mode", "suggest", "--rate", "22050", "--channels", "1", "--json"});
-    EXPECT_EQ(suggested.status, 0) << suggested.err;
-    const auto j = json::parse(suggested.out);
-    EXPECT_TRUE(j["result"].is_number_integer());
-    EXPECT_TRUE(HasLine(j["tags"].get<std::vector<std::string>>(), "PCM"));
+    for (const Args& args :
+         {Args{"tags", "--mode", "sugest"}, Args{"tags", "--mode", "all,nothing"}}) {
+        SCOPED_TRACE(args.back());
+        const auto run = RunSonabrix(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("unknown mode"), std::string::npos) << run.err;
+    }
 }
 
-TEST(FormatsCommand, ThePcmFormats) {
+TEST(FormatsCommand, ThePcmFormatsByNameOrAlias) {
     const auto text = RunSonabrix({"formats", "PCM"});
     EXPECT_EQ(text.status, 0) << text.err;
     const auto lines = text.OutLines();
@@ -79,10 +108,38 @@ TEST(FormatsCommand, ThePcmFormats) {
     EXPECT_EQ(lines.front(), "8.000 kHz, 8 Bit, Mono");
     EXPECT_EQ(lines[31], "96.000 kHz, 16 Bit, Stereo");
     EXPECT_EQ(lines.back(), "48.000 kHz, 32 Bit, 7.1");
-
-    const auto asJson = RunSonabrix({"formats", "PCM", "--json"});
+    for (const char* name : {"pcm", "Pcm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunSonabrix({"formats", name}).OutLines(), lines);
+    }
+    const auto asJson = RunSonabrix({"formats", "pcm", "--json"});
     EXPECT_EQ(asJson.status, 0) << asJson.err;
-    EXPECT_EQ(json::parse(asJson.out), (json{{"result", 111}, {"formats", lines}}));
+    EXPECT_EQ(json::parse(asJson.out), (json{{"tag", "PCM"}, {"result", 111}, {"formats", lines}}));
+
+    // IMA ADPCM contains PCM, and u-Law's alias names it alone.
+    EXPECT_EQ(RunSonabrix({"formats", "ulaw"}).OutLines().front(), "8.000 kHz, 8 Bit, Mono");
+    EXPECT_EQ(RunSonabrix({"formats", "IMA ADPCM"}).OutLines().front(), "8.000 kHz, 4 Bit, Mono");
+}
+
+TEST(FormatsCommand, ANameOfNoneOrOfSeveralTagsIsAnError) {
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"xyz", {"no installed tag is named \"xyz\"", "pcm      PCM", "mp3      MPEG Layer-3"}},
+        {"law", {"several tags", "alaw     CCITT A-Law", "ulaw     CCITT u-Law"}},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"formats", "driver"}) {
+            SCOPED_TRACE(std::string(command) + " " + c.name);
+            const auto run = RunSonabrix({command, c.name});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            for (const auto& word : c.words) {
+                EXPECT_NE(run.err.find(word), std::string::npos) << word << " in\n" << run.err;
+            }
+        }
+    }
 }
 
 TEST(DriverCommand, FourLinesOfTheTagsDriver) {
@@ -108,16 +165,19 @@ TEST(DriverCommand, FourLinesOfTheTagsDriver) {
     EXPECT_EQ(lines.front(), "Microsoft PCM Converter");
     EXPECT_EQ(lines, expected);
 
-    const auto unknown = RunSonabrix({"driver", "Nope"});
-    EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.ErrLines(),
-              std::vector<std::string>{"error 1: no installed tag begins with \"Nope\""});
+    EXPECT_EQ(RunSonabrix({"driver", "pcm"}).out, run.out);
 }
 
 TEST(ProgramUsage, HelpVersionAndUsageErrors) {
-    const Args help[] = {{"--help"},         {"convert", "--help"}, {"info", "--help"},
-                         {"tags", "--help"}, {"formats", "--help"}, {"driver", "--help"},
-                         {"demo", "--help"}};
+    const Args help[] = {{"--help"},
+                         {"convert", "--help"},
+                         {"info", "--help"},
+                         {"tags", "--help"},
+                         {"formats", "--help"},
+                         {"driver", "--help"},
+                         {"demo", "--help"},
+                         {"help"},
+                         {"help", "info"}};
     for (const auto& args : help) {
         SCOPED_TRACE(args.front());
         const auto run = RunSonabrix(args);
@@ -128,13 +188,10 @@ TEST(ProgramUsage, HelpVersionAndUsageErrors) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "sonabrix 0.1.0\n");
 
-    const Args usage[] = {{"convert", "only-a-source.wav"},
-                          {"info"},
-                          {"frobnicate"},
-                          {"info", "x.wav", "--no-such-option"},
-                          {"formats"}};
+    const Args usage[] = {{"convert", "only-a-source.wav"},      {"info"},    {"frobnicate"},
+                          {"info", "x.wav", "--no-such-option"}, {"formats"}, {}};
     for (const auto& args : usage) {
-        SCOPED_TRACE(args.back());
+        SCOPED_TRACE(args.empty() ? "nothing" : args.back());
         const auto run = RunSonabrix(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err, "");

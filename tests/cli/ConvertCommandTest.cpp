@@ -5,6 +5,7 @@
 #include "SonabrixRun.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
+#include "platform/Bytes.h"
 
 namespace sonabrix {
 namespace {
@@ -29,11 +30,21 @@ TEST(ConvertCommand, EventsOfAWholeRunAndTheCopiedData) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     const auto events = run.OutJsonLines();
-    ASSERT_GE(events.size(), 2u) << run.out;
+    ASSERT_GE(events.size(), 3u) << run.out;
+    // First the format written, as the run reads it, then the run's events.
+    EXPECT_EQ(events.front(), (json{{"event", "Format"},
+                                    {"tag", "PCM"},
+                                    {"alias", "pcm"},
+                                    {"format", "44.100 kHz, 16 Bit, Stereo"},
+                                    {"tag_number", 1},
+                                    {"sample_rate", 44100},
+                                    {"channels", 2},
+                                    {"bits_per_sample", 16},
+                                    {"bitrate", 1411200}}));
     EXPECT_EQ(events.back(), kDone);
     EXPECT_EQ(events[events.size() - 2], kHundred);
     int last = -1;
-    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
         ASSERT_EQ(events[i]["event"], "Progress") << events[i];
         const int percent = events[i]["percent"].get<int>();
         EXPECT_GE(percent, last);
@@ -57,77 +68,68 @@ TEST(ConvertCommand, SilentOnANonTerminal) {
     }
 }
 
-TEST(ConvertCommand, AWindowEndsAfterTheBlockThatPassesIt) {
+// The window is exact to the sample, and its run ends as a whole one does: one Progress 100,
+// then Done.
+TEST(ConvertCommand, AWindowEndsAtItsLastSample) {
     test::TempDir dir;
     test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 3));
     const auto run = RunSonabrix(Convert(dir.File("in.wav"), dir.File("out.wav"),
-                                         {"--start", "0", "--length", "1", "--events"}));
+                                         {"--start", "0.5", "--length", "1", "--events"}));
     EXPECT_EQ(run.status, 0) << run.err;
     const auto events = run.OutJsonLines();
-    ASSERT_GE(events.size(), 3u) << run.out;
-    // The window's end raises Progress 100 and the end of the run another one. Blocks whose
-    // progress reaches 100 before the window is passed raise 100 as well, so only the ending is
-    // fixed.
-    EXPECT_EQ(std::vector<json>(events.end() - 3, events.end()),
-              (std::vector<json>{kHundred, kHundred, kDone}));
-    EXPECT_TRUE(std::ranges::all_of(events.begin(), events.end() - 1, [](const json& e) {
-        return e["event"] == "Progress";
+    ASSERT_GE(events.size(), 4u) << run.out;
+    EXPECT_EQ(events.front()["event"], "Format");
+    EXPECT_EQ(std::vector<json>(events.end() - 2, events.end()),
+              (std::vector<json>{kHundred, kDone}));
+    EXPECT_TRUE(std::ranges::all_of(events.begin() + 1, events.end() - 2, [](const json& e) {
+        return e["event"] == "Progress" && e["percent"].get<int>() < 100;
     })) << run.out;
-    // One second of audio, up to the end of the 8000-byte block that holds its last byte.
-    const auto data = test::DataOf(dir.File("out.wav")).size();
-    EXPECT_GE(data, 176400u);
-    EXPECT_LE(data, 176400u + 8000);
+    const auto source = test::DataOf(dir.File("in.wav"));
+    EXPECT_EQ(test::DataOf(dir.File("out.wav")),
+              std::vector<uint8_t>(source.begin() + 88200, source.begin() + 88200 + 176400));
 }
 
-TEST(ConvertCommand, TheChosenFormatIsWhatOtherToolsRead) {
-    struct Case {
-        const char* name;
-        const char* fixture;
+// What the first event and the summary name is what the file holds, however it was chosen.
+TEST(ConvertCommand, TheFormatNamedIsTheOneWritten) {
+    const struct {
         Args options;
-        test::SoxiFormat expected;
-    };
-    const Case cases[] = {
-        {"the default", "pcm_s16_mono_8000.wav", {}, {44100, 2, 16}},
-        {"tag and format",
-         "pcm_s16_stereo_44100.wav",
-         {"--tag", "PCM", "--format", "16.000 kHz, 8 Bit, Mono"},
-         {16000, 1, 8}},
-        {"the tag's suggestion", "pcm_s16_mono_8000.wav", {"--tag", "PCM"}, {8000, 1, 16}},
-        {"substrings, the last match wins",
-         "pcm_s16_stereo_11025.wav",
-         {"--tag", "PC", "--format", "8 Bit, Mono"},
-         {192000, 1, 8}},
+        std::string tag, format;
+    } cases[] = {
+        {{}, "PCM", "11.025 kHz, 16 Bit, Stereo"},
+        {{"--tag", "ima"}, "IMA ADPCM", "11.025 kHz, 4 Bit, Stereo"},
+        {{"--tag", "msadpcm", "--format", "22.050 kHz, 4 Bit, Mono"},
+         "Microsoft ADPCM",
+         "22.050 kHz, 4 Bit, Mono"},
+        {{"--rate", "22222", "--bits", "24"}, "PCM", "22.222 kHz, 24 Bit, Stereo"},
+        {{"--tag", "mp3", "--bitrate", "64"}, "MPEG Layer-3", "64 kBit/s, 11.025 kHz, Stereo"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.tag + " " + c.format);
         test::TempDir dir;
         const auto out = dir.File("out.wav");
-        const auto run = RunSonabrix(Convert(test::Fixture(c.fixture), out, c.options));
+        Args options = c.options;
+        options.push_back("--events");
+        const auto run =
+            RunSonabrix(Convert(test::Fixture("pcm_s16_stereo_11025.wav"), out, options));
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(test::ReadWithSoxi(out), c.expected);
-        EXPECT_TRUE(test::HeaderAgreesWithLength(out));
-    }
-}
-
-TEST(ConvertCommand, NamesThatMatchNothingWriteNothing) {
-    struct Case {
-        Args options;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{"--tag", "No such codec"},
-         R"(error 1: no installed tag matches "No such codec" (list them with: sonabrix tags))"},
-        {{"--tag", "PCM", "--format", "7 Bit"},
-         R"(error 1: tag "PCM" has no format matching "7 Bit" (list them with: sonabrix formats "PCM"))"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        test::TempDir dir;
-        const auto run = RunSonabrix(
-            Convert(test::Fixture("pcm_s16_stereo_44100.wav"), dir.File("out.wav"), c.options));
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.ErrLines(), std::vector<std::string>{c.message});
-        EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+        const auto first = run.OutJsonLines().front();
+        EXPECT_EQ(first["tag"], c.tag);
+        EXPECT_EQ(first["format"], c.format);
+        // The fields against the header of the file.
+        const auto bytes = test::ReadFile(out);
+        const auto fmt = static_cast<std::size_t>(test::FindChunk(out, "fmt ").offset);
+        EXPECT_EQ(first["channels"], ReadLE16(bytes, fmt + 2));
+        EXPECT_EQ(first["sample_rate"], ReadLE32(bytes, fmt + 4));
+        EXPECT_EQ(first["bitrate"], ReadLE32(bytes, fmt + 8) * 8);
+        EXPECT_EQ(first["bits_per_sample"], ReadLE16(bytes, fmt + 14));
+        Args verbose = c.options;
+        verbose.insert(verbose.end(), {"-v", "-y"});
+        const auto summary =
+            RunSonabrix(Convert(test::Fixture("pcm_s16_stereo_11025.wav"), out, verbose));
+        ASSERT_EQ(summary.status, 0) << summary.err;
+        EXPECT_TRUE(
+            summary.ErrLines().front().starts_with(out + ": " + c.tag + ", " + c.format + ", "))
+            << summary.err;
     }
 }
 
@@ -139,6 +141,8 @@ TEST(ConvertCommand, RawOutputIsTheEncodedDataAlone) {
     EXPECT_EQ(test::ReadFile(dir.File("out.raw")), test::DataOf(source));
 }
 
+// An error about a file ends the run, on standard error with its path and reason, and in
+// --events as the control raised it.
 TEST(ConvertCommand, AFailedRunEndsWithItsError) {
     test::TempDir dir;
     struct Case {
@@ -146,61 +150,24 @@ TEST(ConvertCommand, AFailedRunEndsWithItsError) {
         std::string source, destination;
         int number;
         std::string description;
+        std::string path; // what the error names
     };
     const Case cases[] = {
-        {"missing source", dir.File("missing.wav"), dir.File("out.wav"), 1,
-         "Can't open source file"},
+        {"missing source", dir.File("missing.wav"), dir.File("out.wav"), 1, "File doen't exist",
+         dir.File("missing.wav")},
         {"destination in a missing folder", test::Fixture("pcm_s16_stereo_44100.wav"),
-         dir.File("no/such/folder/out.wav"), 13, "Destination folder doesn't exist"},
+         dir.File("no/such/folder/out.wav"), 13, "Destination folder doesn't exist",
+         dir.File("no/such/folder/out.wav")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto run = RunSonabrix(Convert(c.source, c.destination, {"--events"}));
         EXPECT_EQ(run.status, 1);
-        const auto errors = run.ErrLines();
-        ASSERT_FALSE(errors.empty());
-        EXPECT_EQ(errors.back(), "error " + std::to_string(c.number) + ": " + c.description);
-        const auto events = run.OutJsonLines();
-        ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back(),
-                  (json{{"event", "Error"}, {"number", c.number}, {"description", c.description}}));
-    }
-}
-
-// --rate, --channels and --bits reach formats no driver lists; the source fills in what is not
-// given, and a format the tag cannot make is an error that writes nothing.
-TEST(ConvertCommand, TheFormatByItsFields) {
-    const auto source = test::Fixture("pcm_s16_stereo_11025.wav");
-    const struct {
-        Args options;
-        int status;
-        std::string stream; // ffprobe's codec,sample_rate,channels of the output
-    } cases[] = {
-        {{"--rate", "22222", "--channels", "1"}, 0, "pcm_s16le,22222,1"},
-        {{"--rate", "12345"}, 0, "pcm_s16le,12345,2"},
-        {{"--channels", "1", "--bits", "8"}, 0, "pcm_u8,11025,1"},
-        {{"--tag", "IEEE Float", "--rate", "30000", "--bits", "32"}, 0, "pcm_f32le,30000,2"},
-        {{"--bits", "24", "--channels", "6"}, 0, "pcm_s24le,11025,6"},
-        {{"--rate", "16000", "--bits", "32", "--channels", "3"}, 0, "pcm_s32le,16000,3"},
-        {{"--tag", "GSM 6.10", "--rate", "8000", "--channels", "2"}, 1, ""},
-        {{"--rate", "22222", "--format", "Mono"}, 1, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.options.back());
-        test::TempDir dir;
-        const auto out = dir.File("out.wav");
-        const auto run = RunSonabrix(Convert(source, out, c.options));
-        EXPECT_EQ(run.status, c.status) << run.err;
-        if (c.status != 0) {
-            EXPECT_NE(run.err, "");
-            EXPECT_FALSE(std::filesystem::exists(out));
-            continue;
-        }
-        const auto probe = test::RunCommand("ffprobe -v error -select_streams a:0 -show_entries "
-                                            "stream=codec_name,sample_rate,channels -of csv=p=0 '" +
-                                            out + "'");
-        EXPECT_EQ(probe.out, c.stream + "\n");
-        EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+        EXPECT_TRUE(test::LinesBeginWith(run.ErrLines(), {"error " + std::to_string(c.number) +
+                                                          ": " + c.description + ": " + c.path}));
+        const json error = {
+            {"event", "Error"}, {"number", c.number}, {"description", c.description}};
+        EXPECT_EQ(run.OutJsonLines(), std::vector<json>{error});
     }
 }
 

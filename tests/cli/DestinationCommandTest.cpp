@@ -102,7 +102,7 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
         test::WriteFile(out, old);
         const auto run = test::RunCommand(c.command + " 2>&1");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, c.error + "\n");
+        EXPECT_TRUE(test::LinesBeginWith(test::SplitLines(run.out), {c.error + ": "}));
         EXPECT_EQ(test::ReadFile(source), sourceBytes);
         EXPECT_EQ(test::ReadFile(out), old);
         EXPECT_EQ(test::FolderEntries(dir.path()),
@@ -188,7 +188,8 @@ TEST(DestinationCommand, AFullDiskKeepsTheOldFile) {
     test::WriteFile(out, old);
     const auto run = test::RunSonabrix({"convert", source, out});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "error 16: Destination disk is full\n");
+    EXPECT_TRUE(test::LinesBeginWith(run.ErrLines(), {"error 16: Destination disk is full: " + out +
+                                                      " (No space left on device)"}));
     EXPECT_EQ(test::ReadFile(out), old);
     EXPECT_EQ(test::FolderEntries(dir.File("disk")), std::vector<std::string>{"out.wav"});
 }

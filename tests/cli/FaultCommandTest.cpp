@@ -30,7 +30,9 @@ TEST(FaultCommand, AFullDeviceIsAnError) {
         args.insert(args.end(), options.begin(), options.end());
         const auto run = test::RunSonabrix(args);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.ErrLines(), std::vector<std::string>{"error 16: Destination disk is full"});
+        EXPECT_TRUE(test::LinesBeginWith(
+            run.ErrLines(),
+            {"error 16: Destination disk is full: /dev/full (No space left on device)"}));
     }
 }
 
@@ -60,7 +62,10 @@ TEST(FaultCommand, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
     }
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error 14: Destination can't be written: permission denied\n");
+    EXPECT_TRUE(test::LinesBeginWith(
+        test::SplitLines(run.err),
+        {"error 14: Destination can't be written: permission denied: " + destination + " (" +
+         dir.File("locked") + ": Permission denied); choose a folder you may write to"}));
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 

@@ -49,6 +49,26 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+::testing::AssertionResult LinesBeginWith(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& heads) {
+    bool begin = lines.size() == heads.size();
+    for (std::size_t i = 0; begin && i < lines.size(); ++i) {
+        begin = lines[i].starts_with(heads[i]);
+    }
+    if (begin) {
+        return ::testing::AssertionSuccess();
+    }
+    auto failure = ::testing::AssertionFailure() << "lines:";
+    for (const auto& l : lines) {
+        failure << "\n  " << l;
+    }
+    failure << "\ndo not begin with:";
+    for (const auto& h : heads) {
+        failure << "\n  " << h;
+    }
+    return failure;
+}
+
 std::vector<std::string> ProgramRun::OutLines() const {
     return SplitLines(out);
 }
@@ -88,7 +108,7 @@ ProgramRun RunSonabrix(const std::vector<std::string>& args, const std::string& 
 }
 
 BackgroundRun::BackgroundRun(std::vector<std::string> args, const std::string& out,
-                             const std::string& err) {
+                             const std::string& err, const std::string& in) {
     args.insert(args.begin(), SonabrixProgram());
     std::vector<char*> argv;
     for (auto& a : args) {
@@ -97,9 +117,12 @@ BackgroundRun::BackgroundRun(std::vector<std::string> args, const std::string& o
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A terminal named for any of them is opened without becoming the program's controlling one.
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0644);
     // SIGINT as a terminal delivers it, even when this test runs with it ignored or blocked
     // (as a shell's background job does).
     posix_spawnattr_t attributes;

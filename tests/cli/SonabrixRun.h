@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -30,11 +31,13 @@ std::string SonabrixProgram();
 // fails the run with status 124 when it takes longer than two minutes.
 ProgramRun RunSonabrix(const std::vector<std::string>& args, const std::string& input = "");
 
-// The program running in the background with its standard output and error in files, and its
-// standard input empty; killed and reaped if the test leaves it running.
+// The program running in the background with its standard output and error in files (or a
+// terminal's), and its standard input empty unless another file is named; killed and reaped if
+// the test leaves it running.
 class BackgroundRun {
 public:
-    BackgroundRun(std::vector<std::string> args, const std::string& out, const std::string& err);
+    BackgroundRun(std::vector<std::string> args, const std::string& out, const std::string& err,
+                  const std::string& in = "/dev/null");
     ~BackgroundRun();
     BackgroundRun(const BackgroundRun&) = delete;
     BackgroundRun& operator=(const BackgroundRun&) = delete;
@@ -64,6 +67,11 @@ struct LongRun {
 std::optional<LongRun> ActOnALongRun(const std::string& folder, const std::string& codec,
                                      const std::vector<std::string>& options,
                                      const std::function<bool(BackgroundRun&)>& act);
+
+// Whether there are as many lines as heads and each line begins with its head: an error's
+// number and text, whatever path, reason and advice follow.
+::testing::AssertionResult LinesBeginWith(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& heads);
 
 // The text split at newlines, without the newlines; a last line without one still counts.
 std::vector<std::string> SplitLines(const std::string& text);

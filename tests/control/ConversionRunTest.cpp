@@ -247,6 +247,9 @@ TEST(ConversionRun, Windows) {
         {"start 0, length 10 of 60 s", 60, 0, 10, 2, 10 * 16000, 21 * 8000, false},
         {"window end past the end of the source", 5, 2, 10, 1, 3 * 16000, 3 * 16000, false},
         {"start beyond the end: no seek", 5, 9, 2, 1, 5 * 16000, 5 * 16000, true},
+        // A start is honoured only strictly before the source's end.
+        {"start exactly at the end: no seek", 5, 5, 2, 1, 5 * 16000, 5 * 16000, true},
+        {"start a second before the end", 5, 4, 2, 1, 16000, 16000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +267,8 @@ TEST(ConversionRun, Windows) {
         ASSERT_EQ(control.ConvertX(), 0);
         ASSERT_GE(sink.events.size(), 2u);
         EXPECT_EQ(sink.events.back(), "Done");
-        const auto hundreds = std::count(sink.events.end() - 3, sink.events.end(), "Progress 100");
+        const auto last = sink.events.end() - std::min<std::ptrdiff_t>(3, std::ssize(sink.events));
+        const auto hundreds = std::count(last, sink.events.end(), "Progress 100");
         EXPECT_EQ(hundreds, c.expectedHundreds);
         const auto data = test::DataOf(dir.File("out.wav")).size();
         EXPECT_GE(data, c.minData);

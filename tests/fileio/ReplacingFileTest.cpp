@@ -147,6 +147,24 @@ TEST(ReplacingFile, DevicesAndFifosAreWrittenInPlace) {
     ::close(reader);
 }
 
+// A pipe reached through the links of /proc, as /dev/stdout reaches a process's standard
+// output: the links end in a name no path reaches, and the pipe is written where it is.
+TEST(ReplacingFile, APipeBehindLinksIsWrittenInPlace) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(name), OutputFault::None);
+    EXPECT_TRUE(file.InPlace());
+    Write(file, kNew);
+    EXPECT_EQ(file.Commit(), OutputFault::None);
+    std::vector<uint8_t> read(kNew.size());
+    EXPECT_EQ(::read(ends[0], read.data(), read.size()), static_cast<ssize_t>(kNew.size()));
+    EXPECT_EQ(read, kNew);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST(ReplacingFile, ALongNameGetsAShorterTemporaryName) {
     TempDir dir;
     // 250 bytes, a two-byte character across the point where the temporary name is cut.

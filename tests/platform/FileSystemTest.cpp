@@ -1,8 +1,10 @@
 #include "platform/file/FileSystem.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -34,6 +36,28 @@ TEST(FileSystem, OpeningAFifoDoesNotWaitForAWriter) {
     std::vector<uint8_t> buf(4);
     EXPECT_EQ(PosixFileSystem().Read(h, buf), 0);
     PosixFileSystem().Close(h);
+}
+
+// A FIFO's writer that comes before its reader waits for it, as a player started after the
+// conversion reads what it writes.
+TEST(FileSystem, WritingAFifoWaitsForItsReader) {
+    TempDir dir;
+    const auto fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> received(kBytes.size());
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const FileHandle h = OpenRead(fifo);
+        ASSERT_NE(h, kInvalidFileHandle);
+        EXPECT_EQ(PosixFileSystem().Read(h, received), static_cast<int32_t>(kBytes.size()));
+        PosixFileSystem().Close(h);
+    });
+    const FileHandle h = PosixFileSystem().Open(fifo, GENERIC_WRITE, 3, CREATE_ALWAYS);
+    ASSERT_NE(h, kInvalidFileHandle);
+    EXPECT_EQ(PosixFileSystem().Write(h, kBytes), static_cast<int32_t>(kBytes.size()));
+    PosixFileSystem().Close(h);
+    reader.join();
+    EXPECT_EQ(received, kBytes);
 }
 
 TEST(FileSystem, CreateAlwaysTruncatesAndWritesAppendAtThePosition) {
@@ -87,6 +111,92 @@ TEST(FileSystem, WriteToAFullDeviceFails) {
     ASSERT_NE(h, kInvalidFileHandle);
     EXPECT_EQ(fs.Write(h, kBytes), -1);
     fs.Close(h);
+}
+
+// The POSIX layer's kernel copy, its way through memory to a device, and the base layer's way
+// through memory alike: a stretch from an offset, the source's position kept, the
+// destination's moved past what was copied.
+TEST(FileSystem, CopyFromMovesAStretchAndKeepsTheSourcePosition) {
+    class Plain final : public FileSystem {
+    public:
+        FileHandle Open(const std::string& n, uint32_t a, uint32_t s, uint32_t d) override {
+            return PosixFileSystem().Open(n, a, s, d);
+        }
+        int32_t Read(FileHandle h, std::span<uint8_t> b) override {
+            return PosixFileSystem().Read(h, b);
+        }
+        int32_t Write(FileHandle h, std::span<const uint8_t> b) override {
+            return PosixFileSystem().Write(h, b);
+        }
+        int64_t Seek(FileHandle h, int64_t d, uint32_t m) override {
+            return PosixFileSystem().Seek(h, d, m);
+        }
+        void Close(FileHandle h) override { PosixFileSystem().Close(h); }
+        bool Flush(FileHandle h) override { return PosixFileSystem().Flush(h); }
+        bool SetPermissions(FileHandle h, uint32_t p) override {
+            return PosixFileSystem().SetPermissions(h, p);
+        }
+        FileFacts Facts(const std::string& n) override { return PosixFileSystem().Facts(n); }
+        bool Rename(const std::string& f, const std::string& t) override {
+            return PosixFileSystem().Rename(f, t);
+        }
+        bool Remove(const std::string& n) override { return PosixFileSystem().Remove(n); }
+        bool FlushFolder(const std::string& f) override { return PosixFileSystem().FlushFolder(f); }
+        FileFault LastFault() const override { return PosixFileSystem().LastFault(); }
+    } plain;
+    struct Case {
+        const char* name;
+        FileSystem& fs;
+        std::string destination; // empty: a new file
+        int64_t offset, bytes;
+        int64_t copied;
+        bool failed;
+    };
+    std::vector<uint8_t> source(200000);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
+    const Case cases[] = {
+        {"kernel copy", PosixFileSystem(), "", 1000, 150000, 150000, false},
+        {"kernel copy past the end", PosixFileSystem(), "", 190000, 50000, 10000, false},
+        {"to a device", PosixFileSystem(), "/dev/null", 5, 100000, 100000, false},
+        {"to a full device", PosixFileSystem(), "/dev/full", 5, 100, 0, true},
+        {"through memory", plain, "", 3, 199997, 199997, false},
+        {"through memory past the end", plain, "", 150000, 80000, 50000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        test::WriteFile(dir.File("in"), source);
+        const FileHandle from = OpenRead(dir.File("in"));
+        ASSERT_EQ(c.fs.Seek(from, 77, FILE_BEGIN), 77);
+        const std::string out = c.destination.empty() ? dir.File("out") : c.destination;
+        const FileHandle to = c.fs.Open(out, GENERIC_WRITE, 3, CREATE_ALWAYS);
+        ASSERT_NE(to, kInvalidFileHandle);
+        // Into a file behind what it already holds.
+        const std::vector<uint8_t> prefix = {9, 9, 9};
+        if (c.destination.empty()) {
+            ASSERT_EQ(c.fs.Write(to, prefix), 3);
+        }
+        const CopyResult r = c.fs.CopyFrom(to, from, c.offset, c.bytes);
+        EXPECT_EQ(r.copied, c.copied);
+        EXPECT_EQ(r.failed, c.failed);
+        if (c.failed) {
+            EXPECT_EQ(c.fs.LastFault(), FileFault::NoSpace);
+        }
+        EXPECT_EQ(c.fs.Seek(from, 0, FILE_CURRENT), 77);
+        if (c.destination.empty()) {
+            EXPECT_EQ(c.fs.Seek(to, 0, FILE_CURRENT), 3 + c.copied);
+            std::vector<uint8_t> expected = prefix;
+            expected.insert(expected.end(), source.begin() + c.offset,
+                            source.begin() + c.offset + c.copied);
+            c.fs.Close(to);
+            EXPECT_EQ(test::ReadFile(out), expected);
+        } else {
+            c.fs.Close(to);
+        }
+        c.fs.Close(from);
+    }
 }
 
 TEST(FileSystem, ScopedFileSystemReplacesAndRestores) {

@@ -11,8 +11,8 @@ namespace {
 // every byte reads zero, every byte can be written, and the memory moves with the buffer and
 // goes back once (the sanitizer builds see a double or a mismatched release).
 TEST(ZeroedBuffer, EverySizeIsZeroedWritableAndMovable) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{256 * 1024 - 1},
-                                   std::size_t{256 * 1024}, std::size_t{8 * 1024 * 1024 + 3}}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{64 * 1024 - 1},
+                                   std::size_t{64 * 1024}, std::size_t{8 * 1024 * 1024 + 3}}) {
         SCOPED_TRACE(size);
         ZeroedBuffer buffer(size);
         ASSERT_EQ(buffer.size(), size);

@@ -79,8 +79,8 @@ OPTION_SETS = [
     ({"tag": "IMA ADPCM"}, ["--tag", "IMA ADPCM"]),
     ({"channels": 1, "bits": 8}, ["--channels", "1", "--bits", "8"]),
     ({}, []),
-    ({"tag": "Microsoft ADPCM", "start": 1, "length": 1},
-     ["--tag", "Microsoft ADPCM", "--start", "1", "--length", "1"]),
+    ({"tag": "Microsoft ADPCM", "start": 0.5, "length": 1.25},
+     ["--tag", "Microsoft ADPCM", "--start", "0.5", "--length", "1.25"]),
 ]
 
 
@@ -185,9 +185,12 @@ def test_the_command_joins_a_running_scheduler(cluster, tmp_path):
 
 
 @pytest.mark.parametrize("args, status, words", [
-    (["--tag", "Nothing such", "--format", "x"], 1, 'no format "x" of tag "Nothing such"'),
-    (["--rate", "8000", "--channels", "1", "--bits", "3"], 1, "makes no format"),
+    (["--tag", "Nothing such", "--format", "x"], 1, 'no installed tag is named "Nothing such"'),
+    (["--tag", "pcm", "--format", "x"], 1, 'tag "pcm" has no format "x"'),
+    (["--rate", "8000", "--channels", "1", "--bits", "3"], 1,
+     "error 1: the options name no format for a source of 44100 Hz, 2 channels, 16 bits: top.wav"),
     (["--rate", "8000", "--format", "x"], 2, "give no --format"),
+    (["--start", "soon"], 2, "--start"),
 ])
 def test_the_command_refuses_what_names_no_format(cluster, tmp_path, args, status, words):
     tree = make_tree(tmp_path / "in")

@@ -65,11 +65,12 @@ def test_an_exception_in_progress_cancels_and_is_raised(tone, tmp_path):
     assert 0 < soundfile.info(str(out)).frames < 4 * 44100
 
 
-def test_the_window_cuts_the_output(tone, tmp_path):
+def test_the_window_cuts_the_output_to_the_sample(tone, tmp_path):
     out = tmp_path / "out.wav"
-    sonabrix.convert(tone, out, start=1, length=2)
-    # Two seconds, and what the last block holds beyond them.
-    assert 2.0 <= soundfile.info(str(out)).duration < 2.7
+    sonabrix.convert(tone, out, start=1.5, length=1.25)
+    samples, rate = sonabrix.read(out)
+    source, _ = sonabrix.read(tone)
+    assert rate == 44100 and (samples == source[66150:66150 + 55125]).all()
 
 
 @pytest.mark.parametrize("change, number, text", [
@@ -92,9 +93,11 @@ def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, chang
     assert kept.read_bytes() == b"kept" and tone.stat().st_size > 4 * 44100 * 4
 
 
-def test_a_window_in_part_seconds_is_refused(tone, tmp_path):
+@pytest.mark.parametrize("window", [{"start": -1}, {"length": -0.5}, {"start": float("nan")}])
+def test_a_negative_or_unknown_window_is_refused(tone, tmp_path, window):
     with pytest.raises(ValueError):
-        sonabrix.convert(tone, tmp_path / "out.wav", start=0.5)
+        sonabrix.convert(tone, tmp_path / "out.wav", **window)
+    assert not (tmp_path / "out.wav").exists()
 
 
 def release_the_reader(fifo):

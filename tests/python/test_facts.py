@@ -27,7 +27,7 @@ def test_info_takes_path_objects(tone):
 
 
 def test_tags_and_formats_are_what_the_commands_print():
-    assert sonabrix.tags() == cli("tags").splitlines()
+    assert sonabrix.tags() == json.loads(cli("tags", "--json"))["tags"]
     for tag in ("PCM", "IMA ADPCM", "GSM"):
         assert sonabrix.formats(tag) == cli("formats", tag).splitlines()
     assert "44.100 kHz, 16 Bit, Stereo" in sonabrix.formats("PCM")

@@ -160,6 +160,52 @@ TEST(DecWAV, ReadsStopAtTheDataEnd) {
     }
 }
 
+// TakeStored takes what Read would, with the same statuses and positions, and says where the
+// bytes lie instead of reading them; a source whose samples are turned round serves none.
+TEST(DecWAV, TakeStoredTakesWhatReadWouldAndSaysWhereItLies) {
+    TempDir dir;
+    const auto data = test::NoiseBytes(1000);
+    const Chunk list{"LIST", std::vector<uint8_t>(40, 0xEE), std::nullopt, true};
+    const auto chunks = std::vector<Chunk>{test::PcmFmtChunk(8000, 1, 8), DataChunk(data), list};
+    DecWAV taking;
+    DecWAV reading;
+    ASSERT_EQ(OpenChunks(dir, taking, chunks), Ok);
+    ASSERT_EQ(reading.OpenSource(dir.File("in.wav")), Ok);
+    EXPECT_TRUE(taking.HandsOutStored());
+    const auto file = test::ReadFile(dir.File("in.wav"));
+    std::vector<uint8_t> got;
+    int32_t delivered = 0;
+    for (const std::size_t bytes : {300u, 800u, 100u}) {
+        SCOPED_TRACE(bytes);
+        FileRange taken;
+        const SourceStatus status = taking.TakeStored(bytes, taken);
+        EXPECT_EQ(status, ReadInto(reading, bytes, got, delivered));
+        ASSERT_EQ(taken.bytes, delivered);
+        EXPECT_EQ(taking.position(), reading.position());
+        ASSERT_LE(taken.offset + taken.bytes, static_cast<int64_t>(file.size()));
+        EXPECT_TRUE(std::equal(file.begin() + taken.offset,
+                               file.begin() + taken.offset + taken.bytes, got.begin()));
+    }
+    // A file cut inside the data ends the stretch where the file ends.
+    ASSERT_EQ(taking.SeekTo(0, 0), Ok);
+    FileRange first;
+    ASSERT_EQ(taking.TakeStored(100, first), Ok);
+    std::filesystem::resize_file(dir.File("in.wav"), static_cast<uintmax_t>(first.offset + 500));
+    FileRange rest;
+    EXPECT_EQ(taking.TakeStored(1000, rest), End);
+    EXPECT_EQ(rest.offset, first.offset + 100);
+    EXPECT_EQ(rest.bytes, 400);
+    taking.CloseSource();
+    EXPECT_FALSE(taking.HandsOutStored());
+    EXPECT_EQ(taking.TakeStored(100, rest), NotOpen);
+    EXPECT_EQ(rest.bytes, 0);
+
+    DecWAV rifx;
+    ASSERT_EQ(rifx.OpenSource(test::Fixture("rifx_s16_stereo_8000.wav")), Ok);
+    EXPECT_FALSE(rifx.HandsOutStored());
+    EXPECT_EQ(rifx.TakeStored(100, rest), NotOpen);
+}
+
 // Counts the questions where a file is, and fails the next read when told.
 class WatchedFileSystem final : public test::FaultyFileSystem {
 public:

@@ -19,7 +19,7 @@ std::size_t GsmDecoding::ConvertBlock(std::span<const uint8_t> in, std::span<uin
     for (std::size_t f = 0; f < frames; ++f) {
         gsm_signal* pcm = samples_.data() + f * kGsmSamplesPerFrame;
         // A frame libgsm refuses is silence rather than what the buffer held before.
-        if (gsm_decode(State(), block_.data() + frameAt[f], pcm) != 0) {
+        if (Library().decode(State(), block_.data() + frameAt[f], pcm) != 0) {
             std::fill_n(pcm, kGsmSamplesPerFrame, gsm_signal{0});
         }
     }

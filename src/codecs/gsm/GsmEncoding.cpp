@@ -16,9 +16,9 @@ std::size_t GsmEncoding::ConvertBlock(std::span<const uint8_t> in, std::span<uin
     // The first frame takes 32 bytes and the low half of the 33rd, the second frame the high half
     // and the 32 bytes after. libgsm carries that half byte over: the second frame is written
     // from byte 32 on, over the 33rd byte of the first.
-    gsm_encode(State(), samples_.data(), out.data());
-    gsm_encode(State(), samples_.data() + kGsmSamplesPerFrame,
-               out.data() + kGsmFirstFrameBytes - 1);
+    Library().encode(State(), samples_.data(), out.data());
+    Library().encode(State(), samples_.data() + kGsmSamplesPerFrame,
+                     out.data() + kGsmFirstFrameBytes - 1);
     return kGsmBlockBytes;
 }
 

@@ -17,6 +17,7 @@ protected:
         : BlockStream(sourceBlock, destinationBlock) {}
 
     gsm State() const { return handle_.get(); }
+    const GsmLibrary& Library() const { return handle_.library(); }
 
 private:
     // libgsm has no reset of its own: the filters and the long-term predictor's history start

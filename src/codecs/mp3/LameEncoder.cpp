@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <lame.h>
 #include <limits>
+
+#include "codecs/mp3/LameLibrary.h"
 
 namespace sonabrix {
 namespace {
@@ -17,30 +18,33 @@ int Room(std::span<uint8_t> out) {
 } // namespace
 
 void LameEncoder::Closer::operator()(lame_global_struct* handle) const {
-    lame_close(handle);
+    lame->close(handle);
 }
 
-LameEncoder::LameEncoder(const Mp3Format& format) : format_(format) {
+LameEncoder::LameEncoder(const Mp3Format& format) : format_(format), lame_(Lame()) {
     Restart();
 }
 
 bool LameEncoder::Restart() {
-    handle_.reset(lame_init());
+    if (lame_ == nullptr) {
+        return false;
+    }
+    const LameLibrary& l = *lame_;
+    handle_ = std::unique_ptr<lame_global_struct, Closer>(l.init(), Closer{lame_});
     lame_t lame = handle_.get();
     if (lame == nullptr) {
         return false;
     }
     const auto rate = static_cast<int>(format_.rate);
-    const bool ok = lame_set_errorf(lame, Silent) == 0 && lame_set_debugf(lame, Silent) == 0 &&
-                    lame_set_msgf(lame, Silent) == 0 && lame_set_in_samplerate(lame, rate) == 0 &&
-                    lame_set_out_samplerate(lame, rate) == 0 &&
-                    lame_set_num_channels(lame, format_.channels) == 0 &&
-                    lame_set_mode(lame, format_.channels == 1 ? MONO : JOINT_STEREO) == 0 &&
-                    lame_set_VBR(lame, vbr_off) == 0 &&
-                    lame_set_brate(lame, static_cast<int>(format_.kbps)) == 0 &&
-                    lame_set_bWriteVbrTag(lame, 0) == 0;
-    lame_set_write_id3tag_automatic(lame, 0);
-    if (!ok || lame_init_params(lame) < 0) {
+    const bool ok =
+        l.setErrorf(lame, Silent) == 0 && l.setDebugf(lame, Silent) == 0 &&
+        l.setMsgf(lame, Silent) == 0 && l.setInSamplerate(lame, rate) == 0 &&
+        l.setOutSamplerate(lame, rate) == 0 && l.setNumChannels(lame, format_.channels) == 0 &&
+        l.setMode(lame, format_.channels == 1 ? MONO : JOINT_STEREO) == 0 &&
+        l.setVbr(lame, vbr_off) == 0 && l.setBrate(lame, static_cast<int>(format_.kbps)) == 0 &&
+        l.setWriteVbrTag(lame, 0) == 0;
+    l.setWriteId3tagAutomatic(lame, 0);
+    if (!ok || l.initParams(lame) < 0) {
         handle_.reset();
         return false;
     }
@@ -58,10 +62,10 @@ int LameEncoder::Encode(std::span<int16_t> samples, std::span<uint8_t> out) {
     }
     const auto frames = static_cast<int>(samples.size() / format_.channels);
     if (format_.channels == 1) {
-        return lame_encode_buffer(handle_.get(), samples.data(), nullptr, frames, out.data(),
-                                  Room(out));
+        return lame_->encodeBuffer(handle_.get(), samples.data(), nullptr, frames, out.data(),
+                                   Room(out));
     }
-    return lame_encode_buffer_interleaved(handle_.get(), samples.data(), frames, out.data(),
+    return lame_->encodeBufferInterleaved(handle_.get(), samples.data(), frames, out.data(),
                                           Room(out));
 }
 
@@ -69,7 +73,7 @@ int LameEncoder::Flush(std::span<uint8_t> out) {
     if (!handle_ || out.empty()) {
         return -1;
     }
-    return lame_encode_flush(handle_.get(), out.data(), Room(out));
+    return lame_->encodeFlush(handle_.get(), out.data(), Room(out));
 }
 
 } // namespace sonabrix

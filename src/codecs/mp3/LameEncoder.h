@@ -1,5 +1,6 @@
 // LAME encoding one stream of 16-bit PCM at a constant bit rate: owns the lame_t handle, set up
 // for the format with no Xing/LAME tag frame and no ID3 tag, since the frames go into WAV data.
+// libmp3lame is loaded by the first encoder made; without it no encoder is Ready.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 struct lame_global_struct;
 
 namespace sonabrix {
+
+struct LameLibrary;
 
 class LameEncoder {
 public:
@@ -36,10 +39,12 @@ public:
 
 private:
     struct Closer {
+        const LameLibrary* lame; // value-initialised to nullptr with an empty handle
         void operator()(lame_global_struct* handle) const;
     };
 
     Mp3Format format_;
+    const LameLibrary* lame_;
     std::unique_ptr<lame_global_struct, Closer> handle_;
 };
 

@@ -1,8 +1,7 @@
 #include "codecs/mp3/Mpg123Decoder.h"
 
-#include <mpg123.h>
-
 #include "codecs/mp3/Mp3Format.h"
+#include "codecs/mp3/Mpg123Library.h"
 
 namespace sonabrix {
 namespace {
@@ -14,44 +13,50 @@ constexpr long kFeedPool = 4;
 } // namespace
 
 void Mpg123Decoder::Deleter::operator()(mpg123_handle_struct* handle) const {
-    mpg123_delete(handle);
+    library->destroy(handle);
 }
 
-Mpg123Decoder::Mpg123Decoder(uint32_t rate, uint16_t channels) : rate_(rate), channels_(channels) {
+Mpg123Decoder::Mpg123Decoder(uint32_t rate, uint16_t channels)
+    : rate_(rate), channels_(channels), library_(Mpg123()) {
+    if (library_ == nullptr) {
+        return;
+    }
     int error = MPG123_OK;
-    handle_.reset(mpg123_new(nullptr, &error));
+    handle_ = std::unique_ptr<mpg123_handle_struct, Deleter>(library_->create(nullptr, &error),
+                                                             Deleter{library_});
     if (handle_ && !Configure()) {
         handle_.reset();
     }
 }
 
 bool Mpg123Decoder::Configure() {
+    const Mpg123Library& l = *library_;
     mpg123_handle* h = handle_.get();
     const long channelFlag = channels_ == 1 ? MPG123_MONO_MIX : MPG123_FORCE_STEREO;
     // No MPG123_AUTO_RESAMPLE: a stream at another rate keeps its rate and is not given out.
     const long flags = MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_ENDIAN | channelFlag;
-    if (mpg123_param(h, MPG123_FLAGS, flags, 0) != MPG123_OK ||
-        mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
-        mpg123_param(h, MPG123_FEEDPOOL, kFeedPool, 0) != MPG123_OK ||
-        mpg123_param(h, MPG123_FEEDBUFFER, static_cast<long>(kFeedPiece), 0) != MPG123_OK ||
-        mpg123_format_none(h) != MPG123_OK) {
+    if (l.param(h, MPG123_FLAGS, flags, 0) != MPG123_OK ||
+        l.param(h, MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
+        l.param(h, MPG123_FEEDPOOL, kFeedPool, 0) != MPG123_OK ||
+        l.param(h, MPG123_FEEDBUFFER, static_cast<long>(kFeedPiece), 0) != MPG123_OK ||
+        l.formatNone(h) != MPG123_OK) {
         return false;
     }
     const int layout = channels_ == 1 ? MPG123_MONO : MPG123_STEREO;
     for (const uint32_t rate : kMpegRates) {
-        if (mpg123_format(h, rate, layout, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+        if (l.format(h, rate, layout, MPG123_ENC_SIGNED_16) != MPG123_OK) {
             return false;
         }
     }
-    return mpg123_open_feed(h) == MPG123_OK;
+    return l.openFeed(h) == MPG123_OK;
 }
 
 bool Mpg123Decoder::Restart() {
     if (!handle_) {
         return false;
     }
-    mpg123_close(handle_.get());
-    if (mpg123_open_feed(handle_.get()) != MPG123_OK) {
+    library_->close(handle_.get());
+    if (library_->openFeed(handle_.get()) != MPG123_OK) {
         handle_.reset();
         return false;
     }
@@ -59,19 +64,19 @@ bool Mpg123Decoder::Restart() {
 }
 
 bool Mpg123Decoder::Feed(std::span<const uint8_t> bytes) {
-    return handle_ && mpg123_feed(handle_.get(), bytes.data(), bytes.size()) == MPG123_OK;
+    return handle_ && library_->feed(handle_.get(), bytes.data(), bytes.size()) == MPG123_OK;
 }
 
 bool Mpg123Decoder::OutputIsTheRecords() const {
+    const Mpg123Library& l = *library_;
     mpg123_handle* h = handle_.get();
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     mpg123_frameinfo info{};
-    return mpg123_getformat2(h, &rate, &channels, &encoding, 0) == MPG123_OK &&
+    return l.getFormat(h, &rate, &channels, &encoding, 0) == MPG123_OK &&
            rate == static_cast<long>(rate_) && channels == channels_ &&
-           encoding == MPG123_ENC_SIGNED_16 && mpg123_info(h, &info) == MPG123_OK &&
-           info.layer == 3;
+           encoding == MPG123_ENC_SIGNED_16 && l.info(h, &info) == MPG123_OK && info.layer == 3;
 }
 
 Mpg123Decoder::Frame Mpg123Decoder::Next() {
@@ -83,7 +88,7 @@ Mpg123Decoder::Frame Mpg123Decoder::Next() {
         off_t number = 0;
         unsigned char* audio = nullptr;
         std::size_t bytes = 0;
-        const int result = mpg123_decode_frame(h, &number, &audio, &bytes);
+        const int result = library_->decodeFrame(h, &number, &audio, &bytes);
         if (result == MPG123_NEW_FORMAT) {
             continue;
         }

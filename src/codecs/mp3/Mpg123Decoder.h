@@ -2,7 +2,8 @@
 // up for 16-bit little-endian output at the record's channels (a stream of the other channel
 // count mixed to mono or doubled to stereo), gapless (the delay and padding a LAME/Xing header
 // states removed), junk of any length skipped. Frames are given out one by one; those that are
-// not Layer III or not at the record's rate give no audio, as nothing resamples them.
+// not Layer III or not at the record's rate give no audio, as nothing resamples them. libmpg123
+// is loaded by the first decoder made; without it no decoder is Ready.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 struct mpg123_handle_struct;
 
 namespace sonabrix {
+
+struct Mpg123Library;
 
 class Mpg123Decoder {
 public:
@@ -39,6 +42,7 @@ public:
 
 private:
     struct Deleter {
+        const Mpg123Library* library; // value-initialised to nullptr with an empty handle
         void operator()(mpg123_handle_struct* handle) const;
     };
 
@@ -48,6 +52,7 @@ private:
 
     uint32_t rate_;
     uint16_t channels_;
+    const Mpg123Library* library_;
     std::unique_ptr<mpg123_handle_struct, Deleter> handle_;
 };
 

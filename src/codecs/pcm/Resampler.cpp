@@ -1,25 +1,29 @@
 #include "codecs/pcm/Resampler.h"
 
-#include <soxr.h>
+#include "codecs/pcm/SoxrLibrary.h"
 
 namespace sonabrix {
 
 void Resampler::Deleter::operator()(soxr* s) const {
-    soxr_delete(s);
+    library->destroy(s);
 }
 
 Resampler::Resampler(double inRate, double outRate, unsigned channels)
-    : inPlanes_(channels), outPlanes_(channels) {
-    soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+    : library_(Soxr()), inPlanes_(channels), outPlanes_(channels) {
+    if (library_ == nullptr) {
+        return;
+    }
+    const SoxrLibrary& l = *library_;
+    soxr_io_spec_t io = l.ioSpec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     io.flags |= SOXR_NO_DITHER;
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    const soxr_quality_spec_t quality = l.qualitySpec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = l.runtimeSpec(1);
     soxr_error_t error = nullptr;
-    soxr_t s = soxr_create(inRate, outRate, channels, &error, &io, &quality, &runtime);
+    soxr_t s = l.create(inRate, outRate, channels, &error, &io, &quality, &runtime);
     if (error == nullptr) {
-        handle_.reset(s);
+        handle_ = std::unique_ptr<soxr, Deleter>(s, Deleter{library_});
     } else {
-        soxr_delete(s);
+        l.destroy(s);
     }
 }
 
@@ -38,8 +42,8 @@ Resampler::Step Resampler::Process(std::span<const float> in, std::size_t inFram
     }
     PointAtPlanes(out);
     Step step;
-    if (soxr_process(handle_.get(), inPlanes_.data(), inFrames, &step.consumed, outPlanes_.data(),
-                     outFrames, &step.produced) != nullptr) {
+    if (library_->process(handle_.get(), inPlanes_.data(), inFrames, &step.consumed,
+                          outPlanes_.data(), outFrames, &step.produced) != nullptr) {
         return {};
     }
     return step;
@@ -48,15 +52,15 @@ Resampler::Step Resampler::Process(std::span<const float> in, std::size_t inFram
 std::size_t Resampler::Flush(std::span<float> out, std::size_t outFrames) {
     PointAtPlanes(out);
     std::size_t produced = 0;
-    if (soxr_process(handle_.get(), nullptr, 0, nullptr, outPlanes_.data(), outFrames, &produced) !=
-        nullptr) {
+    if (library_->process(handle_.get(), nullptr, 0, nullptr, outPlanes_.data(), outFrames,
+                          &produced) != nullptr) {
         return 0;
     }
     return produced;
 }
 
 void Resampler::Clear() {
-    soxr_clear(handle_.get());
+    library_->clear(handle_.get());
 }
 
 } // namespace sonabrix

@@ -1,7 +1,7 @@
 // A libsoxr stream resampler over planar floats: high quality, no dither, one thread, so the same
 // input always gives the same output. The high-quality recipe computes in float, so float input
 // and output lose nothing against doubles, and planes spare libsoxr its own conversion and
-// deinterleaving.
+// deinterleaving. libsoxr is loaded by the first resampler made; without it none is Valid.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,8 @@ struct soxr;
 
 namespace sonabrix {
 
+struct SoxrLibrary;
+
 class Resampler {
 public:
     struct Step {
@@ -22,7 +24,7 @@ public:
 
     Resampler(double inRate, double outRate, unsigned channels);
 
-    // False when libsoxr refused the rates or the channel count.
+    // False when libsoxr is missing or refused the rates or the channel count.
     bool Valid() const { return handle_ != nullptr; }
 
     // in and out hold one plane per channel, each a channels-th of their size. Takes up to
@@ -36,11 +38,13 @@ public:
 
 private:
     struct Deleter {
+        const SoxrLibrary* library; // value-initialised to nullptr with an empty handle
         void operator()(soxr* s) const;
     };
     // Aims outPlanes_ at the planes of out.
     void PointAtPlanes(std::span<float> out);
 
+    const SoxrLibrary* library_;
     std::unique_ptr<soxr, Deleter> handle_;
     std::vector<const float*> inPlanes_;
     std::vector<float*> outPlanes_;

@@ -76,6 +76,12 @@ public:
     virtual MMRESULT Details(DriverTexts& out) const = 0;
     virtual MMRESULT Open() const { return MMSYSERR_NOERROR; }
     virtual MMRESULT FormatTags(std::vector<FormatTagInfo>& out) const = 0;
+    // How many tags FormatTags gives, for drivers that can tell without counting their formats.
+    virtual std::size_t FormatTagCount() const {
+        std::vector<FormatTagInfo> tags;
+        FormatTags(tags);
+        return tags.size();
+    }
     // The standard formats of one tag, in enumeration order.
     virtual MMRESULT Formats(uint16_t tag, std::vector<FormatInfo>& out) const = 0;
     // The destination formats this driver suggests for a source record.

@@ -25,11 +25,13 @@ std::unique_ptr<AcmStream> AcmStream::Open(std::span<const uint8_t> source,
     if (!ValidRecord(source) || !ValidRecord(destination)) {
         return nullptr;
     }
-    auto conversion = OpenConversion(InstalledDrivers(), source, destination, Staging::ThroughPcm);
-    if (!conversion) {
+    auto opened = OpenConversion(InstalledDrivers(), source, destination, Staging::ThroughPcm);
+    if (!opened.conversion) {
         return nullptr;
     }
-    return std::make_unique<AcmStream>(std::move(conversion));
+    auto stream = std::make_unique<AcmStream>(std::move(opened.conversion));
+    stream->formats_ = std::move(opened.formats);
+    return stream;
 }
 
 std::optional<uint32_t> AcmStream::DestinationBound(uint32_t sourceBytes) const {

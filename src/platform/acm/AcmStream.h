@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/acm/AcmDriver.h"
 
@@ -31,6 +32,9 @@ public:
     // The largest whole number of source blocks whose output fits destinationBytes (at least
     // one block); nothing when that does not fit 32 bits.
     std::optional<uint32_t> SourceFor(uint32_t destinationBytes) const;
+    // The records the stream goes through, as Open found the way: the source's, the output of
+    // each stage, the destination's last. Empty for a stream made from a conversion alone.
+    const std::vector<std::vector<uint8_t>>& Formats() const { return formats_; }
     // Converts from src into dst, never writing past dst; mid-stream only whole source blocks
     // are taken.
     Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, StreamStep step);
@@ -41,6 +45,7 @@ public:
 
 private:
     std::unique_ptr<AcmConversion> conversion_;
+    std::vector<std::vector<uint8_t>> formats_;
 };
 
 } // namespace sonabrix

@@ -47,11 +47,11 @@ MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t
         return ConversionExists(candidates, pwfxSrc, pwfxDst, staging) ? MMSYSERR_NOERROR
                                                                        : ACMERR_NOTPOSSIBLE;
     }
-    auto conversion = OpenConversion(candidates, pwfxSrc, pwfxDst, staging);
-    if (!conversion) {
+    auto opened = OpenConversion(candidates, pwfxSrc, pwfxDst, staging);
+    if (!opened.conversion) {
         return ACMERR_NOTPOSSIBLE;
     }
-    *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(conversion)));
+    *phas = Streams().Insert(std::make_shared<AcmStream>(std::move(opened.conversion)));
     return MMSYSERR_NOERROR;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/acm/DetailsRecords.h"
 
-#include <vector>
-
 namespace sonabrix {
 namespace {
 
@@ -14,12 +12,10 @@ MMRESULT DriverDetailsOf(const AcmDriver& driver, ACMDRIVERDETAILSA& record) {
     if (const MMRESULT status = driver.Details(texts); status != MMSYSERR_NOERROR) {
         return status;
     }
-    std::vector<FormatTagInfo> tags;
-    driver.FormatTags(tags);
     ACMDRIVERDETAILSA d;
     d.fccType = FourCCAudc;
     d.fdwSupport = texts.support;
-    d.cFormatTags = static_cast<uint32_t>(tags.size());
+    d.cFormatTags = static_cast<uint32_t>(driver.FormatTagCount());
     SetText(d.szShortName, texts.shortName);
     SetText(d.szLongName, texts.longName);
     SetText(d.szCopyright, texts.copyright);

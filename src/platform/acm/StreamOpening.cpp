@@ -38,28 +38,36 @@ bool ConversionExists(const std::vector<RegisteredDriver>& drivers, std::span<co
             !PlanThroughPcm(drivers, source, destination).empty());
 }
 
-std::unique_ptr<AcmConversion> OpenConversion(const std::vector<RegisteredDriver>& drivers,
-                                              std::span<const uint8_t> source,
-                                              std::span<const uint8_t> destination,
-                                              Staging staging) {
+OpenedConversion OpenConversion(const std::vector<RegisteredDriver>& drivers,
+                                std::span<const uint8_t> source,
+                                std::span<const uint8_t> destination, Staging staging) {
+    using Record = std::vector<uint8_t>;
     if (auto whole = OpenWhole(drivers, source, destination)) {
-        return whole;
+        return {
+            std::move(whole),
+            {Record(source.begin(), source.end()), Record(destination.begin(), destination.end())}};
     }
     if (staging != Staging::ThroughPcm) {
-        return nullptr;
+        return {};
     }
+    OpenedConversion opened;
     std::vector<std::unique_ptr<AcmConversion>> stages;
     for (const StreamStage& stage : PlanThroughPcm(drivers, source, destination)) {
         auto conversion = OpenWhole(drivers, stage.source, stage.destination);
         if (!conversion) {
-            return nullptr;
+            return {};
         }
+        if (opened.formats.empty()) {
+            opened.formats.push_back(stage.source);
+        }
+        opened.formats.push_back(stage.destination);
         stages.push_back(std::move(conversion));
     }
     if (stages.empty()) {
-        return nullptr;
+        return {};
     }
-    return std::make_unique<ChainedConversion>(std::move(stages));
+    opened.conversion = std::make_unique<ChainedConversion>(std::move(stages));
+    return opened;
 }
 
 } // namespace sonabrix

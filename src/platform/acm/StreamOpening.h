@@ -22,10 +22,16 @@ bool ValidRecord(std::span<const uint8_t> record);
 bool ConversionExists(const std::vector<RegisteredDriver>& drivers, std::span<const uint8_t> source,
                       std::span<const uint8_t> destination, Staging staging);
 
-// The conversion, or nullptr when there is no way or its drivers fail to open it.
-std::unique_ptr<AcmConversion> OpenConversion(const std::vector<RegisteredDriver>& drivers,
-                                              std::span<const uint8_t> source,
-                                              std::span<const uint8_t> destination,
-                                              Staging staging);
+// An opened conversion and the records it goes through: the source's, each stage's output,
+// the destination's last.
+struct OpenedConversion {
+    std::unique_ptr<AcmConversion> conversion; // nullptr when there is no way
+    std::vector<std::vector<uint8_t>> formats;
+};
+
+// The conversion, with no conversion when there is no way or its drivers fail to open it.
+OpenedConversion OpenConversion(const std::vector<RegisteredDriver>& drivers,
+                                std::span<const uint8_t> source,
+                                std::span<const uint8_t> destination, Staging staging);
 
 } // namespace sonabrix

@@ -1,5 +1,6 @@
 #include "platform/file/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -47,6 +48,9 @@ template <typename T> T Failed(T result, int error = errno) {
     return result;
 }
 
+// The piece a copy through memory moves at a time.
+constexpr int64_t kCopyPiece = 64 * 1024;
+
 // Share modes are accepted and ignored: Linux has no mandatory sharing, so a file held open
 // for writing by another program still opens here.
 class Posix final : public FileSystem {
@@ -72,7 +76,11 @@ public:
         } else if (disposition != OPEN_EXISTING) {
             return Failed(kInvalidFileHandle, EINVAL);
         }
-        const int fd = ::open(name.c_str(), flags, 0666);
+        int fd = ::open(name.c_str(), flags, 0666);
+        if (fd < 0 && errno == ENXIO && !read) {
+            // A FIFO no one reads yet: a writer waits for its reader, as every tool's does.
+            fd = ::open(name.c_str(), flags & ~O_NONBLOCK, 0666);
+        }
         if (fd < 0) {
             return Failed(kInvalidFileHandle);
         }
@@ -92,6 +100,38 @@ public:
 
     int32_t Write(FileHandle h, std::span<const uint8_t> buffer) override {
         return Transfer(buffer, [h](const uint8_t* p, std::size_t n) { return ::write(h, p, n); });
+    }
+
+    // copy_file_range keeps the data in the kernel (and shares the blocks where the file system
+    // can); between file systems it cannot, or to a device or a FIFO, the copy goes through
+    // memory instead.
+    CopyResult CopyFrom(FileHandle to, FileHandle from, int64_t offset, int64_t bytes) override {
+        CopyResult result;
+        auto at = static_cast<off_t>(offset);
+        while (result.copied < bytes) {
+            const auto want =
+                static_cast<std::size_t>(std::min(bytes - result.copied, kMaxTransfer));
+            const ssize_t n = ::copy_file_range(from, &at, to, nullptr, want, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                          errno == EOPNOTSUPP || errno == ETXTBSY)) {
+                const CopyResult rest =
+                    FileSystem::CopyFrom(to, from, offset + result.copied, bytes - result.copied);
+                return {result.copied + rest.copied, rest.failed};
+            }
+            if (n < 0) {
+                result.failed = Failed(true);
+                return result;
+            }
+            if (n == 0) {
+                break;
+            }
+            result.copied += n;
+        }
+        StartWriteback(to, result.copied);
+        return result;
     }
 
     int64_t Seek(FileHandle h, int64_t distance, uint32_t method) override {
@@ -193,6 +233,15 @@ private:
         return n > static_cast<std::size_t>(kMaxTransfer) ? static_cast<std::size_t>(kMaxTransfer)
                                                           : n;
     }
+    // Starts writing the `bytes` before the position of `to` to the device without waiting:
+    // the file is flushed when it is complete, and what is on its way by then is not waited
+    // for twice. Nothing for a device or a FIFO.
+    static void StartWriteback(FileHandle to, int64_t bytes) {
+        const off_t end = ::lseek(to, 0, SEEK_CUR);
+        if (end > 0 && bytes > 0) {
+            ::sync_file_range(to, end - bytes, bytes, SYNC_FILE_RANGE_WRITE);
+        }
+    }
     static int64_t EndOf(FileHandle h) {
         struct stat st {};
         return ::fstat(h, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
@@ -202,6 +251,37 @@ private:
 thread_local FileSystem* t_active = nullptr;
 
 } // namespace
+
+CopyResult FileSystem::CopyFrom(FileHandle to, FileHandle from, int64_t offset, int64_t bytes) {
+    CopyResult result;
+    const int64_t resume = Seek(from, 0, FILE_CURRENT);
+    if (resume < 0 || Seek(from, offset, FILE_BEGIN) != offset) {
+        result.failed = true;
+        return result;
+    }
+    std::vector<uint8_t> buffer(
+        static_cast<std::size_t>(std::clamp<int64_t>(bytes, 0, kCopyPiece)));
+    while (result.copied < bytes) {
+        const auto piece = std::span(buffer).first(
+            static_cast<std::size_t>(std::min<int64_t>(bytes - result.copied, kCopyPiece)));
+        const int32_t got = Read(from, piece);
+        if (got <= 0) {
+            result.failed = got < 0;
+            break;
+        }
+        const int32_t put = Write(to, piece.first(static_cast<std::size_t>(got)));
+        result.copied += std::max(put, 0);
+        if (put != got) {
+            result.failed = true;
+            break;
+        }
+        if (static_cast<std::size_t>(got) < piece.size()) {
+            break;
+        }
+    }
+    Seek(from, resume, FILE_BEGIN);
+    return result;
+}
 
 std::string FollowLinks(const std::string& name) {
     std::string path = name;

@@ -48,6 +48,13 @@ struct FileFacts {
     bool writable = false;    // this process may write it; for a folder, create names in it
 };
 
+// What CopyFrom moved: `copied` bytes reached the destination; `failed` when a call failed
+// (LastFault says why) rather than the source ending.
+struct CopyResult {
+    int64_t copied = 0;
+    bool failed = false;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -66,6 +73,11 @@ public:
     // Makes what was written to the file durable; false when the device refused.
     virtual bool Flush(FileHandle h) = 0;
     virtual bool SetPermissions(FileHandle h, uint32_t permissions) = 0;
+    // Copies up to `bytes` of `from`, starting at `offset`, to the current position of `to`,
+    // which moves past them; the position of `from` stays. Fewer bytes without a failure mean
+    // `from` ended. This version moves them through memory with this layer's Read, Write and
+    // Seek; the POSIX layer has the kernel move them.
+    virtual CopyResult CopyFrom(FileHandle to, FileHandle from, int64_t offset, int64_t bytes);
 
     // Missing when the name cannot be looked up (LastFault says why).
     virtual FileFacts Facts(const std::string& name) = 0;

@@ -1,0 +1,14 @@
+// Times on the command line, as sox and ffmpeg users write them: seconds with decimals
+// ("90", "12.5") or minutes and seconds ("1:30", "1:05.250"), hours in front where wanted
+// ("1:02:03.5").
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace sonabrix::cli {
+
+// The seconds the text says; nothing for any other text, a negative one included.
+std::optional<double> ParseSeconds(std::string_view text);
+
+} // namespace sonabrix::cli

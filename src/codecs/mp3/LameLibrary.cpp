@@ -1,0 +1,32 @@
+#include "codecs/mp3/LameLibrary.h"
+
+#include "codecs/CodecLibrary.h"
+
+namespace sonabrix {
+namespace {
+
+bool Bind(platform::SharedLibrary& so, LameLibrary& f) {
+    return so.Bind(f.init, "lame_init") && so.Bind(f.close, "lame_close") &&
+           so.Bind(f.setErrorf, "lame_set_errorf") && so.Bind(f.setDebugf, "lame_set_debugf") &&
+           so.Bind(f.setMsgf, "lame_set_msgf") &&
+           so.Bind(f.setInSamplerate, "lame_set_in_samplerate") &&
+           so.Bind(f.setOutSamplerate, "lame_set_out_samplerate") &&
+           so.Bind(f.setNumChannels, "lame_set_num_channels") &&
+           so.Bind(f.setMode, "lame_set_mode") && so.Bind(f.setVbr, "lame_set_VBR") &&
+           so.Bind(f.setBrate, "lame_set_brate") &&
+           so.Bind(f.setWriteVbrTag, "lame_set_bWriteVbrTag") &&
+           so.Bind(f.setWriteId3tagAutomatic, "lame_set_write_id3tag_automatic") &&
+           so.Bind(f.initParams, "lame_init_params") &&
+           so.Bind(f.encodeBuffer, "lame_encode_buffer") &&
+           so.Bind(f.encodeBufferInterleaved, "lame_encode_buffer_interleaved") &&
+           so.Bind(f.encodeFlush, "lame_encode_flush");
+}
+
+} // namespace
+
+const LameLibrary* Lame() {
+    // The soname of the ABI lame.h describes.
+    return LoadCodecLibrary<LameLibrary>("libmp3lame.so.0", Bind);
+}
+
+} // namespace sonabrix

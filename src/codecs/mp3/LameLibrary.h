@@ -1,0 +1,31 @@
+// The functions of LAME that the MP3 encoder calls, from libmp3lame loaded on first use.
+#pragma once
+
+#include <lame.h>
+
+namespace sonabrix {
+
+struct LameLibrary {
+    decltype(&lame_init) init = nullptr;
+    decltype(&lame_close) close = nullptr;
+    decltype(&lame_set_errorf) setErrorf = nullptr;
+    decltype(&lame_set_debugf) setDebugf = nullptr;
+    decltype(&lame_set_msgf) setMsgf = nullptr;
+    decltype(&lame_set_in_samplerate) setInSamplerate = nullptr;
+    decltype(&lame_set_out_samplerate) setOutSamplerate = nullptr;
+    decltype(&lame_set_num_channels) setNumChannels = nullptr;
+    decltype(&lame_set_mode) setMode = nullptr;
+    decltype(&lame_set_VBR) setVbr = nullptr;
+    decltype(&lame_set_brate) setBrate = nullptr;
+    decltype(&lame_set_bWriteVbrTag) setWriteVbrTag = nullptr;
+    decltype(&lame_set_write_id3tag_automatic) setWriteId3tagAutomatic = nullptr;
+    decltype(&lame_init_params) initParams = nullptr;
+    decltype(&lame_encode_buffer) encodeBuffer = nullptr;
+    decltype(&lame_encode_buffer_interleaved) encodeBufferInterleaved = nullptr;
+    decltype(&lame_encode_flush) encodeFlush = nullptr;
+};
+
+// LAME's functions, or nullptr when libmp3lame cannot be loaded.
+const LameLibrary* Lame();
+
+} // namespace sonabrix

@@ -1,0 +1,25 @@
+// The functions of libmpg123 that the MP3 decoder calls, from the library loaded on first use.
+#pragma once
+
+#include <mpg123.h>
+
+namespace sonabrix {
+
+struct Mpg123Library {
+    decltype(&mpg123_new) create = nullptr;
+    decltype(&mpg123_delete) destroy = nullptr;
+    decltype(&mpg123_param) param = nullptr;
+    decltype(&mpg123_format_none) formatNone = nullptr;
+    decltype(&mpg123_format) format = nullptr;
+    decltype(&mpg123_open_feed) openFeed = nullptr;
+    decltype(&mpg123_close) close = nullptr;
+    decltype(&mpg123_feed) feed = nullptr;
+    decltype(&mpg123_getformat2) getFormat = nullptr;
+    decltype(&mpg123_info) info = nullptr;
+    decltype(&mpg123_decode_frame) decodeFrame = nullptr;
+};
+
+// libmpg123's functions, or nullptr when it cannot be loaded.
+const Mpg123Library* Mpg123();
+
+} // namespace sonabrix
