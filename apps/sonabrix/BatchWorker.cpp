@@ -120,7 +120,10 @@ private:
 
     // Opens the source and sets the format for it; false when the file failed.
     bool Prepare(FileRecord& record, const fs::path& source) {
-        auto opened = setup_.Open(control_, source.string());
+        // The run itself reports a source it cannot open, where nothing else needs it first.
+        auto opened = setup_.NeedsSource()
+                          ? setup_.Open(control_, source.string())
+                          : std::variant<OpenedSource, SetupRefusal>(OpenedSource{});
         std::optional<SetupRefusal> refused;
         if (auto* refusal = std::get_if<SetupRefusal>(&opened)) {
             refused = std::move(*refusal);

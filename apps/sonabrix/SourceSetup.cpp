@@ -85,6 +85,9 @@ std::optional<SetupRefusal> SourceSetup::Choose(cSonabrix& control, const Opened
 }
 
 std::optional<SetupRefusal> SourceSetup::Prepare(cSonabrix& control, const std::string& source) {
+    if (!NeedsSource()) {
+        return Choose(control, {});
+    }
     auto opened = Open(control, source);
     if (auto* refusal = std::get_if<SetupRefusal>(&opened)) {
         return std::move(*refusal);

@@ -34,6 +34,10 @@ public:
     // standard error.
     std::optional<SetupRefusal> CheckNames() const;
 
+    // Whether the setup needs each source opened first: unless a format is named by its name
+    // and the window starts at the start, the choice or the window's check depends on it.
+    bool NeedsSource() const { return !request_.format || request_.fields.Any() || start_ > 0; }
+
     // Opens the source and checks the window's start against its length: its facts, or the
     // refusal (the first error the control raised, for a source that cannot be opened).
     std::variant<OpenedSource, SetupRefusal> Open(cSonabrix& control,
@@ -44,7 +48,7 @@ public:
     // printed on standard error once per shape.
     std::optional<SetupRefusal> Choose(cSonabrix& control, const OpenedSource& source);
 
-    // Open, then Choose.
+    // Open (where it is needed), then Choose.
     std::optional<SetupRefusal> Prepare(cSonabrix& control, const std::string& source);
 
 private:
