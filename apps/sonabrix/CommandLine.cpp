@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "BatchCommand.h"
 #include "Commands.h"
 #include "NearestName.h"
 #include "TextEscape.h"
@@ -163,6 +164,9 @@ int RunCommandLine(int argc, char** argv) {
     auto* demo = app.add_subcommand("demo", "Convert a generated sample into every tag's format");
     demo->add_option("DIR", demoDir, "Folder for the files (default: a new temporary folder)");
 
+    BatchOptions batch;
+    auto* b = AddBatchCommand(app, batch);
+
     std::optional<std::string> helpCommand;
     auto* help = app.add_subcommand("help", "Show the commands, or the options of one");
     help->add_option("COMMAND", helpCommand, "A command");
@@ -181,6 +185,9 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (c->parsed()) {
         return Convert(convert);
+    }
+    if (b->parsed()) {
+        return Batch(batch);
     }
     if (info->parsed()) {
         return Info(infoFiles, infoJson);

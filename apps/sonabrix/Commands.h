@@ -8,6 +8,7 @@
 
 #include <sonabrix/EncoderQuality.h>
 
+#include "FormatOptions.h"
 #include "MetadataOptions.h"
 
 namespace sonabrix::cli {
@@ -17,17 +18,9 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitAborted = 130;
 
-struct ConvertOptions {
+struct ConvertOptions : FormatOptions {
     std::string source;      // "-": standard input
     std::string destination; // "-": standard output
-    std::optional<std::string> tag;
-    std::optional<std::string> format;
-    // The output format by its fields, under --tag (PCM by default); the source's rate and
-    // channels, and its bits where the tag holds them, where one is not given.
-    std::optional<int32_t> rate;
-    std::optional<int32_t> channels;
-    std::optional<int32_t> bits;
-    std::optional<double> bitrate; // kbit/s
     bool choose = false;
     bool dither = false;                              // TPDF dither where the bit depth is reduced
     EncoderQuality quality = EncoderQuality::Default; // of the ADPCM encoders' search

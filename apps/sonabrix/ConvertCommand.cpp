@@ -4,7 +4,6 @@
 // overwrite policy says. Ctrl-C, SIGTERM and SIGHUP cancel the run, and so does a reader of
 // --events or of the output that goes away.
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "Commands.h"
 #include "FormatSelection.h"
 #include "MetadataReport.h"
+#include "OpenedSource.h"
 #include "OverwritePolicy.h"
 #include "ProgressBar.h"
 #include "RunReport.h"
@@ -84,38 +84,10 @@ bool NamesAFile(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-// The source's shape and length in seconds, from opening it; nothing once the errors are
-// printed.
-std::optional<std::pair<SourceShape, double>> OpenSource(cSonabrix& control,
-                                                         const std::string& source) {
-    if (control.OpenFile(source) != 0) {
-        return std::nullopt;
-    }
-    const auto fields = ReadFields(control.SourceFormat());
-    const SourceShape shape{static_cast<uint32_t>(control.Info_Samplerate()),
-                            static_cast<uint16_t>(control.Info_Channels()),
-                            static_cast<uint16_t>(control.Info_BitsPerSample()),
-                            fields ? fields->effectiveTag : uint16_t{0}};
-    const int64_t frames = control.SourceFrames();
-    const double seconds = frames >= 0 && shape.rate > 0 ? static_cast<double>(frames) / shape.rate
-                                                         : control.Info_Duration() / 1000.0;
-    control.CloseFile();
-    return std::pair{shape, seconds};
-}
-
-std::optional<uint32_t> Field(const std::optional<int32_t>& value) {
-    return value ? std::optional(static_cast<uint32_t>(*value)) : std::nullopt;
-}
-
 std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
                                    const SourceShape& source) {
     if (!o.choose) {
-        FormatRequest request{o.tag, o.format, {}};
-        request.fields = {Field(o.rate), Field(o.channels), Field(o.bits), std::nullopt};
-        if (o.bitrate) {
-            request.fields.bitsPerSecond = static_cast<uint64_t>(std::llround(*o.bitrate * 1000));
-        }
-        return ChooseFormat(control, request, source);
+        return ChooseFormat(control, o.Request(), source);
     }
     TerminalChooser chooser;
     ChosenFormat chosen{{}, {}, "--choose"};

@@ -44,8 +44,13 @@ bool Matches(const FormatFields& f, const WantedFields& w) {
 
 std::string Describe(const WantedFields& w) {
     std::string text;
+    // Appended piece by piece: GCC 12 at -O3 takes a temporary string's concatenation here for
+    // an overlapping copy and fails the build (-Wrestrict).
     const auto add = [&](const char* option, const std::string& value) {
-        text += (text.empty() ? "" : " ") + std::string(option) + " " + value;
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text.append(option).append(" ").append(value);
     };
     if (w.rate) {
         add("--rate", std::to_string(*w.rate));

@@ -22,6 +22,7 @@ struct SourceShape {
     uint32_t channels = 0;
     uint32_t bits = 0;
     uint16_t tag = 0; // an extensible record's subformat's
+    bool operator==(const SourceShape&) const = default;
 };
 
 struct FormatRequest {

@@ -56,8 +56,14 @@ void ProgressBar::Draw(int32_t percent) {
     const int room = std::min(kMostBar, TerminalColumns() - 1 - static_cast<int>(line.size()) - 2);
     if (room >= kLeastBar) {
         const int filled = p * room / 100;
-        line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-               std::string(static_cast<std::size_t>(room - filled), '-') + "]" + line;
+        // Built piece by piece: GCC 12 at -O3 takes the concatenation of temporaries for an
+        // overlapping copy and fails the build (-Wrestrict).
+        std::string bar = "[";
+        bar.append(static_cast<std::size_t>(filled), '#')
+            .append(static_cast<std::size_t>(room - filled), '-')
+            .append("]")
+            .append(line);
+        line = std::move(bar);
     } else {
         line.resize(std::min<std::size_t>(
             line.size(), static_cast<std::size_t>(std::max(TerminalColumns() - 1, 0))));

@@ -112,6 +112,10 @@ public:
     // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
     // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.
     void SearchQuality(EncoderQuality value);
+    // Beyond the members above: true, the default, makes a cancelled run complete the shorter
+    // file it has written and put it in the destination's place; false makes it discard that
+    // file, so that the destination stays as it was, as after a failure.
+    void KeepCancelledOutput(bool value);
 
     // Beyond the members above, the metadata: what the source opened last holds beside its
     // audio, which a run carries into its output (error 91 before a source is opened).

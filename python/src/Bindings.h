@@ -13,5 +13,7 @@ void BindControl(pybind11::module_& m);
 void BindReading(pybind11::module_& m);
 // _file_facts: what `sonabrix info --json` prints of the control's open source.
 void BindFacts(pybind11::module_& m);
+// _SourceSetup: a control set up for each source as the command line's batch sets it up.
+void BindSetup(pybind11::module_& m);
 
 } // namespace sonabrix::python

@@ -9,4 +9,5 @@ PYBIND11_MODULE(_sonabrix, m) {
     sonabrix::python::BindControl(m);
     sonabrix::python::BindReading(m);
     sonabrix::python::BindFacts(m);
+    sonabrix::python::BindSetup(m);
 }

@@ -92,6 +92,7 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
     bool KeepMetadata = true;                         // the source's metadata goes into the outputs
     std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
+    bool KeepCancelledOutput = true;   // a cancelled run's shorter file replaces the destination
 
     Catalogue Codecs;
     SourceTag IdentifiedTag; // of the source opened last; empty until one is found

@@ -183,7 +183,8 @@ int32_t cSonabrix::Impl::ConvertX() {
     // destination's place; an empty data chunk gives no bytes.
     const bool noAudio = run.writeStatus == WriterStatus::Ok && !run.aborted && run.pcmBytes == 0 &&
                          run.converter->SourceBytes() > 0;
-    EndRun(run, run.writeStatus == WriterStatus::Ok && !noAudio);
+    EndRun(run, run.writeStatus == WriterStatus::Ok && !noAudio &&
+                    (!run.aborted || KeepCancelledOutput));
     guard.Release();
     // Output lost while the file was completed fails the run as a failed Encode would.
     if (run.writeStatus == WriterStatus::Ok) {

@@ -126,6 +126,10 @@ void cSonabrix::Dither(bool value) {
     impl_->Dither = value;
 }
 
+void cSonabrix::KeepCancelledOutput(bool value) {
+    impl_->KeepCancelledOutput = value;
+}
+
 SourceMetadata cSonabrix::Metadata() const {
     return impl_->Metadata();
 }

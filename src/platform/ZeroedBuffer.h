@@ -11,6 +11,7 @@
 #include <span>
 #include <sys/mman.h>
 #include <type_traits>
+#include <utility>
 
 namespace sonabrix {
 
@@ -21,6 +22,14 @@ public:
     ZeroedArray() = default;
     explicit ZeroedArray(std::size_t size)
         : data_(Allocate(size), Free{Bytes(size)}), size_(size) {}
+    // An array moved from is empty.
+    ZeroedArray(ZeroedArray&& other) noexcept
+        : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)) {}
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
 
     std::span<T> span() { return {data_.get(), size_}; }
     std::span<const T> span() const { return {data_.get(), size_}; }

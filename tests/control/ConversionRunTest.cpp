@@ -82,6 +82,14 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          {"Aborted"},
          0,
          Left::CompleteFile},
+        {"cancel of a run told to discard it",
+         [](Scene& s) {
+             s.control.KeepCancelledOutput(false);
+             s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
+         },
+         {"Aborted"},
+         0,
+         Left::NoFile},
         {"a failed write",
          [](Scene& s) { s.control.Destination("/dev/full"); },
          {"Error 16 Destination disk is full"},
@@ -185,6 +193,40 @@ TEST(ConversionRun, CancelStopsAfterOneMoreBlock) {
     EXPECT_EQ(sink.events.back(), "Aborted");
     EXPECT_EQ(test::DataOf(dir.File("out.wav")).size(), 4u * 8000);
     EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File("out.wav")));
+}
+
+// A cancelled run told to discard its file leaves an existing destination's bytes; the setting
+// holds for the control's later runs, and a run that is not cancelled still replaces the file.
+TEST(ConversionRun, ADiscardedCancelLeavesTheDestinationAsItWas) {
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
+    const auto old = test::PcmWav(8000, 1, 16, 1);
+    test::WriteFile(dir.File("out.wav"), old);
+    cSonabrix control;
+    RecordingSink sink;
+    control.Advise(sink);
+    control.Init();
+    control.KeepCancelledOutput(false);
+    control.SourceFile(dir.File("in.wav"));
+    control.Destination(dir.File("out.wav"));
+    bool cancel = true;
+    sink.onProgress = [&](int32_t) {
+        if (cancel && sink.ProgressCount() == 2) {
+            control.Cancel();
+        }
+    };
+    for (const int run : {1, 2}) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(control.ConvertX(), 0);
+        EXPECT_EQ(sink.events.back(), "Aborted");
+        EXPECT_EQ(test::ReadFile(dir.File("out.wav")), old);
+        EXPECT_EQ(test::FolderEntries(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
+        sink.events.clear();
+    }
+    cancel = false;
+    ASSERT_EQ(control.ConvertX(), 0);
+    EXPECT_EQ(sink.events.back(), "Done");
+    EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(dir.File("in.wav")));
 }
 
 struct WindowCase {

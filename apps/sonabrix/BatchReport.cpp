@@ -1,0 +1,115 @@
+#include "BatchReport.h"
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace sonabrix::cli {
+namespace {
+
+// Bytes that are no UTF-8 (a file name may hold any) are replaced, so every line is JSON.
+std::string Line(const nlohmann::ordered_json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+double Megabytes(uint64_t bytes) {
+    return static_cast<double>(bytes) / 1e6;
+}
+
+} // namespace
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Converted:
+        return "converted";
+    case Outcome::Skipped:
+        return "skipped";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::Cancelled:
+        return "cancelled";
+    }
+    return "failed";
+}
+
+BatchReport::BatchReport(bool json) : json_(json), failures_(std::tmpfile()) {
+    if (!failures_) {
+        throw std::system_error(errno, std::generic_category(), "no temporary file for failures");
+    }
+}
+
+void BatchReport::Add(const FileRecord& r) {
+    std::lock_guard lock(mutex_);
+    switch (r.outcome) {
+    case Outcome::Converted:
+        ++counts_.converted;
+        break;
+    case Outcome::Skipped:
+        ++counts_.skipped;
+        break;
+    case Outcome::Failed:
+        ++counts_.failed;
+        std::fprintf(failures_.get(), "error %d: %s: %s\n", r.errorNumber, r.errorText.c_str(),
+                     r.path.c_str());
+        break;
+    case Outcome::Cancelled:
+        ++counts_.cancelled;
+        break;
+    }
+    counts_.inputBytes += r.inputBytes;
+    counts_.outputBytes += r.outputBytes;
+    if (json_) {
+        const std::string line = Line({{"record", "file"},
+                                       {"path", r.path},
+                                       {"outcome", OutcomeName(r.outcome)},
+                                       {"error_number", r.errorNumber},
+                                       {"error_text", r.errorText},
+                                       {"input_bytes", r.inputBytes},
+                                       {"output_bytes", r.outputBytes},
+                                       {"seconds", r.seconds}});
+        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            outputLost_ = true;
+        }
+    }
+}
+
+BatchCounts BatchReport::Counts() const {
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+void BatchReport::Finish(uint64_t files, double seconds) {
+    std::lock_guard lock(mutex_);
+    std::rewind(failures_.get());
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, failures_.get())) > 0;) {
+        std::fwrite(buffer, 1, n, stderr);
+    }
+    const BatchCounts& c = counts_;
+    const uint64_t notStarted = files > c.Done() ? files - c.Done() : 0;
+    std::fprintf(
+        stderr,
+        "%llu converted, %llu skipped, %llu failed, %llu cancelled, %llu not started "
+        "of %llu files; %.1f MB in, %.1f MB out; %.2f s\n",
+        static_cast<unsigned long long>(c.converted), static_cast<unsigned long long>(c.skipped),
+        static_cast<unsigned long long>(c.failed), static_cast<unsigned long long>(c.cancelled),
+        static_cast<unsigned long long>(notStarted), static_cast<unsigned long long>(files),
+        Megabytes(c.inputBytes), Megabytes(c.outputBytes), seconds);
+    if (json_) {
+        const std::string line = Line({{"record", "summary"},
+                                       {"files", files},
+                                       {"converted", c.converted},
+                                       {"skipped", c.skipped},
+                                       {"failed", c.failed},
+                                       {"cancelled", c.cancelled},
+                                       {"not_started", notStarted},
+                                       {"input_bytes", c.inputBytes},
+                                       {"output_bytes", c.outputBytes},
+                                       {"seconds", seconds}});
+        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            outputLost_ = true;
+        }
+    }
+}
+
+} // namespace sonabrix::cli

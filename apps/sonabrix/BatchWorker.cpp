@@ -1,0 +1,166 @@
+#include "BatchWorker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <new>
+
+#include "CompleteWav.h"
+#include "SourceSetup.h"
+
+namespace sonabrix::cli {
+namespace fs = std::filesystem;
+namespace {
+
+// How the control's run of one file ended.
+struct RunSink : cSonabrixEvents {
+    std::function<void(int32_t)> onProgress;
+    bool done = false;
+    bool aborted = false;
+    std::optional<std::pair<int32_t, std::string>> error; // the first, which names the cause
+
+    void Reset() {
+        done = aborted = false;
+        error.reset();
+    }
+    void Progress(int32_t percent) override { onProgress(percent); }
+    void Done() override { done = true; }
+    void Aborted() override { aborted = true; }
+    void Error(int32_t number, const std::string& description) override {
+        if (!error) {
+            error.emplace(number, description);
+        }
+    }
+};
+
+class Worker {
+public:
+    Worker(const BatchJob& job, unsigned index)
+        : job_(job), underWay_(job.underWay[index]), setup_(job.format, job.start) {
+        control_.Advise(sink_);
+        control_.Init();
+        control_.ConvertWindow(job.start, job.length);
+        // A file cut short by a cancel is no output of the batch: the destination stays as it
+        // was, and a resumed batch converts the file again.
+        control_.KeepCancelledOutput(false);
+    }
+
+    void Run() {
+        while (!job_.cancel) {
+            const auto entry = job_.files.Next();
+            if (!entry) {
+                return;
+            }
+            FileRecord record;
+            record.path = entry->path;
+            record.inputBytes = entry->bytes;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                Take(record);
+            } catch (const AutomationError& e) {
+                Fail(record, e.number(), e.description());
+            } catch (const std::bad_alloc&) {
+                Fail(record, 7, "Out of memory");
+            } catch (const std::exception& e) {
+                Fail(record, 1, e.what());
+            }
+            record.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            underWay_ = 0;
+            job_.report.Add(record);
+        }
+    }
+
+private:
+    static void Fail(FileRecord& record, int32_t number, std::string text) {
+        record.outcome = Outcome::Failed;
+        record.errorNumber = number;
+        record.errorText = std::move(text);
+    }
+
+    void Take(FileRecord& record) {
+        const fs::path source = job_.in / record.path;
+        const fs::path destination = job_.out / record.path;
+        std::error_code ec;
+        if (job_.skipExisting && IsCompleteWav(destination)) {
+            record.outcome = Outcome::Skipped;
+            record.outputBytes = fs::file_size(destination, ec);
+            return;
+        }
+        if (fs::create_directories(destination.parent_path(), ec); ec) {
+            Fail(record, 13, "Destination folder can't be made: " + ec.message());
+            return;
+        }
+        sink_.Reset();
+        sink_.onProgress = [&](int32_t percent) {
+            underWay_ =
+                record.inputBytes * static_cast<uint64_t>(std::clamp(percent, 0, 100)) / 100;
+            if (job_.cancel) {
+                control_.Cancel();
+            }
+        };
+        if (!Prepare(record, source)) {
+            return;
+        }
+        control_.SourceFile(source.string());
+        control_.Destination(destination.string());
+        control_.ConvertX();
+        if (sink_.error) {
+            Fail(record, sink_.error->first, sink_.error->second);
+        } else if (sink_.aborted) {
+            record.outcome = Outcome::Cancelled;
+        } else if (sink_.done) {
+            record.outcome = Outcome::Converted;
+            record.outputBytes = fs::file_size(destination, ec);
+        } else {
+            Fail(record, 1, "The run ended without an outcome");
+        }
+    }
+
+    // Opens the source and sets the format for it; false when the file failed.
+    bool Prepare(FileRecord& record, const fs::path& source) {
+        // The run itself reports a source it cannot open, where nothing else needs it first.
+        auto opened = setup_.NeedsSource()
+                          ? setup_.Open(control_, source.string())
+                          : std::variant<OpenedSource, SetupRefusal>(OpenedSource{});
+        std::optional<SetupRefusal> refused;
+        if (auto* refusal = std::get_if<SetupRefusal>(&opened)) {
+            refused = std::move(*refusal);
+        } else {
+            const auto& facts = std::get<OpenedSource>(opened);
+            const auto choose = [&] { refused = setup_.Choose(control_, facts); };
+            if (setup_.IsNew(facts)) {
+                job_.progress.Aside(choose); // a refusal prints its reasons
+            } else {
+                choose();
+            }
+        }
+        if (refused) {
+            Fail(record, refused->number, refused->text);
+            return false;
+        }
+        return true;
+    }
+
+    const BatchJob& job_;
+    std::atomic<uint64_t>& underWay_;
+    SourceSetup setup_;
+    RunSink sink_;
+    cSonabrix control_;
+};
+
+} // namespace
+
+void RunBatchWorker(const BatchJob& job, unsigned index) {
+    // A worker that cannot even start leaves its files to the others; the batch counts any
+    // file left over as not converted.
+    try {
+        Worker(job, index).Run();
+    } catch (const std::exception& e) {
+        job.progress.Aside(
+            [&] { std::fprintf(stderr, "worker %u stopped: %s\n", index, e.what()); });
+    }
+}
+
+} // namespace sonabrix::cli

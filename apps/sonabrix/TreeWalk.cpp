@@ -1,0 +1,82 @@
+#include "TreeWalk.h"
+
+#include <algorithm>
+#include <optional>
+#include <sys/stat.h>
+#include <vector>
+
+namespace sonabrix::cli {
+namespace fs = std::filesystem;
+namespace {
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> IdOf(const fs::path& path) {
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0) {
+        return std::nullopt;
+    }
+    return FileId{facts.st_dev, facts.st_ino};
+}
+
+} // namespace
+
+bool HasWavExtension(const fs::path& name) {
+    std::string extension = name.extension().string();
+    std::ranges::transform(extension, extension.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    return extension == ".wav";
+}
+
+bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& visitor) {
+    const auto skipped = IdOf(skip);
+    struct Level {
+        fs::directory_iterator at;
+        fs::path relative; // of the folder
+    };
+    std::error_code ec;
+    // One open folder per level: what the walk holds grows with the depth of the tree only.
+    std::vector<Level> open;
+    open.push_back({fs::directory_iterator(top, ec), {}});
+    if (ec) {
+        return false;
+    }
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.at == fs::directory_iterator()) {
+            open.pop_back();
+            continue;
+        }
+        const fs::directory_entry entry = *level.at;
+        const fs::path relative = level.relative / entry.path().filename();
+        level.at.increment(ec);
+        if (ec) {
+            visitor.failure(level.relative, ec.message());
+            open.pop_back();
+            ec.clear();
+        }
+        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+            if (skipped && IdOf(entry.path()) == skipped) {
+                continue;
+            }
+            fs::directory_iterator inner(entry.path(), ec);
+            if (ec) {
+                visitor.failure(relative, ec.message());
+                ec.clear();
+                continue;
+            }
+            open.push_back({std::move(inner), relative});
+        } else if (HasWavExtension(relative) && entry.is_regular_file(ec)) {
+            const uint64_t bytes = entry.file_size(ec);
+            visitor.file(relative, ec ? 0 : bytes);
+        }
+        ec.clear();
+    }
+    return true;
+}
+
+} // namespace sonabrix::cli

@@ -1,0 +1,27 @@
+// The WAV files of a folder tree: every regular file (or link to one) whose name ends in ".wav"
+// in any case, found by walking the folders one at a time, never following links to folders.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sonabrix::cli {
+
+struct TreeVisitor {
+    // A WAV file: its path relative to the top folder and its size in bytes.
+    std::function<void(const std::filesystem::path& relative, uint64_t bytes)> file;
+    // A folder under the top that could not be read, relative to the top, and the system's text.
+    std::function<void(const std::filesystem::path& relative, const std::string& reason)> failure;
+};
+
+// Walks `top`, leaving out the folder `skip` (the same folder by device and inode, wherever the
+// walk meets it) and whatever is under it. False when `top` itself could not be read.
+bool WalkWavFiles(const std::filesystem::path& top, const std::filesystem::path& skip,
+                  const TreeVisitor& visitor);
+
+// Whether a file name ends in ".wav", in any case.
+bool HasWavExtension(const std::filesystem::path& name);
+
+} // namespace sonabrix::cli

@@ -1,0 +1,121 @@
+"""One file of a tree converted, on whatever process runs it: the task of the cluster path. It
+takes the same steps as a worker of `sonabrix batch` and gives the same record as a line of
+`sonabrix batch --json`, so the two write the same bytes for the same tree and options."""
+
+import dataclasses
+import os
+import threading
+import time
+
+from ._errors import Error
+from ._session import Session
+from ._sonabrix import _SourceSetup
+
+
+@dataclasses.dataclass(frozen=True)
+class FormatOptions:
+    """The output format and the window as `sonabrix batch` takes them: a tag by its whole name
+    or alias, a format by its name, or fields under the tag (each source's rate, channels and
+    bits where one is not given); the window in seconds (length 0: to the end)."""
+    tag: str = None
+    format: str = None
+    rate: int = None
+    channels: int = None
+    bits: int = None
+    bitrate: float = None  # kbit/s
+    start: float = 0.0
+    length: float = 0.0
+
+    def setup(self):
+        """A control's setup for source after source, the batch's own (the command line's C++)."""
+        return _SourceSetup(self.tag, self.format, self.rate, self.channels, self.bits,
+                            self.bitrate, self.start)
+
+
+def check_format(options):
+    """Raises Error when the options name what no source can have (a tag not installed, a
+    format its tag does not list): the batch refuses those before any file, and so does the
+    cluster. The reasons are printed on standard error, as the batch prints them."""
+    refusal = options.setup().check_names()
+    if refusal is not None:
+        raise Error(*refusal)
+
+
+def convert_file(in_dir, out_dir, path, input_bytes, options):
+    """Converts in_dir/path into out_dir/path; the file's record. Never raises for a file that
+    fails: the record says why."""
+    started = time.monotonic()
+    record = {"record": "file", "path": path, "outcome": "failed", "error_number": 0,
+              "error_text": "", "input_bytes": input_bytes, "output_bytes": 0, "seconds": 0.0}
+    try:
+        _convert(os.path.join(in_dir, path), os.path.join(out_dir, path), options, record)
+    except Error as e:
+        record.update(outcome="failed", error_number=e.number, error_text=e.description)
+    except MemoryError:
+        record.update(outcome="failed", error_number=7, error_text="Out of memory")
+    record["seconds"] = time.monotonic() - started
+    return record
+
+
+def _convert(source, destination, options, record):
+    try:
+        os.makedirs(os.path.dirname(destination), exist_ok=True)
+    except OSError as e:
+        raise Error(13, f"Destination folder can't be made: {e.strerror}") from None
+    _remove_left_temporaries(destination)
+    worker = _Worker.of_this_thread(options)
+    session = worker.session
+    refusal = worker.setup.prepare(session.control, source)
+    session.error = None  # the refusal tells the first error of opening the source
+    if refusal is not None:
+        raise Error(*refusal)
+    control = session.control
+    control.set_source_file(source)
+    control.set_destination(destination)
+    session.done = session.aborted = False
+    control.convert_x()
+    session.raise_error()
+    if session.aborted:
+        record["outcome"] = "cancelled"
+    elif session.done:
+        record["outcome"] = "converted"
+        record["output_bytes"] = os.stat(destination).st_size
+    else:
+        raise Error(1, "The run ended without an outcome")
+
+
+def _remove_left_temporaries(destination):
+    """A run of this file on a worker that died left its temporary file beside the destination
+    (".NAME.sonabrix-XXXXXX"); a cluster runs one task of a file at a time, so it is no one's."""
+    folder, name = os.path.split(destination)
+    prefix = f".{name}.sonabrix-"
+    try:
+        with os.scandir(folder) as entries:
+            left = [e.path for e in entries if e.name.startswith(prefix)]
+    except OSError:
+        return
+    for path in left:
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+
+
+class _Worker:
+    """A control of the thread's own with its setup for the options (which keeps the format
+    chosen for the last source's shape), as a worker of `sonabrix batch` keeps them."""
+
+    _local = threading.local()
+
+    @classmethod
+    def of_this_thread(cls, options):
+        worker = getattr(cls._local, "worker", None)
+        if worker is None or worker.options != options:
+            worker = cls._local.worker = cls(options)
+        return worker
+
+    def __init__(self, options):
+        self.options = options
+        self.setup = options.setup()
+        self.session = Session()
+        self.session.control.convert_window(options.start, options.length)

@@ -1,0 +1,51 @@
+"""The WAV files of a folder tree, as `sonabrix batch` finds them: every regular file (or link
+to one) whose name ends in ".wav" in any case, the folders walked one at a time without
+following links to folders, the output folder left out wherever the walk meets it."""
+
+import os
+
+
+def wav_files(top, skip):
+    """Yields (relative path, size) for each WAV file under `top` and (relative path, None,
+    reason) for each folder under it that could not be read; leaves out the folder `skip` (the
+    same folder by device and inode) and all under it. Raises OSError when `top` itself cannot
+    be read."""
+    try:
+        skipped = _identity(os.stat(skip))
+    except OSError:
+        skipped = None
+    # One open folder per level: what the walk holds grows with the depth of the tree only.
+    levels = [(os.scandir(top), "")]
+    while levels:
+        entries, relative = levels[-1]
+        try:
+            entry = next(entries, None)
+        except OSError as e:
+            yield relative, None, e.strerror
+            entry = None
+        if entry is None:
+            entries.close()
+            levels.pop()
+            continue
+        path = os.path.join(relative, entry.name) if relative else entry.name
+        try:
+            if entry.is_dir(follow_symlinks=False):
+                if skipped is not None and _identity(entry.stat()) == skipped:
+                    continue
+                try:
+                    levels.append((os.scandir(entry.path), path))
+                except OSError as e:
+                    yield path, None, e.strerror
+            elif _has_wav_extension(entry.name) and entry.is_file():
+                yield path, entry.stat().st_size
+        except OSError:
+            continue  # gone or unreadable since it was listed: no file to convert
+
+
+def _has_wav_extension(name):
+    # A name that is the extension alone (".wav") is a hidden file without one.
+    return len(name) > 4 and name.lower().endswith(".wav")
+
+
+def _identity(facts):
+    return facts.st_dev, facts.st_ino

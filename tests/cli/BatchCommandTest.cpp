@@ -1,0 +1,401 @@
+// sonabrix batch on small generated trees: what it writes where, what it reports per file and
+// in sum, how it exits, how it resumes, and what a signal leaves.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+
+#include "SonabrixRun.h"
+#include "TestSupport.h"
+#include "WavFiles.h"
+
+namespace sonabrix {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::RunSonabrix;
+using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+Args BatchArgs(const fs::path& in, const fs::path& out, const Args& options) {
+    Args args = {"batch", in.string(), out.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
+// A run of the batch with --json: its per-file records by path, and its summary.
+struct BatchRun {
+    test::ProgramRun run;
+    std::map<std::string, json> files;
+    json summary;
+};
+
+BatchRun RunBatch(const fs::path& in, const fs::path& out, Args options) {
+    options.emplace_back("--json");
+    BatchRun r{RunSonabrix(BatchArgs(in, out, options)), {}, {}};
+    for (const json& line : r.run.OutJsonLines()) {
+        if (line.at("record") == "summary") {
+            EXPECT_TRUE(r.summary.is_null()) << "a second summary";
+            r.summary = line;
+        } else {
+            EXPECT_EQ(line.at("record"), "file");
+            EXPECT_FALSE(r.files.contains(line.at("path"))) << "a second record of " << line;
+            r.files[line.at("path")] = line;
+        }
+    }
+    EXPECT_FALSE(r.summary.is_null()) << r.run.out;
+    return r;
+}
+
+void WriteTree(const fs::path& top, const std::map<std::string, std::vector<uint8_t>>& files) {
+    for (const auto& [name, bytes] : files) {
+        fs::create_directories((top / name).parent_path());
+        test::WriteFile((top / name).string(), bytes);
+    }
+}
+
+// Every regular file under `top`, relative to it, hidden ones too.
+std::vector<std::string> FilesUnder(const fs::path& top) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+        if (entry.is_regular_file()) {
+            names.push_back(fs::relative(entry.path(), top).string());
+        }
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+std::vector<uint8_t> NotAWav() {
+    const std::string text = "RIFF, but no WAVE in it";
+    return {text.begin(), text.end()};
+}
+
+// Sources of three shapes in nested folders, an upper-case extension, a file that is no WAV
+// file though named so, and files that are no WAV files by name.
+const std::map<std::string, std::vector<uint8_t>> kTree = {
+    {"top.wav", test::PcmWav(44100, 2, 16, 2.5)},
+    {"deep/er/mono.WAV", test::PcmWav(8000, 1, 16, 2)},
+    {"deep/wide.wav", test::PcmWav(22050, 2, 16, 2)},
+    {"broken/bad.wav", NotAWav()},
+    {"notes.txt", {'n', 'o'}},
+    {"deep/wav", {'n', 'o'}},
+};
+const std::vector<std::string> kConverted = {"deep/er/mono.WAV", "deep/wide.wav", "top.wav"};
+
+// Under every kind of format choice (fixed names, a tag's suggestion for each source's shape,
+// fields with the source filling in, the default of each source's shape, a window to the
+// sample), each WAV file gets the bytes
+// `sonabrix convert` writes for it with the same options, the bad one a failure, and nothing
+// else is written; the records and the summary tell the same.
+TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
+    const Args optionSets[] = {
+        {"--tag", "IMA ADPCM", "--format", "22.050 kHz, 4 Bit, Mono"},
+        {"--tag", "IMA ADPCM"},
+        {"--channels", "1", "--bits", "8"},
+        {},
+        {"--tag", "Microsoft ADPCM", "--start", "0.5", "--length", "0:01.250"},
+    };
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    WriteTree(in, kTree);
+    for (const Args& options : optionSets) {
+        SCOPED_TRACE(json(options).dump());
+        const fs::path out = dir.path() / "out";
+        fs::remove_all(out);
+        Args withJobs = options;
+        withJobs.insert(withJobs.end(), {"--jobs", "3"});
+        const BatchRun r = RunBatch(in, out, withJobs);
+        EXPECT_EQ(r.run.status, 1) << r.run.err;
+        EXPECT_NE(r.run.err.find("error 1: Could not open file: broken/bad.wav\n"),
+                  std::string::npos)
+            << r.run.err;
+        EXPECT_EQ(r.run.err.find('\r'), std::string::npos) << "a progress line off a terminal";
+        EXPECT_EQ(FilesUnder(out), kConverted);
+        for (const auto& name : kConverted) {
+            SCOPED_TRACE(name);
+            const auto output = (out / name).string();
+            const auto expected = dir.File("expected.wav");
+            Args convert = {"convert", (in / name).string(), expected};
+            convert.insert(convert.end(), options.begin(), options.end());
+            ASSERT_EQ(RunSonabrix(convert).status, 0);
+            EXPECT_EQ(test::ReadFile(output), test::ReadFile(expected));
+            ASSERT_TRUE(r.files.contains(name));
+            const json& record = r.files.at(name);
+            EXPECT_EQ(record.at("outcome"), "converted");
+            EXPECT_EQ(record.at("error_number"), 0);
+            EXPECT_EQ(record.at("error_text"), "");
+            EXPECT_EQ(record.at("input_bytes"), fs::file_size(in / name));
+            EXPECT_EQ(record.at("output_bytes"), fs::file_size(output));
+            EXPECT_GT(record.at("seconds").get<double>(), 0);
+        }
+        ASSERT_TRUE(r.files.contains("broken/bad.wav"));
+        const json& bad = r.files.at("broken/bad.wav");
+        EXPECT_EQ(bad.at("outcome"), "failed");
+        EXPECT_EQ(bad.at("error_number"), 1);
+        EXPECT_EQ(bad.at("error_text"), "Could not open file");
+        EXPECT_EQ(bad.at("output_bytes"), 0);
+        EXPECT_EQ(r.files.size(), 4u);
+        EXPECT_EQ(r.summary.at("files"), 4);
+        EXPECT_EQ(r.summary.at("converted"), 3);
+        EXPECT_EQ(r.summary.at("failed"), 1);
+        EXPECT_EQ(r.summary.at("skipped"), 0);
+        EXPECT_EQ(r.summary.at("cancelled"), 0);
+        EXPECT_EQ(r.summary.at("not_started"), 0);
+        uint64_t inBytes = 0;
+        uint64_t outBytes = 0;
+        for (const auto& [name, record] : r.files) {
+            inBytes += record.at("input_bytes").get<uint64_t>();
+            outBytes += record.at("output_bytes").get<uint64_t>();
+        }
+        EXPECT_EQ(r.summary.at("input_bytes"), inBytes);
+        EXPECT_EQ(r.summary.at("output_bytes"), outBytes);
+    }
+}
+
+TEST(BatchCommand, ExitStatus) {
+    test::TempDir dir;
+    const fs::path good = dir.path() / "good";
+    WriteTree(good, {{"a.wav", test::PcmWav(8000, 1, 16, 0.5)},
+                     {"b/c.wav", test::PcmWav(8000, 2, 16, 0.5)}});
+    const fs::path mixed = dir.path() / "mixed";
+    WriteTree(mixed, {{"a.wav", test::PcmWav(8000, 1, 16, 0.5)}, {"bad.wav", NotAWav()}});
+    const fs::path empty = dir.path() / "empty";
+    fs::create_directories(empty);
+    const fs::path out = dir.path() / "out";
+    const struct {
+        const char* name;
+        Args args;
+        int status;
+        const char* err; // words of standard error
+    } cases[] = {
+        {"every file converted", BatchArgs(good, out, {}), 0, "2 converted"},
+        {"a file failed", BatchArgs(mixed, out, {}), 1, "error 1: Could not open file: bad.wav"},
+        {"no files", BatchArgs(empty, out, {}), 0, "0 converted"},
+        {"a tag nothing installed is named", BatchArgs(good, out, {"--tag", "Nothing such"}), 1,
+         "no installed tag is named"},
+        {"a format its tag does not make", BatchArgs(good, out, {"--rate", "8000", "--bits", "3"}),
+         1, "the options name no format for a source of 8000 Hz, 1 channels, 16 bits: a.wav"},
+        {"a start at or past a file's end", BatchArgs(good, out, {"--start", "0.5"}), 1,
+         "the window's start is at or past the end: it lasts 0.500 s: b/c.wav"},
+        {"a window that is no time", BatchArgs(good, out, {"--start", "soon"}), 2, "--start"},
+        {"the output folder is the input folder", BatchArgs(good, good, {}), 2, "input folder"},
+        {"no input folder", BatchArgs(dir.path() / "missing", out, {}), 2, "missing"},
+        {"fields and a format name", BatchArgs(good, out, {"--rate", "8000", "--format", "x"}), 2,
+         "excludes"},
+        {"no workers", BatchArgs(good, out, {"--jobs", "0"}), 2, "--jobs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out);
+        const auto run = RunSonabrix(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+    // A choice that fails before any file is made writes nothing.
+    fs::remove_all(out);
+    RunSonabrix(BatchArgs(good, out, {"--tag", "Nothing such"}));
+    EXPECT_TRUE(!fs::exists(out) || FilesUnder(out).empty());
+}
+
+// --skip-existing leaves an output that is a complete WAV file, whatever it holds, and converts
+// again one cut short, left with the sizes of a stopped writer or with a RIFF size that is not
+// its length's; a second run skips them all.
+TEST(BatchCommand, SkipExistingResumesWhereABatchStopped) {
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    // In the default output format, so that each output holds its source's samples.
+    const auto source = test::PcmWav(44100, 2, 16, 0.5);
+    WriteTree(in, {{"complete.wav", source},
+                   {"sub/short.wav", source},
+                   {"sub/stopped.wav", source},
+                   {"unsized.wav", source},
+                   {"new.wav", source}});
+    const auto other = test::PcmWav(8000, 2, 8, 0.25);
+    auto shorter = source;
+    shorter.resize(shorter.size() - 100);
+    auto stopped = source;
+    for (const std::size_t at : {4u, 40u}) { // the RIFF and data sizes
+        std::fill_n(stopped.begin() + static_cast<std::ptrdiff_t>(at), 4, 0xFF);
+    }
+    auto unsized = source; // the data chunk complete, the RIFF size not
+    std::fill_n(unsized.begin() + 4, 4, 0xFF);
+    WriteTree(out, {{"complete.wav", other},
+                    {"sub/short.wav", shorter},
+                    {"sub/stopped.wav", stopped},
+                    {"unsized.wav", unsized}});
+
+    const BatchRun first = RunBatch(in, out, {"--skip-existing"});
+    EXPECT_EQ(first.run.status, 0) << first.run.err;
+    const std::map<std::string, std::string> outcomes = {{"complete.wav", "skipped"},
+                                                         {"sub/short.wav", "converted"},
+                                                         {"sub/stopped.wav", "converted"},
+                                                         {"unsized.wav", "converted"},
+                                                         {"new.wav", "converted"}};
+    for (const auto& [name, outcome] : outcomes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(first.files.contains(name));
+        EXPECT_EQ(first.files.at(name).at("outcome"), outcome);
+        EXPECT_EQ(first.files.at(name).at("output_bytes"), fs::file_size(out / name));
+        if (outcome == "converted") {
+            EXPECT_TRUE(test::HeaderAgreesWithLength((out / name).string()));
+            EXPECT_EQ(test::DataOf((out / name).string()), test::DataOf((in / name).string()));
+        }
+    }
+    EXPECT_EQ(test::ReadFile((out / "complete.wav").string()), other);
+    EXPECT_EQ(first.summary.at("skipped"), 1);
+    EXPECT_EQ(first.summary.at("converted"), 4);
+
+    const BatchRun second = RunBatch(in, out, {"--skip-existing"});
+    EXPECT_EQ(second.run.status, 0) << second.run.err;
+    EXPECT_EQ(second.summary.at("skipped"), 5);
+    EXPECT_EQ(test::ReadFile((out / "complete.wav").string()), other);
+
+    // Without it, every output is converted again.
+    const BatchRun third = RunBatch(in, out, {});
+    EXPECT_EQ(third.summary.at("converted"), 5);
+    EXPECT_EQ(test::DataOf((out / "complete.wav").string()),
+              test::DataOf((in / "complete.wav").string()));
+}
+
+// The output folder inside the input folder, and the input folder inside the output folder:
+// each run converts the sources alone, never an output of its own or of a run before.
+TEST(BatchCommand, FoldersInsideEachOther) {
+    const std::map<std::string, std::vector<uint8_t>> sources = {
+        {"x.wav", test::PcmWav(8000, 1, 16, 0.5)}, {"s/y.wav", test::PcmWav(8000, 1, 16, 0.5)}};
+    const struct {
+        const char* name;
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"output inside input", "tree", "tree/s/converted"},
+        {"input inside output", "tree/sources", "tree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path in = dir.path() / c.in;
+        const fs::path out = dir.path() / c.out;
+        WriteTree(in, sources);
+        for (const int round : {1, 2}) {
+            SCOPED_TRACE(round);
+            const BatchRun r = RunBatch(in, out, {"--tag", "CCITT u-Law"});
+            EXPECT_EQ(r.run.status, 0) << r.run.err;
+            std::vector<std::string> paths;
+            for (const auto& [path, record] : r.files) {
+                paths.push_back(path);
+                EXPECT_EQ(record.at("outcome"), "converted");
+                EXPECT_EQ(test::FfprobeCodec((out / path).string()), "pcm_mulaw");
+            }
+            EXPECT_EQ(paths, (std::vector<std::string>{"s/y.wav", "x.wav"}));
+        }
+        // The sources, the outputs, and nothing more.
+        std::vector<std::string> expected;
+        for (const auto& [name, bytes] : sources) {
+            expected.push_back((in / name).lexically_relative(dir.path()).string());
+            expected.push_back((out / name).lexically_relative(dir.path()).string());
+        }
+        std::ranges::sort(expected);
+        EXPECT_EQ(FilesUnder(dir.path()), expected);
+    }
+}
+
+// True once the file holds a line with `text`, while the program runs.
+bool WaitForText(test::BackgroundRun& run, const std::string& path, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && !run.Ended()) {
+        if (test::ReadText(path).find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+// A signal while files are under way: those are cancelled and their destinations keep what
+// they held, the finished outputs stay complete, nothing more is started, no temporary file is
+// left, and the exit status is the signal's.
+TEST(BatchCommand, ASignalCancelsTheFilesUnderWayAndLeavesNoPartialOutput) {
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    constexpr int kFiles = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        test::TempDir dir;
+        const fs::path in = dir.path() / "in";
+        const fs::path out = dir.path() / "out";
+        const auto old = test::PcmWav(8000, 1, 16, 0.1);
+        bool signalled = false;
+        // Long enough that the batch is still converting once the first file is done.
+        for (double seconds = 20; !signalled && seconds <= 160; seconds *= 2) {
+            std::map<std::string, std::vector<uint8_t>> sources;
+            std::map<std::string, std::vector<uint8_t>> olds;
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string name =
+                    "d" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".wav";
+                sources[name] = test::PcmWav(44100, 2, 16, seconds);
+                olds[name] = old;
+            }
+            fs::remove_all(dir.path() / "in");
+            fs::remove_all(out);
+            WriteTree(in, sources);
+            WriteTree(out, olds);
+            test::BackgroundRun run(
+                BatchArgs(in, out, {"--tag", "MPEG Layer-3", "--jobs", "2", "--json"}),
+                dir.File("records"), dir.File("stderr"));
+            if (!WaitForText(run, dir.File("records"), "\"converted\"")) {
+                continue; // it ended first: longer files
+            }
+            run.Signal(c.signal);
+            const auto status = run.Ended(60s);
+            ASSERT_TRUE(status) << "no end within a minute of the signal";
+            ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+            if (WEXITSTATUS(*status) == 0) {
+                continue; // every file was done before the signal was taken
+            }
+            EXPECT_EQ(WEXITSTATUS(*status), c.status) << test::ReadText(dir.File("stderr"));
+            std::map<std::string, json> records;
+            json summary;
+            for (const auto& line : test::SplitLines(test::ReadText(dir.File("records")))) {
+                const json record = json::parse(line);
+                (record.at("record") == "summary" ? summary : records[record.at("path")]) = record;
+            }
+            ASSERT_FALSE(summary.is_null());
+            int cancelled = 0;
+            for (const auto& [name, bytes] : sources) {
+                SCOPED_TRACE(name);
+                const auto output = (out / name).string();
+                const auto it = records.find(name);
+                if (it != records.end() && it->second.at("outcome") == "converted") {
+                    EXPECT_TRUE(test::HeaderAgreesWithLength(output));
+                    EXPECT_EQ(test::FfprobeCodec(output), "mp3");
+                    continue;
+                }
+                cancelled += it != records.end() && it->second.at("outcome") == "cancelled";
+                EXPECT_EQ(test::ReadFile(output), old);
+            }
+            EXPECT_GE(cancelled, 1);
+            EXPECT_EQ(summary.at("cancelled"), cancelled);
+            EXPECT_EQ(summary.at("converted").get<int>() + cancelled +
+                          summary.at("not_started").get<int>(),
+                      kFiles);
+            for (const auto& name : FilesUnder(out)) {
+                EXPECT_EQ(name.find(".sonabrix-"), std::string::npos) << name;
+            }
+            EXPECT_EQ(FilesUnder(out).size(), static_cast<std::size_t>(kFiles));
+            signalled = true;
+        }
+        EXPECT_TRUE(signalled) << "every batch ended before the signal";
+    }
+}
+
+} // namespace
+} // namespace sonabrix

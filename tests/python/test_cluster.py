@@ -1,0 +1,214 @@
+"""sonabrix.cluster on a LocalCluster of two worker processes: the outputs and records of
+`sonabrix batch` on the same tree, a bad file among good ones, a worker killed while it converts
+(its file is converted again, once), the command joining a running scheduler, and refusals."""
+
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+import dask
+import pytest
+from distributed import Client, LocalCluster
+
+import sonabrix
+from sonabrix.cluster import LOCAL_SCHEDULER, convert_tree
+from conftest import tone_samples, write_pcm
+
+BAD = "broken/bad.wav"
+
+
+def make_tree(top, seconds=1.0):
+    """Sources of three shapes in nested folders, an upper-case extension, a file named .wav
+    that is none, and a file that is no WAV file by name."""
+    for name, rate, channels in [("top.wav", 44100, 2), ("deep/er/mono.WAV", 8000, 1),
+                                 ("deep/wide.wav", 22050, 2)]:
+        (top / name).parent.mkdir(parents=True, exist_ok=True)
+        write_pcm(top / name, tone_samples(rate, channels, seconds), rate)
+    (top / BAD).parent.mkdir(parents=True)
+    (top / BAD).write_bytes(b"RIFF, but no WAVE in it")
+    (top / "notes.txt").write_text("no")
+    return top
+
+
+def batch(in_dir, out_dir, options):
+    """`sonabrix batch --json`: its exit status, its file records by path and its summary."""
+    program = pathlib.Path(os.environ["SONABRIX_BUILD_DIR"]) / "bin" / "sonabrix"
+    run = subprocess.run([program, "batch", in_dir, out_dir, *options, "--json"],
+                         capture_output=True, text=True)
+    lines = [json.loads(line) for line in run.stdout.splitlines()]
+    return run.returncode, {r["path"]: r for r in lines[:-1]}, lines[-1]
+
+
+def files_under(top):
+    return {str(p.relative_to(top)): p.read_bytes() for p in sorted(top.rglob("*"))
+            if p.is_file()}
+
+
+def without_seconds(record):
+    return {k: v for k, v in record.items() if k != "seconds"}
+
+
+def local_cluster():
+    # The scheduler convert_tree's own cluster has: one more run for a task whose worker died.
+    with dask.config.set(LOCAL_SCHEDULER):
+        return LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                            dashboard_address=":0")
+
+
+@pytest.fixture(scope="module")
+def cluster():
+    with local_cluster() as c:
+        yield c
+
+
+@pytest.fixture(scope="module")
+def client(cluster):
+    with Client(cluster) as c:
+        yield c
+
+
+# (keyword arguments of convert_tree, the same options for the batch)
+OPTION_SETS = [
+    ({"tag": "IMA ADPCM", "format": "22.050 kHz, 4 Bit, Mono"},
+     ["--tag", "IMA ADPCM", "--format", "22.050 kHz, 4 Bit, Mono"]),
+    ({"tag": "IMA ADPCM"}, ["--tag", "IMA ADPCM"]),
+    ({"channels": 1, "bits": 8}, ["--channels", "1", "--bits", "8"]),
+    ({}, []),
+    ({"tag": "Microsoft ADPCM", "start": 0.5, "length": 1.25},
+     ["--tag", "Microsoft ADPCM", "--start", "0.5", "--length", "1.25"]),
+]
+
+
+@pytest.mark.parametrize("kwargs, options", OPTION_SETS)
+def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, options):
+    tree = make_tree(tmp_path / "in", seconds=2.5)
+    status, expected, summary = batch(tree, tmp_path / "batch", options)
+    assert status == 1
+    report = convert_tree(tree, tmp_path / "cluster", client=client, **kwargs)
+    assert files_under(tmp_path / "cluster") == files_under(tmp_path / "batch")
+    assert len(files_under(tmp_path / "cluster")) == 3
+    got = {r["path"]: r for r in report.records}
+    assert {p: without_seconds(r) for p, r in got.items()} == \
+        {p: without_seconds(r) for p, r in expected.items()}
+    assert got[BAD]["outcome"] == "failed" and got[BAD]["error_text"] == "Could not open file"
+    assert [r["path"] for r in report.failures()] == [BAD]
+    assert without_seconds(report.summary) == without_seconds(summary)
+
+
+def temporaries(out_dir):
+    """The temporary files of the runs under way (or of runs killed), each with the relative
+    path of its output: ".NAME.sonabrix-XXXXXX" beside out_dir/.../NAME."""
+    found = {}
+    for p in out_dir.rglob(".*.sonabrix-*"):
+        found[p] = str(p.with_name(p.name[1:p.name.index(".sonabrix-")]).relative_to(out_dir))
+    return found
+
+
+def kill_the_worker_of(client, path):
+    """Kills the worker process that runs the task of `path`; False when none runs it now."""
+    for address, keys in client.processing().items():
+        if any(str(k).endswith("-" + path) for k in keys):
+            pid = client.run(os.getpid, workers=[address])[address]
+            os.kill(pid, signal.SIGKILL)
+            return True
+    return False
+
+
+def convert_killing(tree, out_dir, kills):
+    """convert_tree on a cluster of its own, killing the worker of the first file seen under way,
+    and again each time a new run of that file is seen, `kills` times in all; the report and
+    the file."""
+    with local_cluster() as cluster, Client(cluster) as client:
+        result = {}
+        runner = threading.Thread(target=lambda: result.update(report=convert_tree(
+            tree, out_dir, tag="MPEG Layer-3", client=client)))
+        runner.start()
+        victim = None
+        killed = set()  # the temporary files of the runs killed
+        while len(killed) < kills and runner.is_alive():
+            for temporary, path in temporaries(out_dir).items():
+                if temporary not in killed and victim in (None, path) and \
+                        kill_the_worker_of(client, path):
+                    victim = path
+                    killed.add(temporary)
+                    break
+            time.sleep(0.005)
+        runner.join(timeout=300)
+        assert len(killed) == kills, "the runs ended before the worker could be killed"
+        return result["report"], victim
+
+
+@pytest.mark.parametrize("kills, outcome", [(1, "converted"), (2, "failed")])
+def test_a_worker_killed_while_it_converts(tmp_path, kills, outcome):
+    """Killed once, the file's task runs again on a worker alive and the file is converted;
+    killed on that run too, the file fails and the others still convert."""
+    tree = make_tree(tmp_path / "in", seconds=30)
+    report, victim = convert_killing(tree, tmp_path / "cluster", kills)
+    got = {r["path"]: r for r in report.records}
+    assert got[victim]["outcome"] == outcome
+    assert sorted(r["path"] for r in report.failures()) == sorted(
+        [BAD] + ([victim] if outcome == "failed" else []))
+    batch(tree, tmp_path / "batch", ["--tag", "MPEG Layer-3"])
+    expected = files_under(tmp_path / "batch")
+    outputs = files_under(tmp_path / "cluster")
+    if outcome == "failed":
+        assert got[victim]["error_text"] == "Worker lost twice while converting the file"
+        del expected[victim]
+        # No run is left to remove the temporary file of the last one killed.
+        outputs = {p: b for p, b in outputs.items() if ".sonabrix-" not in p}
+    # Complete outputs, the batch's bytes; once converted, no temporary file of a killed run.
+    assert outputs == expected
+
+
+def run_module(*args):
+    return subprocess.run([sys.executable, "-m", "sonabrix.cluster", *map(str, args)],
+                          capture_output=True, text=True)
+
+
+def test_the_command_joins_a_running_scheduler(cluster, tmp_path):
+    tree = make_tree(tmp_path / "in")
+    _, expected, summary = batch(tree, tmp_path / "batch", ["--rate", "16000"])
+    run = run_module(tree, tmp_path / "cluster", "--rate", "16000", "--json",
+                     "--scheduler", cluster.scheduler_address)
+    assert run.returncode == 1, run.stderr
+    lines = [json.loads(line) for line in run.stdout.splitlines()]
+    assert {r["path"]: without_seconds(r) for r in lines[:-1]} == \
+        {p: without_seconds(r) for p, r in expected.items()}
+    assert without_seconds(lines[-1]) == without_seconds(summary)
+    assert f"error 1: Could not open file: {BAD}\n" in run.stderr
+    assert files_under(tmp_path / "cluster") == files_under(tmp_path / "batch")
+
+
+@pytest.mark.parametrize("args, status, words", [
+    (["--tag", "Nothing such", "--format", "x"], 1, 'no installed tag is named "Nothing such"'),
+    (["--tag", "pcm", "--format", "x"], 1, 'tag "pcm" has no format "x"'),
+    (["--rate", "8000", "--channels", "1", "--bits", "3"], 1,
+     "error 1: the options name no format for a source of 44100 Hz, 2 channels, 16 bits: top.wav"),
+    (["--rate", "8000", "--format", "x"], 2, "give no --format"),
+    (["--start", "soon"], 2, "--start"),
+])
+def test_the_command_refuses_what_names_no_format(cluster, tmp_path, args, status, words):
+    tree = make_tree(tmp_path / "in")
+    run = run_module(tree, tmp_path / "out", *args, "--scheduler", cluster.scheduler_address)
+    assert run.returncode == status
+    assert words in run.stderr
+    assert not any((tmp_path / "out").rglob("*.wav"))
+
+
+def test_folders_that_cannot_be_used(client, tmp_path):
+    tree = make_tree(tmp_path / "in")
+    with pytest.raises(ValueError, match="is the input folder"):
+        convert_tree(tree, tree, client=client)
+    with pytest.raises(ValueError, match="no input folder"):
+        convert_tree(tmp_path / "missing", tmp_path / "out", client=client)
+    # The output folder inside the input folder is left out of the walk.
+    report = convert_tree(tree, tree / "deep" / "out", client=client)
+    assert sorted(r["path"] for r in report.records) == sorted(
+        ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", BAD])
+    with pytest.raises(sonabrix.Error):
+        convert_tree(tree, tmp_path / "out", tag="Nothing such", format="x", client=client)
