@@ -15,6 +15,7 @@
 #include "BatchWorker.h"
 #include "CommandSink.h"
 #include "Commands.h"
+#include "QualityOption.h"
 #include "SourceSetup.h"
 #include "TimeArgument.h"
 #include "TreeWalk.h"
@@ -126,6 +127,7 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
     b->add_option("--start", o.start,
                   "Start of the window: seconds (12.5) or minutes and seconds (1:05.250)");
     b->add_option("--length", o.length, "Length of the window, in the same forms");
+    AddQualityOption(*b, o.quality);
     b->add_option("--jobs", o.jobs, "Worker threads (default: one per core)")
         ->check(CLI::Range(1, 4096));
     b->add_flag("--skip-existing", o.skipExisting,
@@ -172,8 +174,9 @@ int RunBatch(const BatchOptions& o) {
     const unsigned jobs = WorkerCount(o.jobs, files.Count());
     std::atomic<bool> cancel{false};
     std::vector<std::atomic<uint64_t>> underWay(jobs);
-    const BatchJob job{in,    out,    request,  window->first, window->second, o.skipExisting,
-                       files, report, progress, cancel,        underWay};
+    const BatchJob job{
+        in,    out,    request,  window->first, window->second, o.quality, o.skipExisting,
+        files, report, progress, cancel,        underWay};
     int signal = 0;
     {
         WorkerPool pool(jobs, [&](unsigned index) { RunBatchWorker(job, index); });

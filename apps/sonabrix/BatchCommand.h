@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <sonabrix/EncoderQuality.h>
+
 #include "FormatOptions.h"
 
 namespace sonabrix::cli {
@@ -17,7 +19,8 @@ struct BatchOptions : FormatOptions {
     std::string out;
     std::optional<std::string> start; // as typed: seconds, or m:ss(.fff)
     std::optional<std::string> length;
-    unsigned jobs = 0; // 0: one per core
+    EncoderQuality quality = EncoderQuality::Default; // of the ADPCM encoders' search
+    unsigned jobs = 0;                                // 0: one per core
     bool skipExisting = false;
     bool json = false;
     bool quiet = false;

@@ -41,6 +41,7 @@ public:
         control_.Advise(sink_);
         control_.Init();
         control_.ConvertWindow(job.start, job.length);
+        control_.SearchQuality(job.quality);
         // A file cut short by a cancel is no output of the batch: the destination stays as it
         // was, and a resumed batch converts the file again.
         control_.KeepCancelledOutput(false);

@@ -25,6 +25,7 @@ struct BatchJob {
     FormatRequest format;
     double start = 0;  // the window, in seconds
     double length = 0; // 0: to the end
+    EncoderQuality quality = EncoderQuality::Default;
     bool skipExisting = false;
     FileSpool& files;
     BatchReport& report;

@@ -8,6 +8,7 @@
 #include "BatchCommand.h"
 #include "Commands.h"
 #include "NearestName.h"
+#include "QualityOption.h"
 #include "TextEscape.h"
 
 namespace sonabrix::cli {
@@ -113,12 +114,7 @@ int RunCommandLine(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     c->add_flag("--choose", convert.choose, "Choose the output format from a list");
     c->add_flag("--dither", convert.dither, "TPDF dither where the bit depth is reduced");
-    c->add_option("--quality", convert.quality,
-                  "How hard the ADPCM encoders search: fast, default or best")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, EncoderQuality>{{"fast", EncoderQuality::Fast},
-                                                  {"default", EncoderQuality::Default},
-                                                  {"best", EncoderQuality::Best}}));
+    AddQualityOption(*c, convert.quality);
     c->add_option("--start", convert.start,
                   "Start of the window: seconds (12.5) or minutes and seconds (1:05.250)");
     c->add_option("--length", convert.length, "Length of the window, in the same forms");

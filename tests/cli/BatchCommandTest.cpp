@@ -90,13 +90,14 @@ const std::vector<std::string> kConverted = {"deep/er/mono.WAV", "deep/wide.wav"
 
 // Under every kind of format choice (fixed names, a tag's suggestion for each source's shape,
 // fields with the source filling in, the default of each source's shape, a window to the
-// sample), each WAV file gets the bytes
+// sample, an encoder's search quality), each WAV file gets the bytes
 // `sonabrix convert` writes for it with the same options, the bad one a failure, and nothing
 // else is written; the records and the summary tell the same.
 TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
     const Args optionSets[] = {
         {"--tag", "IMA ADPCM", "--format", "22.050 kHz, 4 Bit, Mono"},
         {"--tag", "IMA ADPCM"},
+        {"--tag", "Microsoft ADPCM", "--quality", "best"},
         {"--channels", "1", "--bits", "8"},
         {},
         {"--tag", "Microsoft ADPCM", "--start", "0.5", "--length", "0:01.250"},
