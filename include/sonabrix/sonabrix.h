@@ -126,6 +126,25 @@ SBX_API int32_t sbx_write_wav_header(sbx_control* control, int value) SBX_NOEXCE
 SBX_API int32_t sbx_output_format(sbx_control* control, uint8_t* record, size_t size,
                                   size_t* needed) SBX_NOEXCEPT;
 SBX_API int32_t sbx_dither(sbx_control* control, int value) SBX_NOEXCEPT;
+
+/* Beyond the interface's members, the rest of the C++ control's settings and facts: the window
+ * to the sample in seconds (start, and length or 0 to the end; error 5 for a negative or
+ * non-finite value), how hard the ADPCM encoders search (SBX_QUALITY_*), whether the source's
+ * metadata is carried (non-zero, the default) and an INFO field set for the next runs (an empty
+ * value removes it; error 5 for an id that is not four printable ASCII characters), whether a
+ * cancelled run keeps its shorter file (non-zero, the default) or leaves the destination as it
+ * was, and the opened source's format record and sample frames (-1 when nothing tells them). */
+enum { SBX_QUALITY_FAST = 0, SBX_QUALITY_DEFAULT = 1, SBX_QUALITY_BEST = 2 };
+SBX_API int32_t sbx_convert_window(sbx_control* control, double start_seconds,
+                                   double length_seconds) SBX_NOEXCEPT;
+SBX_API int32_t sbx_search_quality(sbx_control* control, int quality) SBX_NOEXCEPT;
+SBX_API int32_t sbx_keep_metadata(sbx_control* control, int value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_set_info_field(sbx_control* control, const char* id,
+                                   const char* value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_keep_cancelled_output(sbx_control* control, int value) SBX_NOEXCEPT;
+SBX_API int32_t sbx_source_format(sbx_control* control, uint8_t* record, size_t size,
+                                  size_t* needed) SBX_NOEXCEPT;
+SBX_API int32_t sbx_source_frames(sbx_control* control, int64_t* frames) SBX_NOEXCEPT;
 SBX_API int32_t sbx_resize(sbx_control* control, int32_t width, int32_t height) SBX_NOEXCEPT;
 SBX_API int32_t sbx_width(sbx_control* control, int32_t* value) SBX_NOEXCEPT;
 SBX_API int32_t sbx_height(sbx_control* control, int32_t* value) SBX_NOEXCEPT;

@@ -161,6 +161,26 @@ void BindMembers(py::class_<PythonControl>& c) {
         .def("output_format",
              [](PythonControl& self) { return Bytes(self.Control().OutputFormat()); })
         .def("dither", [](PythonControl& self, bool value) { self.Control().Dither(value); })
+        .def("search_quality",
+             [](PythonControl& self, const std::string& quality) {
+                 if (quality != "fast" && quality != "default" && quality != "best") {
+                     throw pybind11::value_error("quality is \"fast\", \"default\" or \"best\"");
+                 }
+                 self.Control().SearchQuality(quality == "fast"      ? EncoderQuality::Fast
+                                              : quality == "default" ? EncoderQuality::Default
+                                                                     : EncoderQuality::Best);
+             })
+        .def("keep_metadata",
+             [](PythonControl& self, bool value) { self.Control().KeepMetadata(value); })
+        .def("set_info_field",
+             [](PythonControl& self, const std::string& id, const std::string& value) {
+                 self.Control().SetInfoField(id, value);
+             })
+        .def("keep_cancelled_output",
+             [](PythonControl& self, bool value) { self.Control().KeepCancelledOutput(value); })
+        .def("source_format",
+             [](PythonControl& self) { return Bytes(self.Control().SourceFormat()); })
+        .def("source_frames", [](PythonControl& self) { return self.Control().SourceFrames(); })
         .def("resize", [](PythonControl& self, int32_t width,
                           int32_t height) { self.Control().Resize(width, height); })
         .def("width", [](PythonControl& self) { return self.Control().Width(); })

@@ -97,6 +97,40 @@ static void the_window_cuts_the_output(void) {
     sbx_destroy(c);
 }
 
+/* The settings beyond the interface: the source's frames and record, the window to the
+ * sample, the search quality and an INFO field with their refusals, and a cancel that keeps
+ * nothing. */
+static void the_settings_beyond_the_interface(void) {
+    struct kit_events events;
+    sbx_control* c = prepared(&events, kit_path("exact.wav"));
+    uint8_t record[64];
+    size_t needed = 0;
+    int64_t frames = 0;
+    int32_t result = -1;
+    CHECK(sbx_open_file(c, kit_path("source.wav"), &result) == 0 && result == 0);
+    CHECK(sbx_source_frames(c, &frames) == 0 && frames == (int64_t)kRate * kSeconds);
+    CHECK(sbx_source_format(c, record, sizeof record, &needed) == 0 && needed >= 16);
+    CHECK(record[0] == 1 && record[2] == 2);
+    CHECK(sbx_close_file(c) == 0);
+    CHECK(sbx_convert_window(c, -1, 0) == 5);
+    CHECK(sbx_search_quality(c, 3) == 5);
+    CHECK(sbx_set_info_field(c, "IN", "x") == 5);
+    CHECK(sbx_convert_window(c, 0.5, 1) == 0);
+    CHECK(sbx_search_quality(c, SBX_QUALITY_BEST) == 0);
+    CHECK(sbx_set_info_field(c, "INAM", "A title") == 0);
+    CHECK(sbx_keep_metadata(c, 0) == 0);
+    CHECK(sbx_convert_x(c, NULL) == 0 && events.done == 1);
+    CHECK(complete_output(kit_path("exact.wav")).data_size == kOutRate);
+    sbx_destroy(c);
+
+    sbx_control* d = prepared(&events, kit_path("dropped.wav"));
+    events.during_progress = cancel_now;
+    CHECK(sbx_keep_cancelled_output(d, 0) == 0);
+    CHECK(sbx_convert_x(d, NULL) == 0 && events.aborted == 1);
+    CHECK(!kit_read_wav(kit_path("dropped.wav")).read);
+    sbx_destroy(d);
+}
+
 static int32_t refused;
 static char refusal[64];
 
@@ -224,6 +258,7 @@ int main(void) {
         {"a_run_reports_progress_and_done", a_run_reports_progress_and_done},
         {"cancel_leaves_a_shorter_complete_file", cancel_leaves_a_shorter_complete_file},
         {"the_window_cuts_the_output", the_window_cuts_the_output},
+        {"the_settings_beyond_the_interface", the_settings_beyond_the_interface},
         {"members_during_a_run_return_10", members_during_a_run_return_10},
         {"run_errors_reach_the_error_event", run_errors_reach_the_error_event},
         {"a_run_from_the_message_loop", a_run_from_the_message_loop},

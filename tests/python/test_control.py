@@ -19,6 +19,29 @@ def test_the_source_facts_and_the_time_text(tone):
     control.close_file()
 
 
+def test_the_settings_beyond_the_contract(tone, tmp_path):
+    control = sonabrix.Control()
+    control.init()
+    control.open_file(tone)
+    assert control.source_frames() == 4 * 44100
+    assert control.source_format()[:4] == bytes([1, 0, 2, 0])
+    control.close_file()
+    with pytest.raises(ValueError):
+        control.search_quality("slow")
+    with pytest.raises(sonabrix.Error) as raised:
+        control.set_info_field("IN", "x")
+    assert raised.value.number == 5
+    control.set_format("IMA ADPCM", "44.100 kHz, 4 Bit, Stereo")
+    control.search_quality("best")
+    control.set_info_field("INAM", "A title")
+    control.convert_window(0.5, 1)
+    control.set_source_file(str(tone))
+    control.set_destination(str(tmp_path / "out.wav"))
+    assert control.convert_x() == 0
+    facts = sonabrix.info(tmp_path / "out.wav")
+    assert facts["frames"] == 44100 and facts["metadata"]["info"][0]["value"] == "A title"
+
+
 @pytest.mark.parametrize("member", [
     lambda c: c.info_channels(),
     lambda c: c.close_file(),
