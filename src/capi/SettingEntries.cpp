@@ -10,6 +10,10 @@ using sonabrix::cSonabrix;
 using sonabrix::EncoderQuality;
 using namespace sonabrix::capi;
 
+static_assert(static_cast<int>(EncoderQuality::Fast) == SBX_QUALITY_FAST &&
+              static_cast<int>(EncoderQuality::Default) == SBX_QUALITY_DEFAULT &&
+              static_cast<int>(EncoderQuality::Best) == SBX_QUALITY_BEST);
+
 extern "C" {
 
 int32_t sbx_convert_window(sbx_control* control, double start_seconds,
@@ -22,9 +26,7 @@ int32_t sbx_search_quality(sbx_control* control, int quality) noexcept {
         if (quality < SBX_QUALITY_FAST || quality > SBX_QUALITY_BEST) {
             throw sonabrix::AutomationError(5, "Invalid procedure call or argument");
         }
-        c.SearchQuality(quality == SBX_QUALITY_FAST      ? EncoderQuality::Fast
-                        : quality == SBX_QUALITY_DEFAULT ? EncoderQuality::Default
-                                                         : EncoderQuality::Best);
+        c.SearchQuality(static_cast<EncoderQuality>(quality));
     });
 }
 

@@ -117,6 +117,20 @@ void AppendGridFormats(const FormatGrid& grid, uint16_t tag, std::vector<FormatI
     }
 }
 
+std::vector<FormatInfo> SampleFormatGrids(uint16_t tag, std::span<const uint16_t> firstBits,
+                                          std::span<const uint16_t> laterBits,
+                                          std::span<const uint16_t> allBits) {
+    std::vector<FormatInfo> out;
+    for (const FormatGrid& grid :
+         {FormatGrid{kPcmRates, firstBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kPcmRates, laterBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kHighRates, allBits, kMonoAndStereo, SampleFormat},
+          FormatGrid{kSurroundRates, allBits, kSurroundChannels, SampleFormat}}) {
+        AppendGridFormats(grid, tag, out);
+    }
+    return out;
+}
+
 FormatInfo SampleFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t channels) {
     return {SampleRecord(tag, rate, channels, bits), LayoutFormatName(rate, bits, channels)};
 }

@@ -39,6 +39,14 @@ struct FormatGrid {
 // Appends the grid's formats of a tag: for each rate, for each bits value, every channel count.
 void AppendGridFormats(const FormatGrid& grid, uint16_t tag, std::vector<FormatInfo>& out);
 
+// The standard formats of a linear-sample tag, in the order they were added, so that what the
+// first ones were found by stays: mono and stereo at kPcmRates in `firstBits`, then in
+// `laterBits`, then every depth of `allBits` at kHighRates, then quad, 5.1 and 7.1 at
+// kSurroundRates.
+std::vector<FormatInfo> SampleFormatGrids(uint16_t tag, std::span<const uint16_t> firstBits,
+                                          std::span<const uint16_t> laterBits,
+                                          std::span<const uint16_t> allBits);
+
 // A linear sample format (PCM or IEEE float) of any rate, bits and channels, as the PCM and float
 // codecs list theirs: a plain record for mono and stereo (PCM up to 16 bits), else extensible
 // with the standard speaker mask; named like "48.000 kHz, 24 Bit, 5.1".

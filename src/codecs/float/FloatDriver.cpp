@@ -24,18 +24,9 @@ std::vector<FormatInfo> SuggestFloat(std::span<const uint8_t> source) {
                          shape->channels)};
 }
 
-// The first grid (32 bits, mono and stereo, by rate), then the formats added after it: 64 bits at
-// its rates, both widths at the higher rates, then quad, 5.1 and 7.1 at 44.1 and 48 kHz.
+// 32 bits first, then 64: the order the formats were added in.
 std::vector<FormatInfo> FloatFormats(uint16_t tag) {
-    std::vector<FormatInfo> out;
-    for (const FormatGrid& grid :
-         {FormatGrid{kPcmRates, kBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kPcmRates, kDoubleBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kHighRates, kAllBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kSurroundRates, kAllBits, kSurroundChannels, SampleFormat}}) {
-        AppendGridFormats(grid, tag, out);
-    }
-    return out;
+    return SampleFormatGrids(tag, kBits, kDoubleBits, kAllBits);
 }
 
 ConversionPlan Open(FloatConversion::Direction direction, const SampleLayout& source,

@@ -6,7 +6,6 @@
 #include "codecs/pcm/Dither.h"
 #include "codecs/pcm/PcmConversion.h"
 #include "codecs/pcm/PcmLayout.h"
-#include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -18,31 +17,9 @@ constexpr std::array<uint16_t, 2> kBits = {8, 16};
 constexpr std::array<uint16_t, 4> kAllBits = {8, 16, 24, 32};
 constexpr std::array<uint16_t, 2> kWideBits = {24, 32};
 
-// The first grid (rate, then bits of 8 and 16, then mono and stereo), then the formats added
-// after it, so that what the first ones were found by stays: 24 and 32 bits at its rates, every
-// depth at the higher rates, then quad, 5.1 and 7.1 at 44.1 and 48 kHz.
+// 8 and 16 bits first, then 24 and 32: the order the formats were added in.
 std::vector<FormatInfo> PcmFormats(uint16_t tag) {
-    std::vector<FormatInfo> out;
-    for (const FormatGrid& grid :
-         {FormatGrid{kPcmRates, kBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kPcmRates, kWideBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kHighRates, kAllBits, kMonoAndStereo, SampleFormat},
-          FormatGrid{kSurroundRates, kAllBits, kSurroundChannels, SampleFormat}}) {
-        AppendGridFormats(grid, tag, out);
-    }
-    return out;
-}
-
-// A plain 16-bit record whatever the channel count: what the suggestion has always been.
-FormatInfo PlainPcm16(uint32_t rate, uint16_t channels) {
-    WAVEFORMATEX w;
-    w.wFormatTag = WAVE_FORMAT_PCM;
-    w.nChannels = channels;
-    w.nSamplesPerSec = rate;
-    w.nBlockAlign = static_cast<uint16_t>(channels * 2);
-    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * w.nBlockAlign);
-    w.wBitsPerSample = 16;
-    return {MakeWaveFormatRecord(w), SampleFormatName(rate, 16, channels)};
+    return SampleFormatGrids(tag, kBits, kWideBits, kAllBits);
 }
 
 // 16 bits at the source's own rate and channels.
@@ -52,7 +29,9 @@ std::vector<FormatInfo> SuggestPcm16(std::span<const uint8_t> source) {
     if (!layout || layout->channels > 32767) {
         return {};
     }
-    return {PlainPcm16(layout->rate, layout->channels)};
+    // A plain 16-bit record whatever the channel count: what the suggestion has always been.
+    return {{Pcm16Record(layout->rate, layout->channels),
+             SampleFormatName(layout->rate, 16, layout->channels)}};
 }
 
 ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> destination) {
