@@ -255,6 +255,11 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
     for (;;) {
         Loop.DoEvents();
         if (!PassBlock(run)) {
+            // A run the window's end stops reports its end as the whole-second window does:
+            // Progress 100 here and again before Done.
+            if (run.window && run.window->Passed() && run.writeStatus == WriterStatus::Ok) {
+                Events.Progress(100);
+            }
             return;
         }
         if (!Window && ConvertLengthSec > 0 &&

@@ -115,19 +115,21 @@ TEST(ExactWindow, ABlockCodecsOutputEndsWithAWholeBlock) {
     EXPECT_EQ(run.data.size(), blocks * blockAlign);
 }
 
-TEST(ExactWindow, ProgressCountsTheWindowAndEndsWithOneHundred) {
+// A run the window's end stops ends as the whole-second window's does: Progress 100 twice,
+// then Done.
+TEST(ExactWindow, ProgressCountsTheWindowAndEndsWithOneHundredTwice) {
     TempDir dir;
     test::WriteFile(dir.File("in.wav"), test::PcmWav(16000, 1, 8, 60));
     const auto run = RunWindow(dir.File("in.wav"), "PCM", "16.000 kHz, 8 Bit, Mono", 30, 10);
     const auto& events = run.events;
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.back(), "Done");
-    EXPECT_EQ(events[events.size() - 2], "Progress 100");
+    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+              (std::vector<std::string>{"Progress 100", "Progress 100", "Done"}));
     // Half a second a block: 5, 10, ... 95 percent, none before the window's start.
     EXPECT_EQ(events.front(), "Progress 5");
     EXPECT_EQ(std::ranges::count_if(events,
                                     [](const std::string& e) { return e.starts_with("Progress"); }),
-              20);
+              21);
     EXPECT_EQ(run.data.size(), 160000u);
 }
 
