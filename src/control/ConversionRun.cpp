@@ -91,6 +91,15 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
     return path;
 }
 
+// The PCM bytes the converter hands out for the whole source, where its frames are known.
+std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, std::span<const uint8_t> pcm) {
+    const int64_t frames = source.info().Frames();
+    if (frames < 0) {
+        return std::nullopt;
+    }
+    return SaturatingMul(static_cast<uint64_t>(frames), ReadWaveFormat(pcm).nBlockAlign);
+}
+
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
 void RaiseUnopened(const EventSinks& events, ControlError error) {
@@ -148,6 +157,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         encoder.WriteWAVHeader(WriteHeader);
         encoder.Metadata(NextRunMetadata(*run.source));
         encoder.SourceRecord(run.converter->OutputRecord());
+        encoder.ExpectedInput(ExpectedPcmBytes(*run.source, run.converter->OutputRecord()));
         int32_t blockSize = 0;
         if (static_cast<IEncoder&>(encoder).Init(
                 Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),

@@ -101,7 +101,7 @@ TEST(ProgressBar, AShortJobShowsOnlyItsSummary) {
         OnATerminal({"convert", test::Fixture("pcm_s16_mono_8000.wav"), dir.File("out.wav")}, 80,
                     dir.path().string());
     ASSERT_EQ(shown.status, 0) << shown.text;
-    EXPECT_EQ(shown.text, dir.File("out.wav") + ": PCM, 8.000 kHz, 16 Bit, Mono, 48082 bytes\r\n");
+    EXPECT_EQ(shown.text, dir.File("out.wav") + ": PCM, 8.000 kHz, 16 Bit, Mono, 48046 bytes\r\n");
 
     const auto quiet =
         OnATerminal({"convert", test::Fixture("pcm_s16_mono_8000.wav"), dir.File("out.wav"), "-q"},
