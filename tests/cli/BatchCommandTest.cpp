@@ -334,7 +334,7 @@ TEST(BatchCommand, ASignalCancelsTheFilesUnderWayAndLeavesNoPartialOutput) {
     const struct {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}; // Ctrl-C, a kill, a terminal closed
     constexpr int kFiles = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
