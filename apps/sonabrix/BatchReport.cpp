@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "SourceEndReport.h"
+
 namespace sonabrix::cli {
 namespace {
 
@@ -56,17 +58,27 @@ void BatchReport::Add(const FileRecord& r) {
         ++counts_.cancelled;
         break;
     }
+    const bool cut = r.sourceEnding.cutShort && r.outcome != Outcome::Failed;
+    if (cut) {
+        std::fprintf(failures_.get(), "warning: %s\n",
+                     CutShortText(r.sourceEnding, r.path).c_str());
+    }
     counts_.inputBytes += r.inputBytes;
     counts_.outputBytes += r.outputBytes;
     if (json_) {
-        const std::string line = Line({{"record", "file"},
-                                       {"path", r.path},
-                                       {"outcome", OutcomeName(r.outcome)},
-                                       {"error_number", r.errorNumber},
-                                       {"error_text", r.errorText},
-                                       {"input_bytes", r.inputBytes},
-                                       {"output_bytes", r.outputBytes},
-                                       {"seconds", r.seconds}});
+        nlohmann::ordered_json record = {{"record", "file"},
+                                         {"path", r.path},
+                                         {"outcome", OutcomeName(r.outcome)},
+                                         {"error_number", r.errorNumber},
+                                         {"error_text", r.errorText},
+                                         {"input_bytes", r.inputBytes},
+                                         {"output_bytes", r.outputBytes},
+                                         {"seconds", r.seconds}};
+        if (cut) {
+            record["source_cut"] = {{"held_ms", r.sourceEnding.heldMs},
+                                    {"read_ms", r.sourceEnding.readMs}};
+        }
+        const std::string line = Line(record);
         if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             outputLost_ = true;
         }

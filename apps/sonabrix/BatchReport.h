@@ -1,6 +1,7 @@
 // What a batch did with each file, told as it happens and summed up at the end: with --json one
 // JSON line per file on standard output and a summary line; always a list of the failures
-// ("error N: TEXT: path") and the counts on standard error. Safe to use from every worker.
+// ("error N: TEXT: path") and of the warnings (a source cut while it was read), and the counts,
+// on standard error. Safe to use from every worker.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <sonabrix/cSonabrix.h>
 
 namespace sonabrix::cli {
 
@@ -22,6 +25,8 @@ struct FileRecord {
     uint64_t inputBytes = 0;
     uint64_t outputBytes = 0;
     double seconds = 0;
+    // How the source ended: a source cut while it was read is said as a warning.
+    SourceEnding sourceEnding;
 };
 
 struct BatchCounts {

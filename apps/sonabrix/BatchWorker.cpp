@@ -107,6 +107,7 @@ private:
         control_.SourceFile(source.string());
         control_.Destination(destination.string());
         control_.ConvertX();
+        record.sourceEnding = control_.RunSourceEnding();
         if (sink_.error) {
             Fail(record, sink_.error->first, sink_.error->second);
         } else if (sink_.aborted) {

@@ -107,6 +107,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     RefuseDuringRun();
     RunGuard guard(Running);
     CancelRequested = false;
+    RunEnding = {};
     if (SourceFile.empty()) {
         guard.Release();
         Events.Error(ControlError::EmptySourceName);
@@ -294,6 +295,7 @@ void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
         run.encoder->Discard();
     }
     if (run.source) {
+        RunEnding = run.source->Ending();
         run.source->CloseSource();
     }
     if (run.converter) {
