@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "SonabrixRun.h"
 #include "TestSupport.h"
@@ -317,6 +319,70 @@ bool WaitForText(test::BackgroundRun& run, const std::string& path, const std::s
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// Waits, while the program runs, until the file has been read `reads` times at least: inotify's
+// accesses, drained as they come so that none merge.
+bool WaitForReads(test::BackgroundRun& run, const std::string& path, int reads) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, path.c_str(), IN_ACCESS) < 0) {
+        ADD_FAILURE() << "no inotify watch on " << path;
+        return false;
+    }
+    int seen = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (seen < reads && std::chrono::steady_clock::now() < until && !run.Ended()) {
+        alignas(inotify_event) char buffer[4096];
+        if (::read(fd, buffer, sizeof buffer) > 0) {
+            ++seen;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ::close(fd);
+    return seen >= reads && !run.Ended();
+}
+
+// A source cut while the batch reads it: converted with what was read, and said in its record
+// and on standard error; the exit status stays 0.
+TEST(BatchCommand, ASourceCutWhileItIsReadIsSaid) {
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    const auto source = (in / "long.wav").string();
+    bool cut = false;
+    for (double seconds = 30; !cut && seconds <= 240; seconds *= 2) {
+        fs::remove_all(in);
+        fs::remove_all(out);
+        WriteTree(in, {{"long.wav", test::PcmWav(44100, 2, 16, seconds)}});
+        test::BackgroundRun run(BatchArgs(in, out, {"--tag", "MPEG Layer-3", "--json"}),
+                                dir.File("records"), dir.File("stderr"));
+        if (!WaitForReads(run, source, 8)) {
+            continue; // it ended first: a longer file
+        }
+        const test::ChunkLocation audio = test::FindChunk(source, "data");
+        fs::resize_file(source, static_cast<uintmax_t>(audio.offset) + audio.size / 2);
+        const auto status = run.Ended(60s);
+        ASSERT_TRUE(status) << "no end within a minute of the cut";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        const auto lines = test::SplitLines(test::ReadText(dir.File("records")));
+        ASSERT_EQ(lines.size(), 2u);
+        const json record = json::parse(lines[0]);
+        if (!record.contains("source_cut")) {
+            continue; // read to its end before the cut
+        }
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(record.at("outcome"), "converted");
+        EXPECT_NEAR(record["source_cut"].at("held_ms").get<double>(), seconds * 1000, 30);
+        EXPECT_LE(record["source_cut"].at("read_ms"), seconds * 1000 / 2 + 30);
+        const auto err = test::ReadText(dir.File("stderr"));
+        EXPECT_NE(err.find("warning: premature end of long.wav: the file became shorter while it "
+                           "was read"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(test::HeaderAgreesWithLength((out / "long.wav").string()));
+        cut = true;
+    }
+    EXPECT_TRUE(cut) << "every batch ended before the cut";
 }
 
 // A signal while files are under way: those are cancelled and their destinations keep what
