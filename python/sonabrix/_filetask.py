@@ -79,6 +79,10 @@ def _convert(source, destination, options, record):
     session.done = session.aborted = False
     control.convert_x()
     session.raise_error()
+    ending = control.run_source_ending()
+    if ending["cut_short"]:
+        # As the batch's record says it: the output holds only what was read.
+        record["source_cut"] = {"held_ms": ending["held_ms"], "read_ms": ending["read_ms"]}
     if session.aborted:
         record["outcome"] = "cancelled"
     elif session.done:
