@@ -47,8 +47,9 @@ def batch(in_dir, out_dir, options):
 
 
 def files_under(top):
+    """The files under top and their bytes, but the record a batch keeps of what it made."""
     return {str(p.relative_to(top)): p.read_bytes() for p in sorted(top.rglob("*"))
-            if p.is_file()}
+            if p.is_file() and p.name != ".sonabrix.outputs"}
 
 
 def without_seconds(record):
