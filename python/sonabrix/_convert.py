@@ -2,7 +2,7 @@
 
 import os
 
-from ._errors import Cancelled, Error
+from ._errors import Cancelled, Error, ErrorKind, error
 from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
 from ._session import Session
 
@@ -32,13 +32,17 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     run.control = session.control
     if start > 0:
         _check_start(session, src, start)
-    _choose_format(session, src, tag, format)
+    try:
+        _choose_format(session, src, tag, format)
+    except Error as e:
+        e.about(source=os.fsdecode(src))
+        raise
     control = session.control
     control.set_source_file(src)
     control.set_destination(dst)
     control.convert_window(start, length)
     control.convert_x()
-    session.raise_error()
+    session.raise_error(source=src, destination=dst)
     if session.aborted:
         raise Cancelled(f"cancelled: {dst} holds the part converted")
 
@@ -85,7 +89,7 @@ def _check_start(session, src, start):
     """Refuses a start at or past the source's end, as `sonabrix convert` refuses it."""
     control = session.control
     control.open_file(src)
-    session.raise_error()
+    session.raise_error(source=src)
     rate, frames = control.info_samplerate(), control.source_frames()
     seconds = frames / rate if frames >= 0 and rate > 0 else control.info_duration() / 1000
     control.close_file()
@@ -102,16 +106,19 @@ def _choose_format(session, src, tag, format):
         control.set_format(tag or "PCM", format or "44.100 kHz, 16 Bit, Stereo")
         return
     control.open_file(src)
-    session.raise_error()
+    session.raise_error(source=src)
     rate, channels = control.info_samplerate(), control.info_channels()
+    bits = control.info_bits_per_sample()
     control.close_file()
     suggested = session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
     meant = _pick_name(suggested, tag)
+    shape = f"{rate} Hz, {channels} channels, {bits} bits"
     if meant is None:
         installed = session.listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
-        raise Error(1, f'no installed tag matches "{tag}"' if _pick_name(installed, tag) is None
-                    else f'tag "{tag}" suggests no format for the source')
+        if _pick_name(installed, tag) is None:
+            raise error(ErrorKind.UNKNOWN_TAG, tag)
+        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     suggestions = session.listed(lambda c: c.get_formats_by_tag(meant))
     if not suggestions:
-        raise Error(1, f'tag "{meant}" suggests no format for the source')
+        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     control.set_format(meant, suggestions[0])
