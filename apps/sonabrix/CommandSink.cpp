@@ -36,6 +36,9 @@ void CommandSink::Progress(int32_t percent) {
 
 void CommandSink::Done() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     done = true;
     if (jsonEvents) {
         Line({{"event", "Done"}});
@@ -44,20 +47,26 @@ void CommandSink::Done() {
 
 void CommandSink::Aborted() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});
     }
 }
 
-void CommandSink::Error(int32_t number, const std::string& description) {
+void CommandSink::ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) {
     First();
     failed = true;
     if (jsonEvents) {
-        Line({{"event", "Error"}, {"number", number}, {"description", description}});
+        Line({{"event", "Error"},
+              {"number", number},
+              {"kind", ErrorKindName(kind)},
+              {"description", description}});
     }
     if (!quietErrors || !quietErrors()) {
-        PrintError(number, Explained(number, description, paths));
+        PrintError(number, Explained(kind, description, paths));
     }
 }
 

@@ -28,11 +28,12 @@ struct CommandSink : cSonabrixEvents {
     std::vector<std::string> formats;
     std::function<void()> beforeFirstEvent; // of a run: once, ahead of its first event
     std::function<void(int32_t)> onProgress;
+    std::function<void()> beforeEnd; // of a run: ahead of its Done or Aborted
 
     void Progress(int32_t percent) override;
     void Done() override;
     void Aborted() override;
-    void Error(int32_t number, const std::string& description) override;
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override;
     void TagCodecs(const std::string& name) override { tags.push_back(TrimAtNul(name)); }
     void TagFormats(const std::string& name) override { formats.push_back(TrimAtNul(name)); }
 

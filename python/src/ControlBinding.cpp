@@ -181,6 +181,13 @@ void BindMembers(py::class_<PythonControl>& c) {
         .def("source_format",
              [](PythonControl& self) { return Bytes(self.Control().SourceFormat()); })
         .def("source_frames", [](PythonControl& self) { return self.Control().SourceFrames(); })
+        .def("run_source_ending",
+             [](PythonControl& self) {
+                 const SourceEnding e = self.Control().RunSourceEnding();
+                 return py::dict(py::arg("partial_frame_bytes") = e.partialFrameBytes,
+                                 py::arg("cut_short") = e.cutShort, py::arg("held_ms") = e.heldMs,
+                                 py::arg("read_ms") = e.readMs);
+             })
         .def("resize", [](PythonControl& self, int32_t width,
                           int32_t height) { self.Control().Resize(width, height); })
         .def("width", [](PythonControl& self) { return self.Control().Width(); })
@@ -200,14 +207,19 @@ convert_x(). Its events reach the callables given to advise(), on its thread.)")
         .def(
             "advise",
             [](PythonControl& self, py::object progress, py::object done, py::object aborted,
-               py::object error, py::object tagCodecs, py::object tagFormats) {
+               py::object error, py::object tagCodecs, py::object tagFormats,
+               py::object errorKind) {
                 return self.Advise({std::move(progress), std::move(done), std::move(aborted),
-                                    std::move(error), std::move(tagCodecs), std::move(tagFormats)});
+                                    std::move(error), std::move(tagCodecs), std::move(tagFormats),
+                                    std::move(errorKind)});
             },
             py::kw_only(), py::arg("progress") = py::none(), py::arg("done") = py::none(),
             py::arg("aborted") = py::none(), py::arg("error") = py::none(),
             py::arg("tag_codecs") = py::none(), py::arg("tag_formats") = py::none(),
-            "Attaches callables for the events; returns the cookie unadvise takes.")
+            py::arg("error_kind") = py::none(),
+            "Attaches callables for the events; returns the cookie unadvise takes. error gets "
+            "(number, description), error_kind (kind, number, description) with the "
+            "sonabrix.ErrorKind's value.")
         .def("unadvise", &PythonControl::Unadvise);
 
     m.def("do_events", [] { ReleasedLoop(DoEvents); });

@@ -2,6 +2,7 @@
 // one yield to the message loop, the window and cancel tests and one Progress per block.
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "codecs/EncoderQualitySetting.h"
@@ -111,12 +112,12 @@ std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, std::span<const uin
 
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
-void RaiseUnopened(const EventSinks& events, ControlError error) {
+void RaiseUnopened(const EventSinks& events, ErrorKind error) {
     ErrorEvent e = ErrorOf(error);
     if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
         e.text += ": " + missing;
     }
-    events.Error(e.number, e.text);
+    events.Error(e.kind, e.number, e.text);
 }
 
 } // namespace
@@ -125,9 +126,10 @@ int32_t cSonabrix::Impl::ConvertX() {
     RefuseDuringRun();
     RunGuard guard(Running);
     CancelRequested = false;
+    RunEnding = {};
     if (SourceFile.empty()) {
         guard.Release();
-        Events.Error(ControlError::EmptySourceName);
+        Events.Error(ErrorKind::EmptySourceName);
         return 1;
     }
     if (const OutputFault refused = CheckDestination(Destination, SourceFile);
@@ -138,7 +140,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     if (OpenSourceFile(SourceFile) != 0) {
         guard.Release();
-        Events.Error(ControlError::CantOpenSource);
+        Events.Error(ErrorKind::CantOpenSource);
         return 2;
     }
     Run run;
@@ -152,7 +154,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         SetEncoderQuality(Quality);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            RaiseUnopened(Events, ControlError::CantInitConversion);
+            RaiseUnopened(Events, ErrorKind::CantInitConversion);
             return 5;
         }
         // The whole-second start first: the positions of the metadata count from it.
@@ -190,7 +192,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         if (!started) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ControlError::CantInitFormats);
+                RaiseUnopened(Events, ErrorKind::CantInitFormats);
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }
@@ -209,12 +211,12 @@ int32_t cSonabrix::Impl::ConvertX() {
     } catch (const AutomationError& e) {
         EndRun(run, false);
         guard.Release();
-        Events.Error(e.number(), e.description());
+        Events.Error(e.kind(), e.number(), e.description());
         return 0;
     } catch (const std::bad_alloc&) {
         EndRun(run, false);
         guard.Release();
-        Events.Error(ControlError::OutOfMemory);
+        Events.Error(ErrorKind::OutOfMemory);
         return 0;
     }
     // Data that gave the codec bytes but no audio is an error, not an empty file in the
@@ -229,12 +231,13 @@ int32_t cSonabrix::Impl::ConvertX() {
         run.writeStatus = run.finishStatus;
     }
     if (noAudio) {
-        Events.Error(ControlError::NoAudio);
+        Events.Error(ErrorKind::NoAudio);
     } else if (run.writeStatus != WriterStatus::Ok && run.fault != OutputFault::None) {
         RaiseOutputError(Events, run.fault);
     } else if (run.writeStatus != WriterStatus::Ok) {
         // The writer's own status is the number, as hosts have always seen it.
-        Events.Error(Number(run.writeStatus), ErrorOf(ControlError::CantWrite).text);
+        Events.Error(ErrorKind::CantWrite, Number(run.writeStatus),
+                     ErrorOf(ErrorKind::CantWrite).text);
     } else if (run.aborted) {
         Events.Aborted();
     } else {
@@ -250,8 +253,13 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
                                                        : run.converter->OutputRecord());
     const auto perSecond = static_cast<int64_t>(pcm.nSamplesPerSec);
     const double rate = pcm.nSamplesPerSec;
-    const auto start = static_cast<int64_t>(std::llround(Window->start * rate));
-    const auto length = static_cast<int64_t>(std::llround(Window->length * rate));
+    // Seconds past what a frame count holds are past any source's end.
+    const auto frames = [rate](double seconds) {
+        const double f = std::round(seconds * rate);
+        return f < 0x1p63 ? static_cast<int64_t>(f) : std::numeric_limits<int64_t>::max();
+    };
+    const int64_t start = frames(Window->start);
+    const int64_t length = frames(Window->length);
     if (start == 0 && length == 0) {
         return; // the whole source: nothing to cut
     }
@@ -345,6 +353,7 @@ void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
         run.encoder->Discard();
     }
     if (run.source) {
+        RunEnding = run.source->Ending();
         run.source->CloseSource();
     }
     if (run.converter) {
