@@ -5,15 +5,12 @@
 #include <limits>
 #include <new>
 
-#include "codecs/EncoderQualitySetting.h"
-#include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "control/RunWindow.h"
 #include "control/WindowShaper.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
-#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -112,9 +109,9 @@ std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, std::span<const uin
 
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
-void RaiseUnopened(const EventSinks& events, ErrorKind error) {
+void RaiseUnopened(const EventSinks& events, ErrorKind error, const std::string& missing) {
     ErrorEvent e = ErrorOf(error);
-    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+    if (!missing.empty()) {
         e.text += ": " + missing;
     }
     events.Error(e.kind, e.number, e.text);
@@ -145,16 +142,15 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
-    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
+    const StreamSettings settings{.dither = Dither, .quality = Quality};
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
         run.converter->SetKeepFloat(true);
-        SetPcmDither(Dither);
-        SetEncoderQuality(Quality);
+        run.converter->SetStreamSettings(settings);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            RaiseUnopened(Events, ErrorKind::CantInitConversion);
+            RaiseUnopened(Events, ErrorKind::CantInitConversion, run.converter->MissingLibrary());
             return 5;
         }
         // The whole-second start first: the positions of the metadata count from it.
@@ -166,6 +162,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         int32_t blockSize = 0;
         const auto startEncoder = [&](std::span<const uint8_t> pcm) {
             encoder.WriteWAVHeader(WriteHeader);
+            encoder.SetStreamSettings(settings);
             encoder.Metadata(NextRunMetadata(*run.source));
             encoder.SourceRecord(pcm);
             encoder.ExpectedInput(ExpectedPcmBytes(*run.source, pcm));
@@ -182,8 +179,8 @@ int32_t cSonabrix::Impl::ConvertX() {
             run.shapedRecord = WindowShaper::ShapeFor(run.converter->OutputRecord(),
                                                       encoder.StreamFormats(), Dither);
             if (!run.shapedRecord.empty() &&
-                (run.shaper =
-                     WindowShaper::Open(run.converter->OutputRecord(), run.shapedRecord))) {
+                (run.shaper = WindowShaper::Open(run.converter->OutputRecord(), run.shapedRecord,
+                                                 settings))) {
                 encoder.Discard();
                 started = startEncoder(run.shapedRecord);
             }
@@ -192,7 +189,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         if (!started) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ErrorKind::CantInitFormats);
+                RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.MissingLibrary());
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }

@@ -34,8 +34,9 @@ std::vector<uint8_t> WindowShaper::ShapeFor(std::span<const uint8_t> pcm,
 }
 
 std::unique_ptr<WindowShaper> WindowShaper::Open(std::span<const uint8_t> from,
-                                                 std::span<const uint8_t> to) {
-    auto stream = AcmStream::Open(from, to);
+                                                 std::span<const uint8_t> to,
+                                                 const StreamSettings& settings) {
+    auto stream = AcmStream::Open(from, to, settings).stream;
     if (!stream) {
         return nullptr;
     }

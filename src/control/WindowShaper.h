@@ -25,9 +25,11 @@ public:
     static std::vector<uint8_t> ShapeFor(std::span<const uint8_t> pcm,
                                          const std::vector<std::vector<uint8_t>>& path,
                                          bool dither);
-    // nullptr when no stream converts `from` to `to`.
+    // nullptr when no stream converts `from` to `to`. settings: the run's, as the writer's
+    // stream would have them.
     static std::unique_ptr<WindowShaper> Open(std::span<const uint8_t> from,
-                                              std::span<const uint8_t> to);
+                                              std::span<const uint8_t> to,
+                                              const StreamSettings& settings);
 
     // The shaped PCM of the next block; at the end, with all the stream still holds. Valid
     // until the next call.

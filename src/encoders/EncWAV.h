@@ -111,6 +111,12 @@ public:
     // for the 64-bit sizes RF64 needs past 4 GiB; any other writes the plain header, whose data
     // start at 46 for an 18-byte record, and fails with TooLarge rather than pass 4 GiB.
     void ExpectedInput(std::optional<uint64_t> pcmBytes) { NextInputBytes = pcmBytes; }
+    // What the run asks of the conversion (dither, the encoders' search); for the next Init,
+    // defaults until set.
+    void SetStreamSettings(const StreamSettings& settings) { Settings_ = settings; }
+    // After an Init that could not open the conversion: the codec library that could not be
+    // loaded, when that was why; empty otherwise.
+    const std::string& MissingLibrary() const { return Missing_; }
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
@@ -204,6 +210,8 @@ private:
     std::size_t LastConsumed = 0;
     ReplacingFile Output;
     OutputFault Fault_ = OutputFault::None;
+    StreamSettings Settings_;
+    std::string Missing_;
 
     // Source bytes the codec left unconsumed, converted first by the next call.
     ByteQueue Carried;
