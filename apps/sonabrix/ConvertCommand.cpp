@@ -178,6 +178,7 @@ int RunAndReport(const RunContext& c) {
                      Escaped(FormatText(formats.back())).c_str(), bytes.c_str());
     }
     if (o.verbose && !o.quiet) {
+        PrintMetadataNotes(control.Metadata());
         PrintVerbose(c.how, formats, c.times);
     }
     return RunStatus(sink);

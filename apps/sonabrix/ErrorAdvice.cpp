@@ -57,7 +57,9 @@ std::string Explained(int32_t number, const std::string& description, const RunP
         return head + WithReason(src, reason) + "; name a WAV file that exists";
     }
     if (description == "Format not supported") {
-        return head + src + ": only WAV files are read, by names that end in .wav";
+        return head + src +
+               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type "
+               "WAVE); give a WAV file, as ffmpeg or sox write one";
     }
     if (description == "Could not open file") {
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +

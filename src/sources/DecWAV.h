@@ -3,10 +3,11 @@
 // What it presents is always the little-endian form: the record of a RIFX file with its fields
 // turned round, and its integer and float samples each turned round as they are read. A PCM or
 // float record with a block align or byte rate of 0 is presented with them derived from the
-// channels and bits. Positions are 64-bit; durations and positions in milliseconds saturate at
-// the largest int32. Durations and positions count the frames the data holds (by the "fact"
-// chunk for block-coded data that has one), a data chunk that claims more than the file holds
-// counting what it holds. The metadata chunks are read once, at opening.
+// channels and bits, and so is an integer PCM record whose block align is not one frame of
+// them (with a note in the metadata). Positions are 64-bit; durations and positions in milliseconds
+// saturate at the largest int32. Durations and positions count the frames the data holds (by the
+// "fact" chunk for block-coded data that has one), a data chunk that claims more than the file
+// holds counting what it holds. The metadata chunks are read once, at opening.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
     // cSoundSTRM
     cSoundInf& info() override { return *this; }
     std::vector<std::string> Extensions() const override { return {"wav"}; }
+    // A RIFF, RIFX, RF64 or BW64 form of type WAVE.
+    bool Claims(FileRef& file) const override;
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }
