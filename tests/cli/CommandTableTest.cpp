@@ -73,7 +73,7 @@ const Case kCases[] = {
      0,
      "pcm_s24le,8000,3",
      {"note: block align 4 is not 3 channels of 24 bits: read as frames of 9 bytes"},
-     5},
+     401},
     {"default: 24 bits stay",
      {"convert", "@pcm_s24_mono_22050.wav", "$DIR/out.wav"},
      0,

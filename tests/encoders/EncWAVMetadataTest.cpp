@@ -1,6 +1,8 @@
 // The writer's metadata: positions mapped to the output, the chunks in its header, the fact
 // chunk of the formats other than PCM and the coding history line.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "EncoderTestKit.h"
 #include "TestSupport.h"
@@ -79,27 +81,91 @@ TEST(EncWAVMetadata, PositionsMoveToTheOutputsRateAndStart) {
     }
 }
 
+// A point keeps every field as its writer stored it but the frame, its sample offset, and a
+// position that equalled the offset, which move with it.
+TEST(EncWAVMetadata, CuePointsKeepTheirWritersFields) {
+    const CuePoint editorIndex{1, 1, FourCC("data"), 0, 0, 0};
+    const CuePoint regionOverAll{2, 955, FourCC("data"), 0, 0, 0};
+    const CuePoint indexWithOffset{3, 3, FourCC("data"), 0, 0, 6000};
+    const CuePoint sameAsOffset{4, 2000, FourCC("data"), 0, 0, 2000};
+    const CuePoint otherFields{5, 7, 0, 12, 4096, 4000};
+    WavMetadata m;
+    m.cues = {editorIndex, regionOverAll, indexWithOffset, sameAsOffset, otherFields};
+    const struct {
+        const char* name;
+        PositionMap map;
+        std::vector<std::pair<uint32_t, uint32_t>> moved; // position, offset of each kept
+    } cases[] = {
+        {"the same shape: byte for byte",
+         {0, 8000, 8000, 8000},
+         {{1, 0}, {955, 0}, {3, 6000}, {2000, 2000}, {7, 4000}}},
+        {"twice the rate",
+         {0, 8000, 16000, 16000},
+         {{1, 0}, {955, 0}, {3, 12000}, {4000, 4000}, {7, 8000}}},
+        {"a window from frame 2000", {2000, 8000, 8000, 6000}, {{3, 4000}, {0, 0}, {7, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WavMetadata out = MapPositions(m, c.map);
+        ASSERT_EQ(out.cues.size(), c.moved.size());
+        for (std::size_t i = 0; i < out.cues.size(); ++i) {
+            const CuePoint& p = out.cues[i];
+            const CuePoint& stored = *std::ranges::find(m.cues, p.id, &CuePoint::id);
+            EXPECT_EQ(std::pair(p.position, p.sampleOffset), c.moved[i]);
+            EXPECT_EQ(std::tuple(p.chunk, p.chunkStart, p.blockStart),
+                      std::tuple(stored.chunk, stored.chunkStart, stored.blockStart));
+        }
+        if (c.map.startFrame == 0 && c.map.sourceRate == c.map.outputRate) {
+            EXPECT_EQ(out.cues, m.cues);
+        }
+    }
+}
+
 TEST(EncWAVMetadata, LoopsMoveOrAreDroppedWhenTheOutputCutsThem) {
     WavMetadata m;
     m.sampler = Sampler{};
-    m.sampler->samplePeriod = 125000;
     m.sampler->loops = {{1, 0, 100, 199, 0, 0}, {2, 0, 900, 1099, 0, 0}, {3, 0, 1500, 2999, 0, 0}};
     const struct {
         const char* name;
         PositionMap map;
         std::vector<std::pair<uint32_t, uint32_t>> loops;
-        uint32_t period;
+        uint32_t sourcePeriod;
+        uint32_t period; // always the output rate's
     } cases[] = {
-        {"as they are", {0, 8000, 8000, 3000}, {{100, 199}, {900, 1099}, {1500, 2999}}, 125000},
+        {"as they are",
+         {0, 8000, 8000, 3000},
+         {{100, 199}, {900, 1099}, {1500, 2999}},
+         125000,
+         125000},
         {"half the rate: the last frame is one before the next loop's start",
          {0, 8000, 4000, 1500},
          {{50, 99}, {450, 549}, {750, 1499}},
+         125000,
          250000},
-        {"a window from 1000 cuts the second", {1000, 8000, 8000, 2000}, {{500, 1999}}, 125000},
-        {"an end at 2999 cuts the third", {0, 8000, 8000, 2999}, {{100, 199}, {900, 1099}}, 125000},
+        {"a window from 1000 cuts the second",
+         {1000, 8000, 8000, 2000},
+         {{500, 1999}},
+         125000,
+         125000},
+        {"an end at 2999 cuts the third",
+         {0, 8000, 8000, 2999},
+         {{100, 199}, {900, 1099}},
+         125000,
+         125000},
+        {"a period that is another rate's, at the same rate",
+         {0, 8000, 8000, 3000},
+         {{100, 199}, {900, 1099}, {1500, 2999}},
+         22676,
+         125000},
+        {"a period of 0, at a new rate",
+         {0, 8000, 4000, 1500},
+         {{50, 99}, {450, 549}, {750, 1499}},
+         0,
+         250000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        m.sampler->samplePeriod = c.sourcePeriod;
         const WavMetadata out = MapPositions(m, c.map);
         std::vector<std::pair<uint32_t, uint32_t>> loops;
         for (const SamplerLoop& l : out.sampler->loops) {
