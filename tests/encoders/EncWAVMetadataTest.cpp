@@ -124,48 +124,25 @@ TEST(EncWAVMetadata, CuePointsKeepTheirWritersFields) {
 TEST(EncWAVMetadata, LoopsMoveOrAreDroppedWhenTheOutputCutsThem) {
     WavMetadata m;
     m.sampler = Sampler{};
+    // A 44.1 kHz sample's period in an 8 kHz file: the output's states its own rate's.
+    m.sampler->samplePeriod = 22676;
     m.sampler->loops = {{1, 0, 100, 199, 0, 0}, {2, 0, 900, 1099, 0, 0}, {3, 0, 1500, 2999, 0, 0}};
     const struct {
         const char* name;
         PositionMap map;
         std::vector<std::pair<uint32_t, uint32_t>> loops;
-        uint32_t sourcePeriod;
-        uint32_t period; // always the output rate's
+        uint32_t period;
     } cases[] = {
-        {"as they are",
-         {0, 8000, 8000, 3000},
-         {{100, 199}, {900, 1099}, {1500, 2999}},
-         125000,
-         125000},
+        {"as they are", {0, 8000, 8000, 3000}, {{100, 199}, {900, 1099}, {1500, 2999}}, 125000},
         {"half the rate: the last frame is one before the next loop's start",
          {0, 8000, 4000, 1500},
          {{50, 99}, {450, 549}, {750, 1499}},
-         125000,
          250000},
-        {"a window from 1000 cuts the second",
-         {1000, 8000, 8000, 2000},
-         {{500, 1999}},
-         125000,
-         125000},
-        {"an end at 2999 cuts the third",
-         {0, 8000, 8000, 2999},
-         {{100, 199}, {900, 1099}},
-         125000,
-         125000},
-        {"a period that is another rate's, at the same rate",
-         {0, 8000, 8000, 3000},
-         {{100, 199}, {900, 1099}, {1500, 2999}},
-         22676,
-         125000},
-        {"a period of 0, at a new rate",
-         {0, 8000, 4000, 1500},
-         {{50, 99}, {450, 549}, {750, 1499}},
-         0,
-         250000},
+        {"a window from 1000 cuts the second", {1000, 8000, 8000, 2000}, {{500, 1999}}, 125000},
+        {"an end at 2999 cuts the third", {0, 8000, 8000, 2999}, {{100, 199}, {900, 1099}}, 125000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m.sampler->samplePeriod = c.sourcePeriod;
         const WavMetadata out = MapPositions(m, c.map);
         std::vector<std::pair<uint32_t, uint32_t>> loops;
         for (const SamplerLoop& l : out.sampler->loops) {
@@ -174,6 +151,9 @@ TEST(EncWAVMetadata, LoopsMoveOrAreDroppedWhenTheOutputCutsThem) {
         EXPECT_EQ(loops, c.loops);
         EXPECT_EQ(out.sampler->samplePeriod, c.period);
     }
+    // A period of 0 is given the rate's too.
+    m.sampler->samplePeriod = 0;
+    EXPECT_EQ(MapPositions(m, {0, 8000, 4000, 1500}).sampler->samplePeriod, 250000u);
 }
 
 TEST(EncWAVMetadata, TheTimeReferenceIsTheOutputsFirstFrame) {
