@@ -81,7 +81,8 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     dataOffset_ = dataOffset;
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
-        std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+        std::min(header.data->size,
+                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataOffset)));
     heldSize_ = std::clamp<int64_t>(header.fileLength - dataOffset, 0, dataSize_);
     timing_ = FrameTiming(header.record, heldSize_, dataSize_, header.factFrames);
     formatBuffer_ = std::move(header.record);
