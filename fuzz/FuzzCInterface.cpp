@@ -3,10 +3,11 @@
 // allocation of exactly that size, so a write past it is caught), NULL out-pointers, numbers of
 // any value (doubles of any bit pattern), texts of the input's bytes, and paths from a fixed
 // set in a scratch folder (a WAV file, a missing one, the folder, an empty name), so that no
-// input reaches a file outside it. Checked: every call answers as sbx_last_error then says;
-// a NULL control or argument gives 91; a text out is NUL-terminated inside its buffer, as much
-// of the whole as fits, with `needed` its whole size; a record out is the prefix of the whole;
-// a conversion of the WAV file onto itself leaves it as it was.
+// input reaches a file outside it. Checked: every call answers as sbx_last_error then says,
+// with a kind exactly when it failed; a NULL control or argument gives 91; a text out is
+// NUL-terminated inside its buffer, as much of the whole as fits, with `needed` its whole size; a
+// record out is the prefix of the whole; a conversion of the WAV file onto itself leaves it as it
+// was.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -148,10 +149,14 @@ std::vector<uint8_t> SourceNow() {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A run from the WAV file onto itself is refused before anything is written.
-void CheckSelfConversion() {
-    if (gSource == SourcePath() && gDestination == SourcePath()) {
-        Require(SourceNow() == SourceFile(), "a conversion onto its own source changes nothing");
+// A run from the WAV file onto itself is refused before anything is written: `run` changes
+// nothing of it.
+template <typename Run> void RunChecked(Run run) {
+    const bool self = gSource == SourcePath() && gDestination == SourcePath();
+    const std::vector<uint8_t> before = self ? SourceNow() : std::vector<uint8_t>();
+    run();
+    if (self) {
+        Require(SourceNow() == before, "a conversion onto its own source changes nothing");
     }
 }
 
@@ -162,6 +167,8 @@ void Answered(int32_t status, sbx_control* control) {
     }
     Require(sbx_last_error(control, nullptr, 0, nullptr) == status,
             "sbx_last_error names the last call's failure");
+    Require((sbx_last_error_kind(control) == SBX_KIND_NONE) == (status == 0),
+            "a failure has a kind, a success none");
     gStatus = status;
 }
 
@@ -258,8 +265,7 @@ void Call(Script& s) {
         Answered(sbx_cancel(c), c);
         break;
     case 10:
-        Answered(sbx_convert_x(c, out ? &value : nullptr), c);
-        CheckSelfConversion();
+        RunChecked([&] { Answered(sbx_convert_x(c, out ? &value : nullptr), c); });
         break;
     case 11:
         Answered(sbx_close_file(c), c);
@@ -359,6 +365,20 @@ void Call(Script& s) {
         Answered(sbx_resize(c, width, s.Int()), c);
         break;
     }
+    case 34: {
+        // Any number as a kind: its name, or "unknown".
+        const int32_t kind = s.Int();
+        const int32_t status = Text(s, [kind](char* t, size_t n, size_t* need) {
+            return sbx_error_kind_name(kind, t, n, need);
+        });
+        Require(status == 0, "every number has a kind's name");
+        break;
+    }
+    case 35:
+        Require(c != nullptr || sbx_last_error_kind(c) == SBX_KIND_MISSING_OBJECT,
+                "a NULL control's kind is a missing object");
+        Require(sbx_version() > 0, "the library has a version");
+        break;
     case 36: {
         // The text of the last failure, whatever its number.
         TextBuffer buffer(s.Byte() % 80);
@@ -379,9 +399,10 @@ void Call(Script& s) {
         break;
     }
     case 38:
-        Answered(sbx_convert(c), c);
-        Require(sbx_do_events() == 0, "the message loop runs what is posted");
-        CheckSelfConversion();
+        RunChecked([&] {
+            Answered(sbx_convert(c), c);
+            Require(sbx_do_events() == 0, "the message loop runs what is posted");
+        });
         break;
     default: {
         const int32_t status = sbx_advise(c, nullptr, nullptr);
