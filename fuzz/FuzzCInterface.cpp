@@ -140,7 +140,7 @@ using TextBuffer = Buffer<char>;
 
 sbx_control* gControl = nullptr;
 int32_t gStatus = 0;
-// The paths last set on the live control.
+// The source and destination last set on the live control (the source also by a file opened).
 std::optional<std::string> gSource;
 std::optional<std::string> gDestination;
 
@@ -302,8 +302,13 @@ void Call(Script& s) {
         break;
     case 18: {
         const auto path = Path(s);
-        const int32_t status = sbx_open_file(c, Chars(path), out ? &value : nullptr);
+        // The member's result is taken here: an opened file becomes the source.
+        value = -1;
+        const int32_t status = sbx_open_file(c, Chars(path), &value);
         Needed(path, status);
+        if (c != nullptr && status == 0 && value == 0) {
+            gSource = path;
+        }
         Answered(status, c);
         break;
     }
