@@ -2,9 +2,9 @@
 // tag names (--tag, aliases too), format names (--format, whole or by parts) and --meta fields.
 // Checked: a time is refused past its length cap, and an accepted one is finite, not negative,
 // and made of digits, colons and dots; a time written from numbers reads back as their seconds;
-// names found are names of the list, a whole name (in any case) finds exactly itself, and every
-// other name found holds the text; a --meta value is accepted exactly when the control takes its
-// field.
+// names found are names of the list, a whole name or alias (in any case) finds exactly itself,
+// and every tag found holds the text in its name or alias; a --meta value is accepted exactly when
+// the control takes its field.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -15,13 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/TagNames.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CatalogueFormats.h"
 #include "MetadataOptions.h"
-#include "NameMatching.h"
 #include "Require.h"
-#include "TagAliases.h"
 #include "TimeArgument.h"
 
 namespace {
@@ -66,18 +65,33 @@ void Times(const std::string& text, std::span<const uint8_t> numbers) {
     Require(read && std::abs(*read - expected) < 1e-9, "a written time reads back as its seconds");
 }
 
-template <typename Named>
-void Names(const std::vector<std::string>& names, const std::string& text, Named named,
-           const std::string& picked) {
-    const auto found = named(names, text);
-    for (const auto& n : found) {
-        Require(std::ranges::find(names, n) != names.end(), "a name found is in the list");
+void Tags(std::span<const FormatChoice> formats, const std::string& text,
+          const std::string& chosen) {
+    const std::vector<TagName> tags = ListedTags(formats);
+    for (const TagName& t : TagsNamed(tags, text)) {
+        Require(std::ranges::find(tags, t) != tags.end(), "a tag found is in the list");
+        Require(Holds(t.name, text) || Holds(t.alias, text),
+                "a tag found holds the text in its name or alias");
     }
-    const auto whole = named(names, picked);
-    Require(whole.size() == 1 && Folded(whole[0]) == Folded(picked),
-            "a whole name finds exactly itself");
-    const auto shouted = named(names, Folded(picked));
-    Require(shouted == whole, "a whole name finds itself in any letter case");
+    const auto picked = std::ranges::find(tags, chosen, &TagName::name);
+    Require(picked != tags.end(), "the listed formats' tags are listed");
+    for (const std::string& name : {picked->name, Folded(picked->name), picked->alias}) {
+        if (!name.empty()) {
+            Require(TagsNamed(tags, name) == std::vector<TagName>{*picked},
+                    "a whole name or alias, in any letter case, finds exactly its tag");
+        }
+    }
+}
+
+void Formats(const std::vector<std::string>& names, const std::string& text,
+             const std::string& picked) {
+    for (const auto& n : FormatsNamed(names, text)) {
+        Require(std::ranges::find(names, n) != names.end(), "a format found is in the list");
+    }
+    for (const std::string& name : {picked, Folded(picked)}) {
+        Require(FormatsNamed(names, name) == std::vector<std::string>{picked},
+                "a whole name, in any letter case, finds exactly its format");
+    }
 }
 
 void Meta(const std::string& text) {
@@ -123,20 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     case 0:
         Times(text, input.subspan(3));
         break;
-    case 1: {
-        std::vector<std::string> tags;
-        for (const auto& f : formats) {
-            if (std::ranges::find(tags, f.tagName) == tags.end()) {
-                tags.push_back(f.tagName);
-            }
-        }
-        Names(tags, text, cli::TagsNamed, chosen.tagName);
-        for (const auto& t : cli::TagsNamed(tags, text)) {
-            Require(Holds(t, text) || cli::AliasOf(t).find(Folded(text)) != std::string::npos,
-                    "a tag found holds the text in its name or alias");
-        }
+    case 1:
+        Tags(formats, text, chosen.tagName);
         break;
-    }
     case 2: {
         std::vector<std::string> names;
         for (const auto& f : formats) {
@@ -144,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
                 names.push_back(f.formatName);
             }
         }
-        Names(names, text, cli::FormatsNamed, chosen.formatName);
+        Formats(names, text, chosen.formatName);
         break;
     }
     default:

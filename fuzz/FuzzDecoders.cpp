@@ -72,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
         Require(sourceFor > 0, "a sized source is not empty");
     }
 
-    const Pass first = DriveStream(has, in->data, in->chunkBytes, dstSize);
+    const Pass first = DriveStream(fuzz::HandleCall(has), in->data, in->chunkBytes, dstSize);
     if (first.drained && bounded) {
         Require(first.output.size() <= bound, "the stream's size bounds its output");
     }
-    const Pass again = DriveStream(has, in->data, in->chunkBytes, dstSize);
+    const Pass again = DriveStream(fuzz::HandleCall(has), in->data, in->chunkBytes, dstSize);
     Require(first.output == again.output, "a restarted stream decodes the same bytes");
     Require(acmStreamClose(has, 0) == MMSYSERR_NOERROR, "an open stream closes");
     return 0;

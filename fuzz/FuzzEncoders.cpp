@@ -8,6 +8,8 @@
 // block is filled.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,9 +20,9 @@
 #include "StreamDrive.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/CodecRecords.h"
-#include "codecs/EncoderQualitySetting.h"
 #include "platform/Bytes.h"
 #include "platform/acm/Acm.h"
+#include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace {
@@ -40,30 +42,34 @@ constexpr std::size_t kFixed = 5;
 constexpr std::size_t kMinDestination = 1024;
 constexpr std::size_t kMaxDestination = std::size_t{4} << 20;
 
+// A stream the core opened with the run's settings, and the bound of its whole output.
 struct Opened {
-    HACMSTREAM has = 0;
-    uint32_t bound = 0;
-    bool bounded = false;
+    std::unique_ptr<AcmStream> stream;
+    std::optional<uint32_t> bound;
     std::size_t Destination() const {
-        return std::clamp<std::size_t>(bounded ? bound : kMaxDestination, kMinDestination,
+        return std::clamp<std::size_t>(bound.value_or(kMaxDestination), kMinDestination,
                                        kMaxDestination);
+    }
+    fuzz::StreamCall Call() const {
+        return
+            [s = stream.get()](ACMSTREAMHEADER& h, uint32_t flags) { return s->Convert(h, flags); };
     }
 };
 
-Opened Open(std::span<const uint8_t> from, std::span<const uint8_t> to, std::size_t bytes) {
+Opened Open(std::span<const uint8_t> from, std::span<const uint8_t> to, std::size_t bytes,
+            const StreamSettings& settings) {
     Opened o;
-    if (acmStreamOpen(&o.has, 0, from, to, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) {
-        return {};
+    o.stream = AcmStream::Open(from, to, settings).stream;
+    if (o.stream) {
+        o.bound = o.stream->DestinationBound(static_cast<uint32_t>(bytes));
     }
-    o.bounded = acmStreamSize(o.has, static_cast<uint32_t>(bytes), o.bound,
-                              ACM_STREAMSIZEF_SOURCE) == MMSYSERR_NOERROR;
     return o;
 }
 
-Pass Encode(const Opened& stream, std::span<const uint8_t> samples, std::size_t window) {
-    const Pass pass = DriveStream(stream.has, samples, window, stream.Destination());
-    if (pass.drained && stream.bounded) {
-        Require(pass.output.size() <= stream.bound, "the stream's size bounds its output");
+Pass Encode(const Opened& opened, std::span<const uint8_t> samples, std::size_t window) {
+    const Pass pass = DriveStream(opened.Call(), samples, window, opened.Destination());
+    if (pass.drained && opened.bound) {
+        Require(pass.output.size() <= *opened.bound, "the stream's size bounds its output");
     }
     return pass;
 }
@@ -78,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     }
     const FormatChoice& format =
         fuzz::CatalogueFormats()[ReadLE16(input, 0) % fuzz::CatalogueFormats().size()];
-    SetEncoderQuality(static_cast<EncoderQuality>(input[2] % 3));
+    const StreamSettings settings{.quality = static_cast<EncoderQuality>(input[2] % 3)};
     const std::size_t window = std::max<std::size_t>(1, ReadLE16(input, 3));
     const WAVEFORMATEX shape = ReadWaveFormat(format.record);
     const auto pcm = SampleRecord(WAVE_FORMAT_PCM, shape.nSamplesPerSec, shape.nChannels, 16);
@@ -86,21 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     auto samples = input.subspan(kFixed);
     samples = samples.first(samples.size() / frameBytes * frameBytes);
 
-    const Opened encoder = Open(pcm, format.record, samples.size());
-    Require(encoder.has != 0, "every listed format is reached from PCM of its shape");
+    const Opened encoder = Open(pcm, format.record, samples.size(), settings);
+    Require(encoder.stream != nullptr, "every listed format is reached from PCM of its shape");
     const Pass first = Encode(encoder, samples, window);
     const Pass again = Encode(encoder, samples, window);
     Require(first.output == again.output, "a restarted stream encodes the same bytes");
-    Require(acmStreamClose(encoder.has, 0) == MMSYSERR_NOERROR, "an open stream closes");
     if (!first.drained) {
         return 0;
     }
 
-    const Opened decoder = Open(format.record, pcm, first.output.size());
-    Require(decoder.has != 0, "what an encoder writes has a decoder");
+    const Opened decoder = Open(format.record, pcm, first.output.size(), StreamSettings{});
+    Require(decoder.stream != nullptr, "what an encoder writes has a decoder");
     const Pass decoded =
-        DriveStream(decoder.has, first.output, first.output.size() + 1, decoder.Destination());
-    Require(acmStreamClose(decoder.has, 0) == MMSYSERR_NOERROR, "an open stream closes");
+        DriveStream(decoder.Call(), first.output, first.output.size() + 1, decoder.Destination());
     if (!decoded.drained) {
         return 0;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,9 +22,14 @@ struct Pass {
 // Work per input is bounded: upsampling a short input to a high rate is legitimately large.
 inline constexpr std::size_t kMaxPassOutput = std::size_t{16} << 20;
 
+// One conversion call with its flags: through a handle (its header prepared, converted and
+// unprepared again) or straight to a stream the core opened.
+using StreamCall = std::function<MMRESULT(ACMSTREAMHEADER&, uint32_t)>;
+StreamCall HandleCall(HACMSTREAM has);
+
 // Converts `data` through the open stream into a destination buffer of `destinationBytes`;
 // a window that gives nothing grows, so blocks larger than a window are reached.
-Pass DriveStream(HACMSTREAM has, std::span<const uint8_t> data, std::size_t windowBytes,
+Pass DriveStream(const StreamCall& call, std::span<const uint8_t> data, std::size_t windowBytes,
                  std::size_t destinationBytes);
 
 } // namespace sonabrix::fuzz

@@ -3,24 +3,36 @@
 import os
 
 from ._errors import Cancelled, Error, ErrorKind, error
-from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
+from ._sonabrix import ACM_SUGGEST
 from ._session import Session
 
 
 def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None):
     """Converts `src` into `dst`, a WAV file of `format` (a part of one of the names
-    formats(tag) lists) under `tag` (a part of a name tags() lists; "PCM" by default). With a
+    formats(tag) lists) under `tag` (a tag's whole name or alias in any letter case, or a part
+    of one tag's name, as `sonabrix convert --tag` takes it; "PCM" by default). With a
     tag and no format, the format the tag suggests for the source; with neither, PCM 44.100 kHz,
     16 Bit, Stereo. `start` and `length` cut a window in seconds (decimals too), exact to the
     sample for a PCM output and to the block for a block codec's.
 
     `progress(percent)` is called on each Progress event; returning False cancels the run,
     which leaves the shorter, complete file in `dst` and raises Cancelled. Failures raise
-    Error. Other Python threads run while the file converts.
+    Error. Other Python threads run while the file converts. An argument of the wrong type
+    raises TypeError, a value no run can take (a negative window, a start at or past the
+    source's end, a path holding a NUL) ValueError, each naming the argument, before anything
+    is written.
     """
+    # Every argument is checked before anything is opened or written.
+    src, dst = _path(src, "src"), _path(dst, "dst")
+    tag, format = _text(tag, "tag"), _text(format, "format")
+    start, length = _seconds(start, "start"), _seconds(length or 0, "length")
+    if progress is not None and not callable(progress):
+        raise TypeError(f"progress is a function of the percent or None, not {progress!r}")
     run = _Run(progress)
     session = Session(progress=run.progress)
     run.control = session.control
+    if start > 0:
+        _check_start(session, src, start)
     try:
         _choose_format(session, src, tag, format)
     except Error as e:
@@ -29,7 +41,7 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     control = session.control
     control.set_source_file(src)
     control.set_destination(dst)
-    control.convert_window(_seconds(start, "start"), _seconds(length or 0, "length"))
+    control.convert_window(start, length)
     control.convert_x()
     session.raise_error(source=src, destination=dst)
     if session.aborted:
@@ -47,18 +59,53 @@ class _Run:
 
 
 def _seconds(value, name):
-    value = float(value)
-    if not value >= 0 or value == float("inf"):
+    try:
+        seconds = float(value)
+    except (TypeError, ValueError):
+        raise (TypeError if not isinstance(value, str) else ValueError)(
+            f"{name} is a number of seconds, not {value!r}") from None
+    if not seconds >= 0 or seconds == float("inf"):
         raise ValueError(f"{name} is a number of seconds of 0 or more, not {value!r}")
+    return seconds
+
+
+def _path(value, name):
+    """The path as given (str or bytes), refused where the system would not take it whole."""
+    try:
+        path = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{name} is a path (str, bytes or os.PathLike), not {value!r}") from None
+    if ("\0" if isinstance(path, str) else b"\0") in path:
+        raise ValueError(f"{name} holds a NUL character, which no file name can: {path!r}")
+    return path
+
+
+def _text(value, name):
+    if value is not None and not isinstance(value, str):
+        raise TypeError(f"{name} is a name (str) or None, not {value!r}")
     return value
+
+
+def _check_start(session, src, start):
+    """Refuses a start at or past the source's end, as `sonabrix convert` refuses it."""
+    control = session.control
+    control.open_file(src)
+    session.raise_error(source=src)
+    rate, frames = control.info_samplerate(), control.source_frames()
+    seconds = frames / rate if frames >= 0 and rate > 0 else control.info_duration() / 1000
+    control.close_file()
+    if start >= seconds:
+        raise ValueError(f"start {start:g} is at or past the end of {os.fsdecode(src)}, "
+                         f"which lasts {seconds:.3f} s; give an earlier start")
 
 
 def _choose_format(session, src, tag, format):
     """Sets the output format as `sonabrix convert` chooses it from --tag and --format."""
     control = session.control
+    meant = "PCM" if tag is None else session.tag_named(tag)
     if format is not None or tag is None:
         # A fresh control has found no format before: a name that matches nothing fails.
-        control.set_format(tag or "PCM", format or "44.100 kHz, 16 Bit, Stereo")
+        control.set_format(meant, format or "44.100 kHz, 16 Bit, Stereo")
         return
     control.open_file(src)
     session.raise_error(source=src)
@@ -66,14 +113,9 @@ def _choose_format(session, src, tag, format):
     bits = control.info_bits_per_sample()
     control.close_file()
     suggested = session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
-    meant = _pick_name(suggested, tag)
     shape = f"{rate} Hz, {channels} channels, {bits} bits"
-    if meant is None:
-        installed = session.listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
-        if _pick_name(installed, tag) is None:
-            raise error(ErrorKind.UNKNOWN_TAG, tag)
-        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
-    suggestions = session.listed(lambda c: c.get_formats_by_tag(meant))
+    suggestions = [] if meant not in suggested else \
+        session.listed(lambda c: c.get_formats_by_tag(meant))
     if not suggestions:
         raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     control.set_format(meant, suggestions[0])

@@ -26,7 +26,8 @@ MMRESULT StandardDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     out.clear();
     for (std::size_t i = 0; i < row_.tags.size(); ++i) {
         const CodecTag& t = row_.tags[i];
-        out.push_back({t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(i).size())});
+        out.push_back(
+            {t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(i).size()), t.alias});
     }
     return MMSYSERR_NOERROR;
 }
@@ -62,11 +63,11 @@ bool StandardDriver::CanConvert(std::span<const uint8_t> source,
     return static_cast<bool>(row_.plan(source, destination));
 }
 
-std::unique_ptr<AcmConversion>
-StandardDriver::OpenConversion(std::span<const uint8_t> source,
-                               std::span<const uint8_t> destination) const {
+DriverConversion StandardDriver::MakeConversion(std::span<const uint8_t> source,
+                                                std::span<const uint8_t> destination,
+                                                const StreamSettings& settings) const {
     const ConversionPlan plan = row_.plan(source, destination);
-    return plan ? plan() : nullptr;
+    return plan ? plan(settings) : DriverConversion{};
 }
 
 uint32_t StandardDriver::MaxFormatSize() const {

@@ -30,7 +30,7 @@ def test_converts_into_the_format_named(tone, tmp_path, tag, format, expected):
     assert probe(out) == expected
 
 
-@pytest.mark.parametrize("tag", ["IMA", "GSM", "PCM", "MPEG"])
+@pytest.mark.parametrize("tag", ["IMA", "ima", "msadpcm", "GSM", "PCM", "MPEG", "mp3"])
 def test_a_tag_alone_takes_what_the_command_takes(tone, tmp_path, tag):
     ours, theirs = tmp_path / "ours.wav", tmp_path / "theirs.wav"
     sonabrix.convert(tone, ours, tag=tag)
@@ -89,6 +89,9 @@ Kind = sonabrix.ErrorKind
      None),
     ({"tag": "PCM", "format": "No such format"}, Kind.UNKNOWN_FORMAT, 5,
      'tag "PCM" has no format "No such format"', None, None),
+    ({"tag": "ADPCM"}, Kind.AMBIGUOUS_TAG, 5,
+     '"ADPCM" is part of the names of several tags; name one whole or by its alias: '
+     'ima (IMA ADPCM), msadpcm (Microsoft ADPCM)', None, None),
 ])
 def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, change, kind, number,
                                                            text, about, also):
@@ -128,11 +131,34 @@ def test_errors_cross_processes_whole(tmp_path):
         (raised.value.kind, raised.value.number, raised.value.description, raised.value.path)
 
 
-@pytest.mark.parametrize("window", [{"start": -1}, {"length": -0.5}, {"start": float("nan")}])
-def test_a_negative_or_unknown_window_is_refused(tone, tmp_path, window):
-    with pytest.raises(ValueError):
-        sonabrix.convert(tone, tmp_path / "out.wav", **window)
-    assert not (tmp_path / "out.wav").exists()
+@pytest.mark.parametrize("change, error, named", [
+    ({"start": -1}, ValueError, "start"),
+    ({"length": -0.5}, ValueError, "length"),
+    ({"start": float("nan")}, ValueError, "start"),
+    ({"start": 4}, ValueError, "start"),  # the source's end, as the command refuses it
+    ({"start": 1000}, ValueError, "start"),
+    ({"start": 1e300}, ValueError, "start"),
+    ({"start": "soon"}, ValueError, "start"),
+    ({"length": [1]}, TypeError, "length"),
+    ({"progress": "x"}, TypeError, "progress"),
+    ({"tag": 5}, TypeError, "tag"),
+    ({"dst": "out.wav\0tone.wav"}, ValueError, "dst"),
+    ({"src": "tone.wav\0x"}, ValueError, "src"),
+    ({"dst": 3.5}, TypeError, "dst"),
+])
+def test_a_bad_argument_is_refused_before_anything_is_written(tone, tmp_path, change, error,
+                                                                named):
+    kept = tmp_path / "out.wav"
+    kept.write_bytes(b"kept")
+    arguments = {"src": tone, "dst": kept, **change}
+    for key in ("src", "dst"):
+        if isinstance(arguments[key], str):
+            arguments[key] = str(tmp_path / arguments[key])
+    before = sorted(os.listdir(tmp_path))
+    with pytest.raises(error, match=rf"^{named} "):
+        sonabrix.convert(**arguments)
+    assert kept.read_bytes() == b"kept" and tone.stat().st_size > 4 * 44100 * 4
+    assert sorted(os.listdir(tmp_path)) == before
 
 
 def release_the_reader(fifo):

@@ -38,7 +38,8 @@ MMRESULT FakeDriver::Details(DriverTexts& out) const {
 MMRESULT FakeDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     std::vector<FormatTagInfo> infos;
     for (const auto& t : tags) {
-        infos.push_back({t.tag, t.name, LargestRecord(t), static_cast<uint32_t>(t.formats.size())});
+        infos.push_back(
+            {t.tag, t.name, LargestRecord(t), static_cast<uint32_t>(t.formats.size()), {}});
     }
     return HandOut(std::move(infos), tagFailure, out);
 }
@@ -62,13 +63,16 @@ std::vector<FormatInfo> FakeDriver::Suggest(std::span<const uint8_t> source) con
 
 bool FakeDriver::CanConvert(std::span<const uint8_t> source,
                             std::span<const uint8_t> destination) const {
-    return OpenConversion(source, destination) != nullptr;
+    return !missingLibrary.empty() || OpenConversion(source, destination) != nullptr;
 }
 
-std::unique_ptr<AcmConversion>
-FakeDriver::OpenConversion(std::span<const uint8_t> source,
-                           std::span<const uint8_t> destination) const {
-    return conversion ? conversion(source, destination) : nullptr;
+DriverConversion FakeDriver::MakeConversion(std::span<const uint8_t> source,
+                                            std::span<const uint8_t> destination,
+                                            const StreamSettings&) const {
+    if (!missingLibrary.empty()) {
+        return {nullptr, missingLibrary};
+    }
+    return conversion ? DriverConversion(conversion(source, destination)) : DriverConversion{};
 }
 
 uint32_t FakeDriver::MaxFormatSize() const {

@@ -31,8 +31,8 @@ std::vector<FormatInfo> FloatFormats(uint16_t tag) {
 
 ConversionPlan Open(FloatConversion::Direction direction, const SampleLayout& source,
                     const SampleLayout& destination) {
-    return [direction, source, destination] {
-        return std::make_unique<FloatConversion>(direction, source, destination);
+    return [direction, source, destination](const StreamSettings&) {
+        return DriverConversion(std::make_unique<FloatConversion>(direction, source, destination));
     };
 }
 
@@ -66,7 +66,8 @@ FloatDriver::FloatDriver()
                                 "16, 24 and 32-bit PCM, encodes that PCM to 32 and 64-bit float "
                                 "and float of one width to the other; rounds to the nearest step "
                                 "and clips, and keeps 8 to 24-bit PCM exact."},
-          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", kWaveFormatSize + kExtensibleExtra}},
+          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", "float",
+                    kWaveFormatSize + kExtensibleExtra}},
           .grid = {kPcmRates, kBits, kMonoAndStereo, SampleFormat},
           .formats = FloatFormats,
           .suggest = SuggestFloat,

@@ -1,7 +1,8 @@
 #include "codecs/g711/G711Driver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
 #include "codecs/g711/G711Conversion.h"
 #include "codecs/g711/G711Format.h"
 #include "platform/Numeric.h"
@@ -24,8 +25,9 @@ FormatInfo G711Format(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t chann
 }
 
 ConversionPlan Open(G711Conversion::Direction direction, const G711Layout& layout) {
-    return [direction, layout] {
-        return std::make_unique<G711Conversion>(layout.law, direction, layout.channels);
+    return [direction, layout](const StreamSettings&) {
+        return DriverConversion(
+            std::make_unique<G711Conversion>(layout.law, direction, layout.channels));
     };
 }
 
@@ -54,8 +56,8 @@ G711Driver::G711Driver()
                     .features = "Compresses 16-bit PCM to CCITT G.711 A-law and u-law as the "
                                 "ITU-T reference does, and expands the codes to 16-bit PCM, by "
                                 "tables."},
-          .tags = {{WAVE_FORMAT_ALAW, "CCITT A-Law", kWaveFormatSize},
-                   {WAVE_FORMAT_MULAW, "CCITT u-Law", kWaveFormatSize}},
+          .tags = {{WAVE_FORMAT_ALAW, "CCITT A-Law", "alaw", kWaveFormatSize},
+                   {WAVE_FORMAT_MULAW, "CCITT u-Law", "ulaw", kWaveFormatSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, G711Format},
           .plan = Plan,
       }) {}
