@@ -28,15 +28,23 @@ namespace {
 using namespace sonabrix;
 using fuzz::Require;
 
-std::string Folded(std::string_view text) {
-    std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+bool SameLetter(char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
+// `name` holds `part`, letter case aside.
 bool Holds(std::string_view name, std::string_view part) {
-    return Folded(name).find(Folded(part)) != std::string::npos;
+    return std::search(name.begin(), name.end(), part.begin(), part.end(), SameLetter) !=
+               name.end() ||
+           part.empty();
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
 }
 
 void Times(const std::string& text, std::span<const uint8_t> numbers) {
@@ -75,7 +83,7 @@ void Tags(std::span<const FormatChoice> formats, const std::string& text,
     }
     const auto picked = std::ranges::find(tags, chosen, &TagName::name);
     Require(picked != tags.end(), "the listed formats' tags are listed");
-    for (const std::string& name : {picked->name, Folded(picked->name), picked->alias}) {
+    for (const std::string& name : {picked->name, Lower(picked->name), picked->alias}) {
         if (!name.empty()) {
             Require(TagsNamed(tags, name) == std::vector<TagName>{*picked},
                     "a whole name or alias, in any letter case, finds exactly its tag");
@@ -88,7 +96,7 @@ void Formats(const std::vector<std::string>& names, const std::string& text,
     for (const auto& n : FormatsNamed(names, text)) {
         Require(std::ranges::find(names, n) != names.end(), "a format found is in the list");
     }
-    for (const std::string& name : {picked, Folded(picked)}) {
+    for (const std::string& name : {picked, Lower(picked)}) {
         Require(FormatsNamed(names, name) == std::vector<std::string>{picked},
                 "a whole name, in any letter case, finds exactly its format");
     }
