@@ -111,7 +111,8 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     dataOffset_ = dataOffset;
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
-        std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+        std::min(header.data->size,
+                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataOffset)));
     frameBytes_ = linear ? format.nBlockAlign : 0;
     ending_ = {};
     // A data chunk that claims part of a frame at its end ends before it.

@@ -224,7 +224,7 @@ TEST(EncWAVMetadata, WhatTheEndDropsLeavesAJunkChunkAndTheDataInPlace) {
     const auto entries = FolderEntries(dir.path());
     ASSERT_EQ(entries.size(), 1u);
     const std::string writing = dir.File(entries[0]);
-    const std::size_t dataAt = test::FindChunk(writing, "data").offset;
+    const auto dataAt = static_cast<std::size_t>(test::FindChunk(writing, "data").offset);
     EXPECT_GT(dataAt, 0u);
     EXPECT_EQ(Frames(MetadataOfFile(writing)), (std::vector<uint32_t>{10, 2999, 3000, 3001, 5000}));
     ASSERT_EQ(writer.Encode(std::vector<uint8_t>(6000)), WriterStatus::Ok);

@@ -245,8 +245,9 @@ TEST_P(ChainInterop, EndsDoneInAFileOfTheSourcesLengthThatFfmpegDecodes) {
     const test::ChunkLocation fmt = test::FindChunk(out, "fmt ");
     ASSERT_GE(fmt.size, 16u);
     ASSERT_GE(written.size(), static_cast<std::size_t>(fmt.offset) + fmt.size);
-    EXPECT_EQ(ReadLE16(written, fmt.offset), to.wFormatTag) << "the format written";
-    EXPECT_EQ(ReadLE32(written, fmt.offset + 4), to.nSamplesPerSec);
+    const auto at = static_cast<std::size_t>(fmt.offset);
+    EXPECT_EQ(ReadLE16(written, at), to.wFormatTag) << "the format written";
+    EXPECT_EQ(ReadLE32(written, at + 4), to.nSamplesPerSec);
     if (row.Int("frames") == 0) {
         EXPECT_TRUE(test::HeaderAgreesWithLength(out));
         return; // nothing to decode

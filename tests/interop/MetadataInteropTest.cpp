@@ -167,10 +167,10 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
         {
             SCOPED_TRACE("bext: time reference of the output's first frame, one history line more");
             ASSERT_TRUE(m.broadcast && peers.bext);
-            const uint64_t reference = std::llround(
+            const auto reference = static_cast<uint64_t>(std::llround(
                 static_cast<double>(source_.broadcast->timeReference +
                                     static_cast<uint64_t>(to.startSeconds) * kSourceRate) *
-                to.rate / kSourceRate);
+                to.rate / kSourceRate));
             EXPECT_EQ(m.broadcast->timeReference, reference);
             EXPECT_EQ(peers.bext->timeReference, reference);
             EXPECT_EQ(peers.bext->description, "A broadcast test");

@@ -238,6 +238,15 @@ std::vector<BadInput> MadeFiles() {
                             FactsAt(fixture, static_cast<std::size_t>(at)));
          },
          std::nullopt, 0, kNoAudio},
+        // Found by fuzz_decoders: the float codec read the valid bits of an extensible record
+        // that held no extension.
+        {"an extensible record of 16 bytes, without its extension",
+         [](const TempDir& dir) {
+             Chunk cut = PcmFmtChunk(44100, 2, 32);
+             WriteLE16(cut.data, 0, 0xFFFE);
+             return Written(dir, "in.wav", BuildRiff({cut, Data(Audio())}), {44100, 2, 32});
+         },
+         std::nullopt, 0, kNoConversion},
         Renamed("struct_ds64_table.wav", "a.rf64"),
         Renamed("struct_bw64.wav", "take.bwf"),
         Renamed("struct_fmt16.wav", "take1"),
