@@ -1,7 +1,8 @@
 // The catalogue's reading of a file's format record on arbitrary files. Whenever the WAV source
 // opens a file, the catalogue must find the same 18 bytes in it, but for the block align and
-// byte rate of a PCM or float record, which the source derives where the file leaves them 0;
-// no handle may stay open.
+// byte rate of a PCM or float record, which the source derives where the file leaves them 0 or
+// (integer PCM) states a block align other than one frame of its channels and bits; no handle
+// may stay open.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,13 +20,16 @@ using namespace sonabrix;
 
 constexpr const char* kName = "fuzz.wav";
 
-// The source's record against the file's: equal, or equal but for fields the file left 0.
+// The source's record against the file's: equal, or equal but for fields the file left 0, or
+// for a block align and byte rate the source set to one frame of the record's channels and bits.
 bool SameRecord(const WAVEFORMATEX& file, const WAVEFORMATEX& source) {
     WAVEFORMATEX derived = file;
-    if (file.nBlockAlign == 0) {
+    const int frame = file.nChannels * ((file.wBitsPerSample + 7) / 8);
+    const bool realigned = source.nBlockAlign != file.nBlockAlign && source.nBlockAlign == frame;
+    if (file.nBlockAlign == 0 || realigned) {
         derived.nBlockAlign = source.nBlockAlign;
     }
-    if (file.nAvgBytesPerSec == 0) {
+    if (file.nAvgBytesPerSec == 0 || realigned) {
         derived.nAvgBytesPerSec = source.nAvgBytesPerSec;
     }
     std::array<uint8_t, kWaveFormatSize> a{};
