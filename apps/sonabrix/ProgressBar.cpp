@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sonabrix::cli {
 namespace {
@@ -31,20 +32,29 @@ int TerminalColumns() {
     return 80;
 }
 
-ProgressBar::ProgressBar(double audioSeconds) : audioSeconds_(audioSeconds) {}
+BarSurface StandardErrorSurface() {
+    return {[] { return std::chrono::steady_clock::now(); }, TerminalColumns,
+            [](const std::string& text) {
+                std::fputs(text.c_str(), stderr);
+                std::fflush(stderr);
+            }};
+}
+
+ProgressBar::ProgressBar(double audioSeconds, BarSurface surface)
+    : audioSeconds_(audioSeconds), surface_(std::move(surface)), start_(surface_.now()) {}
 
 void ProgressBar::Update(int32_t percent) {
-    const auto now = Clock::now();
+    const auto now = surface_.now();
     if (now - start_ < kQuietStart || (drawn_ && now - lastDraw_ < kRedraw)) {
         return;
     }
     lastDraw_ = now;
-    Draw(percent);
+    Draw(percent, now);
 }
 
-void ProgressBar::Draw(int32_t percent) {
+void ProgressBar::Draw(int32_t percent, Clock::time_point now) {
     const int32_t p = std::clamp(percent, 0, 100);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
     const double done = audioSeconds_ * p / 100.0;
     const double speed = elapsed > 0 ? done / elapsed : 0;
     const double left = speed > 0 ? (audioSeconds_ - done) / speed : 0;
@@ -52,8 +62,9 @@ void ProgressBar::Draw(int32_t percent) {
     std::snprintf(facts, sizeof facts, " %3d%%  %s elapsed  %.1fx  %s left", p,
                   MinutesSeconds(elapsed).c_str(), speed, MinutesSeconds(left).c_str());
     std::string line = facts;
+    const int columns = surface_.columns();
     // The last column stays empty: a terminal that wraps there would scroll at every redraw.
-    const int room = std::min(kMostBar, TerminalColumns() - 1 - static_cast<int>(line.size()) - 2);
+    const int room = std::min(kMostBar, columns - 1 - static_cast<int>(line.size()) - 2);
     if (room >= kLeastBar) {
         const int filled = p * room / 100;
         // Built piece by piece: GCC 12 at -O3 takes the concatenation of temporaries for an
@@ -65,18 +76,16 @@ void ProgressBar::Draw(int32_t percent) {
             .append(line);
         line = std::move(bar);
     } else {
-        line.resize(std::min<std::size_t>(
-            line.size(), static_cast<std::size_t>(std::max(TerminalColumns() - 1, 0))));
+        line.resize(
+            std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(columns - 1, 0))));
     }
-    std::fprintf(stderr, "\r%s\033[K", line.c_str());
-    std::fflush(stderr);
+    surface_.write("\r" + line + "\033[K");
     drawn_ = true;
 }
 
 void ProgressBar::Finish() {
     if (drawn_) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
+        surface_.write("\r\033[K");
     }
 }
 

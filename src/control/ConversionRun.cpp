@@ -7,6 +7,7 @@
 
 #include "control/ControlImpl.h"
 #include "control/RunWindow.h"
+#include "control/WindowShaper.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
@@ -45,6 +46,10 @@ struct cSonabrix::Impl::Run {
         WriterStatus::Ok; // the encoder's DeInit: its last writes and the replacement
     OutputFault fault = OutputFault::None;
     std::optional<RunWindow> window; // the exact window, when one is set
+    // The PCM brought to the output's rate before the window cuts it, where the writer's
+    // conversion would resample or dither it; the writer then takes shapedRecord.
+    std::unique_ptr<WindowShaper> shaper;
+    std::vector<uint8_t> shapedRecord;
 };
 
 namespace {
@@ -87,6 +92,19 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
         }
     }
     return path;
+}
+
+// The bytes of `pcm` the whole source makes, where its frames are known.
+std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, std::span<const uint8_t> pcm) {
+    const int64_t frames = source.info().Frames();
+    const int32_t rate = source.info().samplerate();
+    if (frames < 0 || rate <= 0) {
+        return std::nullopt;
+    }
+    const WAVEFORMATEX f = ReadWaveFormat(pcm);
+    const uint64_t scaled = SaturatingMul(static_cast<uint64_t>(frames), f.nSamplesPerSec) /
+                            static_cast<uint64_t>(rate);
+    return SaturatingMul(scaled + 1, f.nBlockAlign);
 }
 
 // A conversion that could not be opened, with the codec library that it could not load when
@@ -135,23 +153,40 @@ int32_t cSonabrix::Impl::ConvertX() {
             RaiseUnopened(Events, ErrorKind::CantInitConversion, run.converter->MissingLibrary());
             return 5;
         }
-        // The window's start first: the positions of the metadata count from it.
-        if (Window) {
-            OpenWindow(run);
-        } else if (ConvertStartFromSec > 0 &&
-                   run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
+        // The whole-second start first: the positions of the metadata count from it.
+        if (!Window && ConvertStartFromSec > 0 &&
+            run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
             run.source->SeekTo(ConvertStartFromSec, 1);
         }
         EncWAV& encoder = TheEncoder();
-        encoder.WriteWAVHeader(WriteHeader);
-        encoder.SetStreamSettings(settings);
-        encoder.Metadata(NextRunMetadata(*run.source));
-        encoder.SourceRecord(run.converter->OutputRecord());
         int32_t blockSize = 0;
-        if (static_cast<IEncoder&>(encoder).Init(
-                Destination, run.converter->OutputSamplerate(), run.converter->OutputChannels(),
-                run.converter->OutputBitsPerSample(), blockSize) != WriterStatus::Ok ||
-            blockSize <= 0) {
+        const auto startEncoder = [&](std::span<const uint8_t> pcm) {
+            encoder.WriteWAVHeader(WriteHeader);
+            encoder.SetStreamSettings(settings);
+            encoder.Metadata(NextRunMetadata(*run.source));
+            encoder.SourceRecord(pcm);
+            encoder.ExpectedInput(ExpectedPcmBytes(*run.source, pcm));
+            const WAVEFORMATEX f = ReadWaveFormat(pcm);
+            return static_cast<IEncoder&>(encoder).Init(
+                       Destination, static_cast<int32_t>(f.nSamplesPerSec),
+                       static_cast<int16_t>(f.nChannels), static_cast<int16_t>(f.wBitsPerSample),
+                       blockSize) == WriterStatus::Ok &&
+                   blockSize > 0;
+        };
+        bool started = startEncoder(run.converter->OutputRecord());
+        if (started && Window) {
+            // What the writer would resample or dither is shaped before the cut instead.
+            run.shapedRecord = WindowShaper::ShapeFor(run.converter->OutputRecord(),
+                                                      encoder.StreamFormats(), Dither);
+            if (!run.shapedRecord.empty() &&
+                (run.shaper = WindowShaper::Open(run.converter->OutputRecord(), run.shapedRecord,
+                                                 settings))) {
+                encoder.Discard();
+                started = startEncoder(run.shapedRecord);
+            }
+            OpenWindow(run);
+        }
+        if (!started) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
                 RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.MissingLibrary());
@@ -161,9 +196,12 @@ int32_t cSonabrix::Impl::ConvertX() {
             return 6;
         }
         run.encoder = Encoder;
-        RunRecords = JoinedFormats(run.converter->StreamFormats(), encoder.StreamFormats());
+        RunRecords = JoinedFormats(
+            run.shaper ? JoinedFormats(run.converter->StreamFormats(), run.shaper->Formats())
+                       : run.converter->StreamFormats(),
+            encoder.StreamFormats());
         // The data moves in the kernel where nothing of it changes and no window cuts it.
-        run.stored = !run.window && run.converter->PassesStored() &&
+        run.stored = !run.window && !run.shaper && run.converter->PassesStored() &&
                      encoder.CopiesUnchanged(run.converter->OutputRecord());
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
         RunBlocks(run);
@@ -207,8 +245,11 @@ int32_t cSonabrix::Impl::ConvertX() {
 }
 
 void cSonabrix::Impl::OpenWindow(Run& run) const {
-    const cPCM& converter = *run.converter;
-    const double rate = converter.OutputSamplerate();
+    // The window counts the frames of the PCM it cuts.
+    const WAVEFORMATEX pcm = ReadWaveFormat(run.shaper ? std::span<const uint8_t>(run.shapedRecord)
+                                                       : run.converter->OutputRecord());
+    const auto perSecond = static_cast<int64_t>(pcm.nSamplesPerSec);
+    const double rate = pcm.nSamplesPerSec;
     // Seconds past what a frame count holds are past any source's end.
     const auto frames = [rate](double seconds) {
         const double f = std::round(seconds * rate);
@@ -219,17 +260,19 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
     if (start == 0 && length == 0) {
         return; // the whole source: nothing to cut
     }
-    // Sources of other blocks decode from their start: the only way to their exact frame.
+    // Sources of other blocks decode from their start: the only way to their exact frame. A
+    // shaper starts a second before the window, time for the resampler to run as in the whole
+    // run; one that dithers starts where the whole run does, for the same noise.
+    const int64_t lead = run.shaper ? perSecond : 0;
+    const bool seeks = !(run.shaper && Dither) && SeeksToFrames(run.source->WFXPointer());
     int64_t reached = 0;
-    const auto perSecond = static_cast<int64_t>(converter.OutputSamplerate());
-    if (perSecond > 0 && start >= perSecond && SeeksToFrames(run.source->WFXPointer())) {
+    if (perSecond > 0 && seeks && start - lead >= perSecond) {
         const auto seconds = SaturateCast<int32_t>(
-            std::min<int64_t>(start / perSecond, run.source->info().Duration() / 1000));
+            std::min<int64_t>((start - lead) / perSecond, run.source->info().Duration() / 1000));
         if (run.source->SeekTo(seconds, 1) == SourceStatus::Ok) {
             reached = int64_t{seconds} * perSecond;
         }
     }
-    const WAVEFORMATEX pcm = ReadWaveFormat(converter.OutputRecord());
     run.window.emplace(start - reached, length, pcm.nBlockAlign);
 }
 
@@ -247,6 +290,9 @@ bool cSonabrix::Impl::PassBlock(Run& run) {
     auto block = run.converter->NextSamples(run.buffer);
     run.pcmBytes += static_cast<int64_t>(block.size());
     const bool ended = run.converter->EndOfStream();
+    if (run.shaper) {
+        block = run.shaper->Shape(block, ended);
+    }
     if (run.window) {
         block = run.window->Take(block);
     }
@@ -260,6 +306,11 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
     for (;;) {
         Loop.DoEvents();
         if (!PassBlock(run)) {
+            // A run the window's end stops reports its end as the whole-second window does:
+            // Progress 100 here and again before Done.
+            if (run.window && run.window->Passed() && run.writeStatus == WriterStatus::Ok) {
+                Events.Progress(100);
+            }
             return;
         }
         if (!Window && ConvertLengthSec > 0 &&

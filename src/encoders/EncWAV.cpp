@@ -8,6 +8,7 @@
 #include "encoders/MetadataChunks.h"
 #include "encoders/WavHeader.h"
 #include "fileio/PcmFormat.h"
+#include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -18,6 +19,11 @@ constexpr int32_t kChunkBytes = 8000;
 // sum Take compares never overflows. The header's 64-bit sizes hold any of it.
 constexpr int64_t kMaxFileBytes =
     std::numeric_limits<int64_t>::max() - std::numeric_limits<uint32_t>::max();
+// The longest file whose RIFF size fits 32 bits without reading as unknown.
+constexpr int64_t kMaxRiffFileBytes = int64_t{kUnknownWavSize} - 1 + 8;
+// Outputs up to half of what the plain header holds get it; the rest reserve room for RF64.
+constexpr uint64_t kPlainHeaderBytes = uint64_t{1} << 31;
+constexpr uint64_t kPlainHeaderFrames = uint64_t{1} << 31;
 
 } // namespace
 
@@ -36,6 +42,7 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     DeInit();
     Fault_ = OutputFault::None;
     RunMeta = std::exchange(NextMetadata_, {});
+    const std::optional<uint64_t> expectedInput = std::exchange(NextInputBytes, std::nullopt);
     const PcmFormatBytes pcm = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
     std::span<const uint8_t> source = std::span(pcm).first(kWaveFormatSize);
     if (SourceRecord_.size() >= kWaveFormatSize) {
@@ -89,13 +96,12 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InputBytes = 0;
     RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
     RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
-    HeaderBytes =
-        RunWritesHeader
-            ? static_cast<int64_t>(WavHeaderSize(WavLayout{RunRecord, RunFact, RunChunks}))
-            : 0;
+    RunSizesChunk = MayGrowLarge(expectedInput);
+    RunMaxFileBytes = RunWritesHeader && !RunSizesChunk ? kMaxRiffFileBytes : kMaxFileBytes;
+    HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunLayout(RunChunks))) : 0;
     if (RunWritesHeader) {
         // Sizes not known yet, as streams write them: what a cut-off run leaves still opens.
-        const auto header = StreamWavHeader(WavLayout{RunRecord, RunFact, RunChunks});
+        const auto header = StreamWavHeader(RunLayout(RunChunks));
         if (FileWrite(Output.file(), header) != HeaderBytes) {
             WriteFailed = true;
             FileFailed(OutputFault::WriteFailed);
@@ -148,7 +154,7 @@ WriterStatus EncWAV::EncodeStored(const FileRange& range) {
     }
     const int64_t data = DataBytes + PendingCopy.bytes + range.bytes;
     const int64_t pad = RunWritesHeader ? data % 2 : 0;
-    if (HeaderBytes + data + pad > kMaxFileBytes) {
+    if (HeaderBytes + data + pad > RunMaxFileBytes) {
         WriteFailed = true;
         Fault_ = OutputFault::TooLarge;
         return WriterStatus::WriteFailed;
@@ -271,7 +277,7 @@ bool EncWAV::Take(uint32_t produced) {
     }
     const int64_t data = DataBytes + BatchBytes + produced;
     const int64_t pad = RunWritesHeader ? data % 2 : 0;
-    if (HeaderBytes + data + pad > kMaxFileBytes) {
+    if (HeaderBytes + data + pad > RunMaxFileBytes) {
         WriteFailed = true;
         Fault_ = OutputFault::TooLarge;
         return false;
@@ -346,8 +352,13 @@ bool EncWAV::FinishHeader() {
         const auto filler = FillerChunk(room);
         chunks.insert(chunks.end(), filler.begin(), filler.end());
     }
-    const auto header = WavHeader(WavLayout{RunRecord, RunFact, chunks},
-                                  static_cast<uint64_t>(DataBytes), true, frames);
+    const auto header =
+        WavHeader(RunLayout(chunks), static_cast<uint64_t>(DataBytes), true, frames);
+    if (header.empty()) {
+        // More frames than the plain header counts, which the input's length did not foretell.
+        Fault_ = OutputFault::TooLarge;
+        return false;
+    }
     if (FileWrite(file, header) != static_cast<int32_t>(header.size())) {
         FileFailed(OutputFault::WriteFailed);
         return false;
@@ -362,6 +373,23 @@ uint64_t EncWAV::OutputFrames() const {
     }
     const uint64_t taken = InputFrameBytes == 0 ? 0 : InputBytes / InputFrameBytes;
     return PositionMap{0, InputRate, output.nSamplesPerSec, std::nullopt}.Scale(taken);
+}
+
+WavLayout EncWAV::RunLayout(std::span<const uint8_t> chunks) const {
+    return {RunRecord, RunFact, chunks, RunSizesChunk};
+}
+
+bool EncWAV::MayGrowLarge(std::optional<uint64_t> pcmBytes) const {
+    if (!pcmBytes || InputFrameBytes == 0) {
+        return true;
+    }
+    // The codec's bound for a whole input block, scaled to the input: never less than it gives.
+    const uint64_t bytes = SaturatingMul(*pcmBytes / InputBlockSize + 1, OutputBlockSize);
+    const uint64_t frames =
+        PositionMap{0, InputRate, ReadWaveFormat(RunRecord).nSamplesPerSec, std::nullopt}.Scale(
+            *pcmBytes / InputFrameBytes + 1);
+    return SaturatingAdd(bytes, RunChunks.size()) >= kPlainHeaderBytes ||
+           frames >= kPlainHeaderFrames;
 }
 
 PositionMap EncWAV::MetadataMap(std::optional<uint64_t> outputFrames) const {

@@ -35,6 +35,7 @@ struct RunMetadata {
 };
 
 class Catalogue;
+struct WavLayout;
 
 class EncWAV final : public IEncoder {
 public:
@@ -105,6 +106,11 @@ public:
     // writes; taken by that run's Init, so that the run after it writes none unless given some.
     void Metadata(RunMetadata next) { NextMetadata_ = std::move(next); }
 
+    // The PCM bytes the next run will be given, where known; taken by that run's Init. A run
+    // whose output may reach 2 GiB (that converts more, or an unknown length) reserves a chunk
+    // for the 64-bit sizes RF64 needs past 4 GiB; any other writes the plain header, whose data
+    // start at 46 for an 18-byte record, and fails with TooLarge rather than pass 4 GiB.
+    void ExpectedInput(std::optional<uint64_t> pcmBytes) { NextInputBytes = pcmBytes; }
     // What the run asks of the conversion (dither, the encoders' search); for the next Init,
     // defaults until set.
     void SetStreamSettings(const StreamSettings& settings) { Settings_ = settings; }
@@ -181,6 +187,10 @@ private:
     // The sample frames of the output so far: of its data where a block is one frame, else
     // those of the PCM taken, at the output's rate.
     uint64_t OutputFrames() const;
+    // Whether the run's output may reach 2 GiB or 2^31 frames, given the PCM it is to take.
+    bool MayGrowLarge(std::optional<uint64_t> pcmBytes) const;
+    // The run's header layout with these metadata chunks.
+    WavLayout RunLayout(std::span<const uint8_t> chunks) const;
     PositionMap MetadataMap(std::optional<uint64_t> outputFrames) const;
     void ReleaseRun();
 
@@ -214,6 +224,9 @@ private:
     std::vector<uint8_t> RunRecord;
     bool RunWritesHeader = false;
     bool RunFact = false; // the output's format is not PCM: its header has a fact chunk
+    std::optional<uint64_t> NextInputBytes;
+    bool RunSizesChunk = true; // the header reserves room for RF64's sizes
+    int64_t RunMaxFileBytes = 0;
     RunMetadata NextMetadata_;
     RunMetadata RunMeta;
     // The metadata chunks of the header Init wrote; the final header's take no more room.

@@ -214,7 +214,7 @@ struct chooser_seen {
     int calls;
     size_t count;
     char title[32];
-    int32_t answer; /* -2 picks 8.000 kHz, 8 Bit, Mono of PCM */
+    int32_t answer; /* -2 picks 8.000 kHz, 8 Bit, Mono of PCM; -3 answers the count */
 };
 
 static int32_t choose(void* user, const char* title, const sbx_format_choice* choices,
@@ -223,6 +223,9 @@ static int32_t choose(void* user, const char* title, const sbx_format_choice* ch
     ++seen->calls;
     seen->count = count;
     strncpy(seen->title, title, sizeof seen->title - 1);
+    if (seen->answer == -3) {
+        return (int32_t)count;
+    }
     for (size_t i = 0; seen->answer == -2 && i < count; ++i) {
         if (strcmp(choices[i].tag_name, "PCM") == 0 &&
             strcmp(choices[i].format_name, "8.000 kHz, 8 Bit, Mono") == 0 &&
@@ -246,14 +249,21 @@ static void the_dialog_asks_the_chooser(void) {
     CHECK(seen.calls == 1 && seen.count > 1 && strcmp(seen.title, "Pick one") == 0);
     CHECK(strcmp(tag, "PCM") == 0 && strcmp(format, "8.000 kHz, 8 Bit, Mono") == 0);
     CHECK(sbx_output_format(c, record, sizeof record, NULL) == 0 && record[4] == 0x40);
-    seen.answer = -1;
-    CHECK(sbx_set_format_dialog(c, 0, 0, 0, 0, "Cancel it", tag, sizeof tag, NULL, format,
-                                sizeof format, NULL) == 0);
-    CHECK(seen.calls == 2 && strcmp(format, "8.000 kHz, 8 Bit, Mono") == 0);
+    /* A negative index, and the count (one past the last choice), cancel: the format stays. */
+    const int32_t cancels[] = {-1, -3};
+    for (int i = 0; i < 2; ++i) {
+        seen.answer = cancels[i];
+        memset(record, 0, sizeof record);
+        CHECK(sbx_set_format_dialog(c, 0, 0, 0, 0, "Cancel it", tag, sizeof tag, NULL, format,
+                                    sizeof format, NULL) == 0);
+        CHECK(seen.calls == 2 + i && strcmp(tag, "PCM") == 0 &&
+              strcmp(format, "8.000 kHz, 8 Bit, Mono") == 0);
+        CHECK(sbx_output_format(c, record, sizeof record, NULL) == 0 && record[4] == 0x40);
+    }
     CHECK(sbx_set_format_chooser(NULL, NULL) == 0);
     CHECK(sbx_set_format_dialog(c, 0, 0, 0, 0, "Nobody asked", tag, sizeof tag, NULL, format,
                                 sizeof format, NULL) == 0);
-    CHECK(seen.calls == 2);
+    CHECK(seen.calls == 3);
     sbx_destroy(c);
 }
 

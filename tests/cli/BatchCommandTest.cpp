@@ -331,9 +331,12 @@ TEST(BatchCommand, FoldersInsideEachOther) {
         const char* name;
         const char* in;
         const char* out;
+        const char* linkTo = nullptr; // out is a symbolic link to this folder
     } cases[] = {
         {"output inside input", "tree", "tree/s/converted"},
         {"input inside output", "tree/sources", "tree"},
+        {"output inside input, with a trailing slash", "tree", "tree/s/converted/"},
+        {"output inside input through a link", "tree", "elsewhere", "tree/s/converted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +344,11 @@ TEST(BatchCommand, FoldersInsideEachOther) {
         const fs::path in = dir.path() / c.in;
         const fs::path out = dir.path() / c.out;
         WriteTree(in, sources);
+        if (c.linkTo != nullptr) {
+            fs::create_directories(dir.path() / c.linkTo);
+            fs::create_directory_symlink(dir.path() / c.linkTo, out);
+        }
+        const fs::path written = c.linkTo != nullptr ? dir.path() / c.linkTo : out;
         for (const int round : {1, 2}) {
             SCOPED_TRACE(round);
             const BatchRun r = RunBatch(in, out, {"--tag", "CCITT u-Law"});
@@ -357,7 +365,7 @@ TEST(BatchCommand, FoldersInsideEachOther) {
         std::vector<std::string> expected;
         for (const auto& [name, bytes] : sources) {
             expected.push_back((in / name).lexically_relative(dir.path()).string());
-            expected.push_back((out / name).lexically_relative(dir.path()).string());
+            expected.push_back((written / name).lexically_relative(dir.path()).string());
         }
         std::ranges::sort(expected);
         EXPECT_EQ(FilesUnder(dir.path()), expected);
@@ -447,7 +455,7 @@ TEST(BatchCommand, ASignalCancelsTheFilesUnderWayAndLeavesNoPartialOutput) {
     const struct {
         int signal;
         int status;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}; // Ctrl-C, a kill, a terminal closed
     constexpr int kFiles = 8;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);

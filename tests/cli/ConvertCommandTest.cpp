@@ -68,8 +68,8 @@ TEST(ConvertCommand, SilentOnANonTerminal) {
     }
 }
 
-// The window is exact to the sample, and its run ends as a whole one does: one Progress 100,
-// then Done.
+// The window is exact to the sample, and its end stops the run as a whole-second window's
+// does: Progress 100 twice, then Done.
 TEST(ConvertCommand, AWindowEndsAtItsLastSample) {
     test::TempDir dir;
     test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 3));
@@ -79,9 +79,9 @@ TEST(ConvertCommand, AWindowEndsAtItsLastSample) {
     const auto events = run.OutJsonLines();
     ASSERT_GE(events.size(), 4u) << run.out;
     EXPECT_EQ(events.front()["event"], "Format");
-    EXPECT_EQ(std::vector<json>(events.end() - 2, events.end()),
-              (std::vector<json>{kHundred, kDone}));
-    EXPECT_TRUE(std::ranges::all_of(events.begin() + 1, events.end() - 2, [](const json& e) {
+    EXPECT_EQ(std::vector<json>(events.end() - 3, events.end()),
+              (std::vector<json>{kHundred, kHundred, kDone}));
+    EXPECT_TRUE(std::ranges::all_of(events.begin() + 1, events.end() - 3, [](const json& e) {
         return e["event"] == "Progress" && e["percent"].get<int>() < 100;
     })) << run.out;
     const auto source = test::DataOf(dir.File("in.wav"));

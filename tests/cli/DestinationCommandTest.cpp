@@ -110,19 +110,24 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
     }
 }
 
-TEST(DestinationCommand, AReaderOfTheEventsThatGoesAwayCancelsTheRun) {
+// Events that cannot be written, to a reader gone away or to a full device, cancel the run:
+// the exit status is a lost output's, the shorter file complete.
+TEST(DestinationCommand, EventsThatCannotBeWrittenCancelTheRun) {
     test::TempDir dir;
     const auto source = dir.File("in.wav");
     test::CommandOutput("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=600:"
                         "sample_rate=44100 -ac 2 -c:a pcm_s16le " +
                         source);
     const auto out = dir.File("out.wav");
-    const auto run = test::RunCommand(
-        "bash -c '" + test::SonabrixProgram() + " convert " + source + " " + out +
-        " --tag \"IMA ADPCM\" --events | head -1 >/dev/null; echo ${PIPESTATUS[0]}'");
-    EXPECT_EQ(run.out, "141\n");
-    EXPECT_TRUE(test::HeaderAgreesWithLength(out));
-    EXPECT_FALSE(Temporary(out));
+    for (const char* events : {"| head -1 >/dev/null", ">/dev/full"}) {
+        SCOPED_TRACE(events);
+        const auto run = test::RunCommand("bash -c '" + test::SonabrixProgram() + " convert " +
+                                          source + " " + out + " -y --tag \"IMA ADPCM\" --events " +
+                                          events + "; echo ${PIPESTATUS[0]}'");
+        EXPECT_EQ(run.out, "141\n");
+        EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+        EXPECT_FALSE(Temporary(out));
+    }
 }
 
 TEST(DestinationCommand, TwoRunsOnOneDestinationLeaveOneWholeFile) {

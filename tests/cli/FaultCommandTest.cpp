@@ -43,6 +43,10 @@ TEST(FaultCommand, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
     const test::LockedFolder locked(dir.File("locked"));
     const auto destination = locked.File("out.wav");
     const std::string program = test::SonabrixProgram();
+    if (const auto why = test::UnreachableToOrdinaryUser({dir.File("in.wav")}, {program});
+        !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     Args args = {program, "convert", dir.File("in.wav"), destination};
     std::vector<char*> argv;
     for (auto& a : args) {

@@ -113,8 +113,7 @@ TEST(MetadataCommand, MalformedChunksAreWarnedOfAndTheAudioConverts) {
     EXPECT_EQ(run.ErrLines(), warnings);
     EXPECT_EQ(test::DataOf(out), test::DataOf(path));
     const auto again = RunSonabrix({"info", out});
-    EXPECT_EQ(MetadataLines(again),
-              (std::vector<std::string>{"info INAM (Title): Kept title", "dropped chunks: JUNK"}));
+    EXPECT_EQ(MetadataLines(again), std::vector<std::string>{"info INAM (Title): Kept title"});
 }
 
 TEST(MetadataCommand, ConvertSetsFieldsOrWritesNone) {

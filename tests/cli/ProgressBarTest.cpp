@@ -1,9 +1,10 @@
-// The progress bar on a terminal: every line fits its width, it is redrawn at most ten times a
+// The progress bar: every line fits the terminal's width, it is redrawn at most ten times a
 // second, and a short job shows none, only the summary of what was written.
+#include "ProgressBar.h"
+
 #include <chrono>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <thread>
 
 #include "SonabrixRun.h"
 #include "Terminal.h"
@@ -17,7 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Shown {
     std::string text;
-    double seconds = 0; // from the start to the end of the run
     int status = -1;
 };
 
@@ -32,49 +32,67 @@ Shown OnATerminal(const std::vector<std::string>& args, int columns, const std::
     while (!(status = run.Ended()) && Clock::now() - start < std::chrono::minutes(2)) {
         shown.text += terminal.Shown(50ms);
     }
-    shown.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     shown.text += terminal.Shown(100ms);
     shown.status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     return shown;
 }
 
-// The bar's drawings: each starts at a carriage return and ends where the line is cleared.
-std::vector<std::string> Drawings(const std::string& text) {
-    std::vector<std::string> drawings;
-    for (auto at = text.find("\r["); at != std::string::npos; at = text.find("\r[", at + 1)) {
-        const auto end = text.find("\033[K", at);
-        drawings.push_back(text.substr(at + 1, end == std::string::npos ? end : end - at - 1));
+// The bar drawn on a fake clock and terminal: a job of 20 s reporting every 10 ms.
+TEST(ProgressBar, FitsTheTerminalAndIsDrawnAtMostTenTimesASecond) {
+    for (const int columns : {30, 60, 100}) {
+        SCOPED_TRACE(columns);
+        Clock::time_point now{};
+        std::vector<std::pair<Clock::time_point, std::string>> writes;
+        cli::ProgressBar bar(600,
+                             {[&] { return now; }, [&] { return columns; },
+                              [&](const std::string& text) { writes.emplace_back(now, text); }});
+        const auto start = now;
+        for (int step = 0; step <= 2000; ++step) {
+            now = start + step * 10ms;
+            bar.Update(step / 20);
+        }
+        bar.Finish();
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(writes.back().second, "\r\033[K"); // the line cleared for the summary
+        writes.pop_back();
+        // Not within the first half second, then once every tenth of a second.
+        EXPECT_EQ(writes.front().first - start, 500ms);
+        EXPECT_EQ(writes.size(), 196u);
+        for (std::size_t i = 1; i < writes.size(); ++i) {
+            EXPECT_GE(writes[i].first - writes[i - 1].first, 100ms);
+        }
+        // Each drawing one line within the width, the bar itself where there is room for it.
+        for (const auto& [when, text] : writes) {
+            ASSERT_TRUE(text.starts_with("\r") && text.ends_with("\033[K")) << text;
+            const std::string line = text.substr(1, text.size() - 4);
+            EXPECT_LT(line.size(), static_cast<std::size_t>(columns)) << line;
+            EXPECT_EQ(line.starts_with("["), columns >= 60) << line;
+        }
+        // Half way at 10 s: 300 s of audio done, 30 times real time, 10 s left.
+        const auto half =
+            std::ranges::find(writes, start + 10s, [](const auto& w) { return w.first; });
+        ASSERT_NE(half, writes.end());
+        if (columns >= 60) {
+            EXPECT_TRUE(half->second.ends_with(" 50%  0:10 elapsed  30.0x  0:10 left\033[K"))
+                << half->second;
+        } else {
+            EXPECT_EQ(half->second, "\r  50%  0:10 elapsed  30.0x  0\033[K");
+        }
     }
-    return drawings;
 }
 
-TEST(ProgressBar, FitsTheTerminalAndIsDrawnAtMostTenTimesASecond) {
-    test::TempDir dir;
-    const auto source = dir.File("long.wav");
-    test::CommandOutput("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=600:"
-                        "sample_rate=44100 -ac 2 -c:a pcm_s16le " +
-                        source);
-    for (const int columns : {60, 100}) {
-        SCOPED_TRACE(columns);
-        const auto shown =
-            OnATerminal({"convert", source, dir.File("out.wav"), "-y", "--tag", "ima"}, columns,
-                        dir.path().string());
-        ASSERT_EQ(shown.status, 0) << shown.text;
-        const auto drawings = Drawings(shown.text);
-        if (shown.seconds < 1) {
-            GTEST_SKIP() << "the job took less than a second: no bar to see";
-        }
-        ASSERT_FALSE(drawings.empty()) << shown.text;
-        for (const auto& d : drawings) {
-            EXPECT_LT(d.size(), static_cast<std::size_t>(columns)) << d;
-            EXPECT_TRUE(d.find("elapsed") != std::string::npos && d.ends_with(" left")) << d;
-        }
-        EXPECT_LE(static_cast<double>(drawings.size()), shown.seconds * 10 + 1);
-        // The summary names the file and what it holds, after the bar's line is cleared.
-        EXPECT_NE(shown.text.find(dir.File("out.wav") + ": IMA ADPCM, 44.100 kHz, 4 Bit, Stereo"),
-                  std::string::npos)
-            << shown.text;
+// A job done within its first half second draws nothing, and so clears nothing.
+TEST(ProgressBar, NothingIsDrawnForAJobDoneWithinHalfASecond) {
+    Clock::time_point now{};
+    std::string written;
+    cli::ProgressBar bar(10, {[&] { return now; }, [] { return 80; },
+                              [&](const std::string& text) { written += text; }});
+    for (int percent = 0; percent <= 100; percent += 10) {
+        now += 40ms;
+        bar.Update(percent);
     }
+    bar.Finish();
+    EXPECT_EQ(written, "");
 }
 
 TEST(ProgressBar, AShortJobShowsOnlyItsSummary) {
@@ -83,7 +101,7 @@ TEST(ProgressBar, AShortJobShowsOnlyItsSummary) {
         OnATerminal({"convert", test::Fixture("pcm_s16_mono_8000.wav"), dir.File("out.wav")}, 80,
                     dir.path().string());
     ASSERT_EQ(shown.status, 0) << shown.text;
-    EXPECT_EQ(shown.text, dir.File("out.wav") + ": PCM, 8.000 kHz, 16 Bit, Mono, 48082 bytes\r\n");
+    EXPECT_EQ(shown.text, dir.File("out.wav") + ": PCM, 8.000 kHz, 16 Bit, Mono, 48046 bytes\r\n");
 
     const auto quiet =
         OnATerminal({"convert", test::Fixture("pcm_s16_mono_8000.wav"), dir.File("out.wav"), "-q"},

@@ -9,6 +9,7 @@
 #include "ControlTestKit.h"
 #include "FakeDrivers.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "platform/Bytes.h"
 #include "platform/acm/DriverRegistry.h"
@@ -187,6 +188,40 @@ TEST(ConversionRun, ProgressCountsBlocksAndAWholeRunCopiesTheData) {
     sink.events.clear();
     EXPECT_EQ(control.ConvertX(), 0);
     EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Done"});
+}
+
+// An output that cannot pass 4 GiB has the plain header: "fmt " first with its record, the
+// fact chunk where the format is not PCM, the data after them (at 46 for PCM).
+TEST(ConversionRun, AnOutputThatCannotPassFourGibibytesHasThePlainHeader) {
+    TempDir dir;
+    test::WriteFile(dir.File("in.wav"), test::PcmWav(22050, 2, 16, 1));
+    const struct {
+        const char* tag;
+        const char* format;
+        uint32_t fmtSize;
+        std::size_t dataOffset;
+    } cases[] = {
+        {"PCM", "22.050 kHz, 16 Bit, Stereo", 18, 46},
+        {"PCM", "11.025 kHz, 8 Bit, Mono", 18, 46},
+        {"IMA ADPCM", "22.050 kHz, 4 Bit, Stereo", 20, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + c.format);
+        cSonabrix control;
+        control.Init();
+        control.SetFormat(c.tag, c.format);
+        control.SourceFile(dir.File("in.wav"));
+        control.Destination(dir.File("out.wav"));
+        ASSERT_EQ(control.ConvertX(), 0);
+        const auto bytes = test::ReadFile(dir.File("out.wav"));
+        ASSERT_GT(bytes.size(), c.dataOffset);
+        EXPECT_EQ(ReadLE32(bytes, 12), FourCC("fmt "));
+        EXPECT_EQ(ReadLE32(bytes, 16), c.fmtSize);
+        EXPECT_EQ(ReadLE32(bytes, c.dataOffset - 8), FourCC("data"));
+        const uint32_t data = ReadLE32(bytes, c.dataOffset - 4);
+        EXPECT_EQ(bytes.size(), c.dataOffset + data + data % 2); // and its pad byte
+        EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File("out.wav")));
+    }
 }
 
 TEST(ConversionRun, CancelStopsAfterOneMoreBlock) {

@@ -22,8 +22,10 @@ struct WindowRun {
     std::vector<uint8_t> record; // of the output
 };
 
+// A run of the window from start for length seconds; of the whole source, with no window set,
+// for 0 and 0.
 WindowRun RunWindow(const std::string& source, const std::string& tag, const std::string& format,
-                    double start, double length) {
+                    double start, double length, bool dither = false) {
     TempDir dir;
     cSonabrix control;
     RecordingSink sink;
@@ -32,7 +34,10 @@ WindowRun RunWindow(const std::string& source, const std::string& tag, const std
     control.SetFormat(tag, format);
     control.SourceFile(source);
     control.Destination(dir.File("out.wav"));
-    control.ConvertWindow(start, length);
+    control.Dither(dither);
+    if (start != 0 || length != 0) {
+        control.ConvertWindow(start, length);
+    }
     EXPECT_EQ(control.ConvertX(), 0);
     return {sink.events, sink.Endings(), test::DataOf(dir.File("out.wav")), control.OutputFormat()};
 }
@@ -92,6 +97,63 @@ TEST(ExactWindow, APcmOutputHoldsTheWindowToTheSample) {
     }
 }
 
+// A window that changes the rate holds the frames the whole run gives, within 1 LSB, to its
+// first and last: the resampler, the channel mix and the dither run on the source around the
+// window as in the whole run, not on the window alone.
+TEST(ExactWindow, AResampledOrDitheredWindowHoldsTheWholeRunsFrames) {
+    TempDir dir;
+    const auto noise = [&](const char* name, uint32_t rate, uint16_t channels, uint16_t bits) {
+        const std::size_t bytes = std::size_t{3} * rate * channels * (bits / 8);
+        test::WriteFile(dir.File(name),
+                        test::BuildRiff({test::PcmFmtChunk(rate, channels, bits),
+                                         {"data", test::NoiseBytes(bytes, rate), {}, true}}));
+        return dir.File(name);
+    };
+    const auto phone = noise("phone.wav", 8000, 1, 16);
+    const auto cd = noise("cd.wav", 44100, 2, 16);
+    const auto deep = noise("deep.wav", 48000, 2, 24);
+    const auto surround = noise("surround.wav", 48000, 6, 16);
+    const struct {
+        const char* name;
+        std::string source;
+        const char* format; // of PCM, 16-bit
+        double start, length;
+        bool dither;
+    } cases[] = {
+        {"8 kHz noise to 48 kHz", phone, "48.000 kHz, 16 Bit, Mono", 1.3, 0.7, false},
+        {"44.1 to 48 kHz, just past a second", cd, "48.000 kHz, 16 Bit, Stereo", 2.0001, 0.5,
+         false},
+        {"44.1 to 48 kHz, to the end", cd, "48.000 kHz, 16 Bit, Stereo", 2.25, 0, false},
+        {"within the first second", cd, "22.050 kHz, 16 Bit, Mono", 0.25, 0.5, false},
+        {"5.1 to stereo at 44.1 kHz", surround, "44.100 kHz, 16 Bit, Stereo", 1.25, 1, false},
+        {"24 to 16 bits dithered, 48 to 44.1 kHz", deep, "44.100 kHz, 16 Bit, Stereo", 1.5, 1,
+         true},
+        {"24 to 16 bits dithered at one rate", deep, "48.000 kHz, 16 Bit, Stereo", 1.5, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto whole = RunWindow(c.source, "PCM", c.format, 0, 0, c.dither);
+        const auto window = RunWindow(c.source, "PCM", c.format, c.start, c.length, c.dither);
+        EXPECT_EQ(window.endings, std::vector<std::string>{"Done"});
+        const double rate = ReadLE32(whole.record, 4);
+        const std::size_t frameBytes = ReadLE16(whole.record, 12);
+        const auto first = static_cast<std::size_t>(std::llround(c.start * rate));
+        const std::size_t frames = c.length > 0
+                                       ? static_cast<std::size_t>(std::llround(c.length * rate))
+                                       : whole.data.size() / frameBytes - first;
+        ASSERT_EQ(window.data.size(), frames * frameBytes);
+        const auto same = Slice(whole.data, first * frameBytes, frames * frameBytes);
+        ASSERT_EQ(same.size(), window.data.size());
+        int most = 0;
+        for (std::size_t i = 0; i + 1 < same.size(); i += 2) {
+            const auto a = static_cast<int16_t>(ReadLE16(same, i));
+            const auto b = static_cast<int16_t>(ReadLE16(window.data, i));
+            most = std::max(most, std::abs(a - b));
+        }
+        EXPECT_LE(most, 1);
+    }
+}
+
 // A source whose blocks hold many frames is decoded from its start, so the window still begins
 // at its exact frame: the same samples as the whole file's decode from there.
 TEST(ExactWindow, ABlockCodedSourceStartsAtItsExactFrame) {
@@ -119,19 +181,21 @@ TEST(ExactWindow, ABlockCodecsOutputEndsWithAWholeBlock) {
     EXPECT_EQ(run.data.size(), blocks * blockAlign);
 }
 
-TEST(ExactWindow, ProgressCountsTheWindowAndEndsWithOneHundred) {
+// A run the window's end stops ends as the whole-second window's does: Progress 100 twice,
+// then Done.
+TEST(ExactWindow, ProgressCountsTheWindowAndEndsWithOneHundredTwice) {
     TempDir dir;
     test::WriteFile(dir.File("in.wav"), test::PcmWav(16000, 1, 8, 60));
     const auto run = RunWindow(dir.File("in.wav"), "PCM", "16.000 kHz, 8 Bit, Mono", 30, 10);
     const auto& events = run.events;
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.back(), "Done");
-    EXPECT_EQ(events[events.size() - 2], "Progress 100");
+    EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+              (std::vector<std::string>{"Progress 100", "Progress 100", "Done"}));
     // Half a second a block: 5, 10, ... 95 percent, none before the window's start.
     EXPECT_EQ(events.front(), "Progress 5");
     EXPECT_EQ(std::ranges::count_if(events,
                                     [](const std::string& e) { return e.starts_with("Progress"); }),
-              20);
+              21);
     EXPECT_EQ(run.data.size(), 160000u);
 }
 

@@ -265,6 +265,9 @@ TEST(FaultRun, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
     test::WriteFile(dir.File("in.wav"), test::PcmWav(44100, 2, 16, 1));
     test::OpenToEveryone(dir.path().string());
     const test::LockedFolder locked(dir.File("locked"));
+    if (const auto why = test::UnreachableToOrdinaryUser({dir.File("in.wav")}); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const auto run = test::RunAsOrdinaryUser([&] {
         if (::access(dir.File("locked").c_str(), W_OK) == 0) {
             return kWritable;

@@ -158,6 +158,19 @@ TEST(MetadataMembers, FieldsSetReplaceAddAndDrop) {
             info.emplace_back(f.id, f.text);
         }
         EXPECT_EQ(info, c.info);
+        // As written, the file's first LIST: each value with its NUL.
+        if (!c.info.empty()) {
+            ByteSink list;
+            list.U32(FourCC("INFO"));
+            for (const auto& [id, text] : c.info) {
+                list.Chunk(ReadLE32(Bytes(id), 0), Bytes(text + '\0'));
+            }
+            const auto at = test::FindChunk(s.destination, "LIST");
+            const auto file = test::ReadFile(s.destination);
+            EXPECT_EQ(
+                std::vector<uint8_t>(file.begin() + at.offset, file.begin() + at.offset + at.size),
+                list.bytes());
+        }
         EXPECT_EQ(out.broadcast.has_value(), c.markers);
         EXPECT_EQ(out.markers.size(), c.markers ? 1u : 0u);
         // The fact chunk, whatever the metadata: libsndfile reads the header as a whole.

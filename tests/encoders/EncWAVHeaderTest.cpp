@@ -54,14 +54,39 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
         int16_t channels;
         int16_t bits;
         std::size_t pcmBytes;
+        std::optional<uint64_t> told; // the PCM the writer is told the run takes
         int32_t dataOffset;           // 0: no header
         std::optional<uint32_t> fact; // the frames of a fact chunk, for a format other than PCM
     } cases[] = {
-        {"default PCM record", {}, true, 44100, 2, 16, 20000, 82, std::nullopt},
-        {"50-byte record", WithExtra(32), true, 44100, 2, 16, 20000, 126, 5000},
-        {"no header", {}, false, 44100, 2, 16, 20000, 0, std::nullopt},
-        {"odd data size", Pcm(22050, 1, 8), true, 22050, 1, 8, 20001, 82, std::nullopt},
-        {"odd record size", WithExtra(1), true, 44100, 2, 16, 20000, 96, 5000},
+        // The plain layout: "fmt " of 18 bytes, the data at 46.
+        {"default PCM record", {}, true, 44100, 2, 16, 20000, 20000, 46, std::nullopt},
+        {"50-byte record", WithExtra(32), true, 44100, 2, 16, 20000, 20000, 90, 5000},
+        {"no header", {}, false, 44100, 2, 16, 20000, 20000, 0, std::nullopt},
+        {"odd data size", Pcm(22050, 1, 8), true, 22050, 1, 8, 20001, 20001, 46, std::nullopt},
+        {"odd record size", WithExtra(1), true, 44100, 2, 16, 20000, 20000, 60, 5000},
+        // Room for RF64's sizes where the output may reach 2 GiB or its length is not known.
+        {"an input whose output may reach 2 GiB",
+         {},
+         true,
+         44100,
+         2,
+         16,
+         20000,
+         uint64_t{1} << 31,
+         82,
+         std::nullopt},
+        {"an input of unknown length",
+         {},
+         true,
+         44100,
+         2,
+         16,
+         20000,
+         std::nullopt,
+         82,
+         std::nullopt},
+        {"unknown length, 50-byte record", WithExtra(32), true, 44100, 2, 16, 20000, std::nullopt,
+         126, 5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +101,7 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
                                           writer.FormatRecord().end());
         EXPECT_EQ(record, c.record.empty() ? Pcm(44100, 2, 16) : c.record);
         writer.WriteWAVHeader(c.writeHeader);
+        writer.ExpectedInput(c.told);
         SetTexts(writer, kTexts);
 
         const auto statuses = RunWriter(writer, path, pcm, c.rate, c.channels, c.bits);
@@ -83,7 +109,10 @@ TEST(EncWAVHeader, FileHoldsHeaderAndDataByteForByte) {
         EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(c.pcmBytes));
         EXPECT_EQ(Texts(writer), kTexts);
 
-        std::vector<Chunk> chunks = {ReservedChunk(), {"fmt ", record, std::nullopt, true}};
+        std::vector<Chunk> chunks = {{"fmt ", record, std::nullopt, true}};
+        if (!c.told || *c.told > c.pcmBytes) {
+            chunks.insert(chunks.begin(), ReservedChunk());
+        }
         if (c.fact) {
             chunks.push_back(FactChunk(*c.fact));
         }
@@ -106,28 +135,32 @@ TEST(EncWAVHeader, TheFactChunkAndTheRf64SampleCountHoldTheFramesGiven) {
         bool fact;
         uint64_t dataBytes;
         uint64_t frames;
+        bool reserved; // the chunk for RF64's sizes
         bool rf64;
         uint32_t factField; // where there is a fact chunk
     } cases[] = {
-        {"PCM, RIFF sizes", pcm, false, 4000, 1000, false, 0},
-        {"PCM past 4 GiB", pcm, false, kLarge, kLarge / 4, true, 0},
-        {"IMA ADPCM, RIFF sizes", ima, true, 4096, 8130, false, 8130},
-        {"IMA ADPCM past 4 GiB", ima, true, kLarge, kLarge * 2 - 99, true, kUnknownWavSize},
+        {"PCM, RIFF sizes", pcm, false, 4000, 1000, true, false, 0},
+        {"PCM past 4 GiB", pcm, false, kLarge, kLarge / 4, true, true, 0},
+        {"IMA ADPCM, RIFF sizes", ima, true, 4096, 8130, true, false, 8130},
+        {"IMA ADPCM past 4 GiB", ima, true, kLarge, kLarge * 2 - 99, true, true, kUnknownWavSize},
         // 2 GiB of 4-bit mono data: sizes that fit 32 bits, frames that do not.
         {"frames past 32 bits", FakeRecord(WAVE_FORMAT_IMA_ADPCM, 1, 8000, 4), true,
-         uint64_t{1} << 31, (uint64_t{1} << 32) + 5, true, kUnknownWavSize},
+         uint64_t{1} << 31, (uint64_t{1} << 32) + 5, true, true, kUnknownWavSize},
+        {"plain header, PCM", pcm, false, 4000, 1000, false, false, 0},
+        {"plain header, IMA ADPCM", ima, true, 4096, 8130, false, false, 8130},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const WavLayout layout{c.record, c.fact, {}};
+        const WavLayout layout{c.record, c.fact, {}, c.reserved};
         const auto header = WavHeader(layout, c.dataBytes, true, c.frames);
         ASSERT_EQ(header.size(), WavHeaderSize(layout));
         EXPECT_EQ(ReadLE32(header, 0), FourCC(c.rf64 ? "RF64" : "RIFF"));
+        EXPECT_EQ(ReadLE32(header, 12), FourCC(c.rf64 ? "ds64" : c.reserved ? "JUNK" : "fmt "));
         if (c.rf64) {
             EXPECT_EQ(ReadLE64(header, 28), c.dataBytes);
             EXPECT_EQ(ReadLE64(header, 36), c.frames);
         }
-        const std::size_t fact = 56 + c.record.size() + c.record.size() % 2;
+        const std::size_t fact = (c.reserved ? 56 : 20) + c.record.size() + c.record.size() % 2;
         if (c.fact) {
             EXPECT_EQ(ReadLE32(header, fact), FourCC("fact"));
             EXPECT_EQ(ReadLE32(header, fact + 4), 4u);
@@ -136,9 +169,16 @@ TEST(EncWAVHeader, TheFactChunkAndTheRf64SampleCountHoldTheFramesGiven) {
             EXPECT_EQ(ReadLE32(header, fact), FourCC("data"));
         }
     }
+    // Sizes that need RF64 give no plain header.
+    for (const auto& [dataBytes, frames] :
+         {std::pair{kLarge, uint64_t{1000}}, std::pair{uint64_t{4096}, uint64_t{1} << 32}}) {
+        SCOPED_TRACE(dataBytes);
+        EXPECT_EQ(WavHeader({ima, true, {}, false}, dataBytes, true, frames),
+                  std::vector<uint8_t>{});
+    }
 }
 
-TEST(EncWAVHeader, AStreamHeaderHasUnknownSizesAndTheChunkReserved) {
+TEST(EncWAVHeader, AStreamHeaderHasUnknownSizes) {
     const auto record = WithExtra(1);
     const Chunk list{"LIST", {'I', 'N', 'F', 'O'}, std::nullopt, true};
     const auto metadata = ChunkBytes(list);
@@ -146,15 +186,21 @@ TEST(EncWAVHeader, AStreamHeaderHasUnknownSizesAndTheChunkReserved) {
         const char* name;
         bool fact;
         std::vector<uint8_t> chunks;
+        bool reserved;
         std::size_t size;
     } cases[] = {
-        {"no fact, no metadata", false, {}, 84},
-        {"fact and metadata", true, metadata, 84 + 12 + 12},
+        {"no fact, no metadata", false, {}, true, 84},
+        {"fact and metadata", true, metadata, true, 84 + 12 + 12},
+        {"plain: no fact, no metadata", false, {}, false, 48},
+        {"plain: fact and metadata", true, metadata, false, 48 + 12 + 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto header = StreamWavHeader({record, c.fact, c.chunks});
-        std::vector<Chunk> chunks = {ReservedChunk(), {"fmt ", record, std::nullopt, true}};
+        const auto header = StreamWavHeader({record, c.fact, c.chunks, c.reserved});
+        std::vector<Chunk> chunks = {{"fmt ", record, std::nullopt, true}};
+        if (c.reserved) {
+            chunks.insert(chunks.begin(), ReservedChunk());
+        }
         if (c.fact) {
             chunks.push_back(FactChunk(kUnknownWavSize));
             chunks.push_back(list);

@@ -179,23 +179,42 @@ TEST(EncWAVLargeFile, OutputWithoutHeaderHasNoLimitOfItsOwn) {
     EXPECT_EQ(fs.Length("out.raw"), static_cast<int64_t>(5 * kGiB + 1));
 }
 
+// A disk that fills past 4 GiB, or an output that passes 4 GiB after its input was said to
+// be small (its plain header has no room for RF64's sizes): the old file stays.
 TEST(EncWAVLargeFile, AFailedWritePastFourGibibytesKeepsTheOldDestination) {
-    ScopedDriverSet set({ExpanderDriver(1)});
-    SparseFileSystem fs;
-    const std::vector<uint8_t> old = NoiseBytes(1000, 3);
-    fs.Put("out.wav", old);
-    fs.capacity = static_cast<int64_t>(k4GiB + kGiB);
-    platform::ScopedFileSystem scope(fs);
-    EncWAV writer;
-    writer.SetFormat(BlockRecord(), "block", "Block");
-    int32_t chunk = 0;
-    ASSERT_EQ(writer.Init("out.wav", 44100, 2, 16, chunk), WriterStatus::Ok);
-    EXPECT_FALSE(EncodeOutput(writer, 6 * kGiB));
-    EXPECT_EQ(writer.DeInit(), WriterStatus::WriteFailed);
-    EXPECT_EQ(writer.Fault(), OutputFault::NoSpace);
-    EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(k4GiB + kGiB - 94));
-    EXPECT_EQ(fs.Names(), std::vector<std::string>{"out.wav"});
-    EXPECT_EQ(fs.Head("out.wav"), old);
+    const struct {
+        const char* name;
+        std::optional<int64_t> capacity;
+        std::optional<uint64_t> told; // the PCM the writer is told it will take
+        OutputFault fault;
+        uint64_t processed; // what the writer took before it failed
+    } cases[] = {
+        {"disk full", static_cast<int64_t>(k4GiB + kGiB), std::nullopt, OutputFault::NoSpace,
+         k4GiB + kGiB - 94},
+        // The whole input blocks whose output fits a RIFF size behind the 58-byte header.
+        {"told a small input", std::nullopt, 1000, OutputFault::TooLarge,
+         (k4GiB + 6 - 58) / EncWAV::InputBlockSize * EncWAV::InputBlockSize},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedDriverSet set({ExpanderDriver(1)});
+        SparseFileSystem fs;
+        const std::vector<uint8_t> old = NoiseBytes(1000, 3);
+        fs.Put("out.wav", old);
+        fs.capacity = c.capacity;
+        platform::ScopedFileSystem scope(fs);
+        EncWAV writer;
+        writer.SetFormat(BlockRecord(), "block", "Block");
+        writer.ExpectedInput(c.told);
+        int32_t chunk = 0;
+        ASSERT_EQ(writer.Init("out.wav", 44100, 2, 16, chunk), WriterStatus::Ok);
+        EXPECT_FALSE(EncodeOutput(writer, 6 * kGiB));
+        EXPECT_EQ(writer.DeInit(), WriterStatus::WriteFailed);
+        EXPECT_EQ(writer.Fault(), c.fault);
+        EXPECT_EQ(writer.BytesProcessed(), static_cast<double>(c.processed));
+        EXPECT_EQ(fs.Names(), std::vector<std::string>{"out.wav"});
+        EXPECT_EQ(fs.Head("out.wav"), old);
+    }
 }
 
 struct Endings : cSonabrixEvents {

@@ -1,7 +1,8 @@
 // Every readable fixture converted by the control into every installed tag: the suggested format
-// for 8000 Hz mono and, where the tag has one, its 44100 Hz stereo format. Most of these runs need
-// a stream through PCM (another rate, other channels, another codec). Each must end with Done in a
-// file that ffmpeg decodes, as long as the source within one block of the destination format;
+// for 8000 Hz mono and, where the tag has one, its 44100 Hz stereo format; and every fixture at
+// 44100 Hz into 48 kHz stereo PCM. Most of these runs need a stream through PCM (another rate,
+// other channels, another codec). Each must end with Done in a file that ffmpeg decodes, as long
+// as the source within one block of the destination format;
 // a PCM destination must carry the source's signal as sox converts it (rate -v) with the same
 // channel mix, to a residual of -60 dB or less in the band both keep flat.
 #include <cmath>
@@ -61,6 +62,8 @@ std::vector<Case> Cases() {
     for (auto& d : Suggested(44100, 2)) {
         destinations.push_back(std::move(d));
     }
+    // 44.1 to 48 kHz, the rate change most often asked for.
+    const Destination dvd{"PCM", "48.000 kHz, 16 Bit, Stereo", Pcm16Record(48000, 2)};
     std::vector<Case> cases;
     for (const auto& row : test::Manifest()) {
         if (row["expect"] != "accept") {
@@ -68,6 +71,9 @@ std::vector<Case> Cases() {
         }
         for (const auto& d : destinations) {
             cases.push_back({row["file"], d});
+        }
+        if (row["sample_rate"] == "44100") {
+            cases.push_back({row["file"], dvd});
         }
     }
     return cases;

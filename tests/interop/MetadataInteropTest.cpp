@@ -1,8 +1,8 @@
 // The metadata of a file with every kind a conversion carries (meta_all_44100.wav), through
-// conversions to PCM and to IMA ADPCM, at the source's rate, at half of it and in a window
-// that starts a second in: read back by our reader and by the peers that read the kind (ffprobe
-// for INFO, libsndfile for bext, cue points, loops and cart), with every position where the
-// output's rate and start put it.
+// conversions to PCM and to IMA ADPCM, at the source's rate, at half of it and in windows that
+// start a second in and between frames of a second: read back by our reader and by the peers that
+// read the kind (ffprobe for INFO, libsndfile for bext, cue points, loops and cart), with every
+// position where the output's rate and start put it.
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
@@ -29,16 +29,28 @@ struct Output {
     const char* tag;
     const char* format;
     uint32_t rate;
-    int32_t startSeconds;
+    double start;      // seconds: whole ones by ConvertStartFromSec, else by ConvertWindow
+    std::size_t cues;  // of the source's 4 that the output keeps
+    std::size_t loops; // of its 3
 };
 
 const Output kOutputs[] = {
-    {"PCM at the source's rate", "PCM", "44.100 kHz, 16 Bit, Mono", 44100, 0},
-    {"PCM at half the rate", "PCM", "22.050 kHz, 16 Bit, Mono", 22050, 0},
-    {"IMA ADPCM at half the rate", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, 0},
-    {"PCM from second 1", "PCM", "44.100 kHz, 16 Bit, Mono", 44100, 1},
-    {"IMA ADPCM at half the rate from second 1", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, 1},
+    {"PCM at the source's rate", "PCM", "44.100 kHz, 16 Bit, Mono", 44100, 0, 4, 3},
+    {"PCM at half the rate", "PCM", "22.050 kHz, 16 Bit, Mono", 22050, 0, 4, 3},
+    {"IMA ADPCM at half the rate", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, 0, 4, 3},
+    {"PCM from second 1", "PCM", "44.100 kHz, 16 Bit, Mono", 44100, 1, 2, 1},
+    {"IMA ADPCM at half the rate from second 1", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, 1,
+     2, 1},
+    // A start between seconds moves every position by all of it, the fraction too.
+    {"PCM in a window from 0.3 s", "PCM", "44.100 kHz, 16 Bit, Mono", 44100, 0.3, 3, 2},
+    {"IMA ADPCM at half the rate in a window from 0.3 s", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono",
+     22050, 0.3, 3, 2},
 };
+
+// The source frame the output starts at.
+uint32_t StartFrame(const Output& to) {
+    return static_cast<uint32_t>(std::llround(to.start * kSourceRate));
+}
 
 struct Converted {
     std::vector<std::string> endings;
@@ -62,7 +74,11 @@ Converted Convert(const std::string& source, const std::string& destination, con
     control.SetFormat(to.tag, to.format);
     control.SourceFile(source);
     control.Destination(destination);
-    control.ConvertStartFromSec(to.startSeconds);
+    if (to.start == std::floor(to.start)) {
+        control.ConvertStartFromSec(static_cast<int32_t>(to.start));
+    } else {
+        control.ConvertWindow(to.start, 0);
+    }
     control.ConvertX();
     Converted run{sink.seen, {}};
     if (control.OpenFile(destination) == 0) {
@@ -80,7 +96,7 @@ SourceMetadata OurReading(const std::string& path) {
 
 // Where a source frame lands in the output, or nothing before the window's start.
 std::optional<uint32_t> Landing(uint32_t frame, const Output& to) {
-    const uint32_t start = static_cast<uint32_t>(to.startSeconds) * kSourceRate;
+    const uint32_t start = StartFrame(to);
     if (frame < start) {
         return std::nullopt;
     }
@@ -168,9 +184,8 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
             SCOPED_TRACE("bext: time reference of the output's first frame, one history line more");
             ASSERT_TRUE(m.broadcast && peers.bext);
             const auto reference = static_cast<uint64_t>(std::llround(
-                static_cast<double>(source_.broadcast->timeReference +
-                                    static_cast<uint64_t>(to.startSeconds) * kSourceRate) *
-                to.rate / kSourceRate));
+                static_cast<double>(source_.broadcast->timeReference + StartFrame(to)) * to.rate /
+                kSourceRate));
             EXPECT_EQ(m.broadcast->timeReference, reference);
             EXPECT_EQ(peers.bext->timeReference, reference);
             EXPECT_EQ(peers.bext->description, "A broadcast test");
@@ -215,7 +230,7 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
                 EXPECT_EQ(peers.cues[i].position, expected[i].position);
                 EXPECT_EQ(peers.cues[i].sampleOffset, expected[i].position);
             }
-            EXPECT_EQ(expected.size(), to.startSeconds == 0 ? 4u : 2u);
+            EXPECT_EQ(expected.size(), to.cues);
         }
         {
             SCOPED_TRACE("smpl: loops moved, a loop the window cuts dropped");
@@ -229,7 +244,7 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
                     expected.push_back(loop);
                 }
             }
-            EXPECT_EQ(expected.size(), to.startSeconds == 0 ? 3u : 1u);
+            EXPECT_EQ(expected.size(), to.loops);
             ASSERT_EQ(m.loops.size(), expected.size());
             ASSERT_EQ(peers.loops.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -292,9 +307,9 @@ TEST_F(MetadataInterop, CuePointsStayWhereTheirWriterPutThem) {
         Output to;
         std::vector<std::pair<uint32_t, uint32_t>> cues; // position, sample offset
     } cases[] = {
-        {{"the same shape", "PCM", "8.000 kHz, 16 Bit, Mono", 8000, 0},
+        {{"the same shape", "PCM", "8.000 kHz, 16 Bit, Mono", 8000, 0, 0, 0},
          {{1, 0}, {955, 0}, {3, 6000}, {2000, 2000}}},
-        {{"twice the rate", "PCM", "16.000 kHz, 16 Bit, Mono", 16000, 0},
+        {{"twice the rate", "PCM", "16.000 kHz, 16 Bit, Mono", 16000, 0, 0, 0},
          {{1, 0}, {955, 0}, {3, 12000}, {4000, 4000}}},
     };
     const auto sourceSmpl = ChunkBody(sourcePath, "smpl");
@@ -329,11 +344,11 @@ TEST_F(MetadataInterop, CuePointsStayWhereTheirWriterPutThem) {
 // holds, and peers decode that many frames (within the last block's padding).
 TEST_F(MetadataInterop, TheFactChunkCountsTheFramesOfTheSameConversionToPcm) {
     const std::string sourcePath = test::Fixture("meta_all_44100.wav");
-    for (const int32_t start : {0, 1}) {
+    for (const double start : {0.0, 1.0}) {
         SCOPED_TRACE(start);
         test::TempDir dir;
-        const Output pcm{"PCM", "PCM", "22.050 kHz, 16 Bit, Mono", 22050, start};
-        const Output ima{"IMA", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, start};
+        const Output pcm{"PCM", "PCM", "22.050 kHz, 16 Bit, Mono", 22050, start, 0, 0};
+        const Output ima{"IMA", "IMA ADPCM", "22.050 kHz, 4 Bit, Mono", 22050, start, 0, 0};
         ASSERT_EQ(Convert(sourcePath, dir.File("pcm.wav"), pcm).endings,
                   std::vector<std::string>{"Done"});
         ASSERT_EQ(Convert(sourcePath, dir.File("ima.wav"), ima).endings,

@@ -2,6 +2,7 @@
 every file write makes; the shapes, types and errors."""
 
 import hashlib
+import struct
 
 import numpy
 import pytest
@@ -144,3 +145,19 @@ def test_read_of_data_that_is_not_audio_raises(tmp_path):
     with pytest.raises(sonabrix.Error) as raised:
         sonabrix.read(FIXTURES / "struct_no_data.wav")
     assert (raised.value.number, raised.value.description) == (1, "Could not open file")
+
+
+def test_read_leaves_out_a_last_frame_the_data_holds_part_of(tmp_path):
+    """2560 frames of 16-bit stereo and 2 bytes more: 2560 frames, as info and libsndfile count
+    them, the data's own samples."""
+    frames = numpy.arange(2560 * 2, dtype="<i2").reshape(-1, 2)
+    data = frames.tobytes() + b"\x01\x02"
+    fmt = struct.pack("<HHIIHH", 1, 2, 44100, 176400, 4, 16)
+    body = b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + \
+        struct.pack("<I", len(data)) + data
+    path = tmp_path / "cut.wav"
+    path.write_bytes(b"RIFF" + struct.pack("<I", len(body)) + body)
+    samples, rate = sonabrix.read(path)
+    assert rate == 44100
+    numpy.testing.assert_array_equal(samples, frames)
+    assert sonabrix.info(path)["frames"] == soundfile.info(str(path)).frames == 2560

@@ -6,6 +6,7 @@
 
 #include "WavFiles.h"
 #include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix::test {
 namespace {
@@ -215,6 +216,16 @@ std::vector<BadInput> MadeFiles() {
              WriteLE16(wide.data, 12, 65535);
              return Written(dir, "in.wav", BuildRiff({wide, Data(NoiseBytes(4 * 65535, 3))}),
                             {8000, 65535, 8});
+         },
+         std::nullopt, 0, kNoConversion},
+        // The sub-format GUID's first word says PCM, its other 14 bytes another maker's format.
+        {"an extensible record with the PCM word and a foreign GUID",
+         [](const TempDir& dir) {
+             auto record = MakeExtensibleSampleRecord(11025, 1, 16, WAVE_FORMAT_PCM, 4);
+             record[kWaveFormatSize + 6 + 2 + 5] ^= 0xFF;
+             return Written(dir, "in.wav",
+                            BuildRiff({{"fmt ", record, std::nullopt, true}, Data(Audio())}),
+                            kFmt18Facts);
          },
          std::nullopt, 0, kNoConversion},
         {"missing file", [](const TempDir& dir) { return Path(dir.File("missing.wav")); }, kNoFile,

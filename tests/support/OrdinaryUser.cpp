@@ -1,11 +1,14 @@
 #include "OrdinaryUser.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +65,27 @@ ChildRun RunAsOrdinaryUser(const std::function<int()>& work) {
     run.out = text(outPath);
     run.err = text(errPath);
     return run;
+}
+
+std::string UnreachableToOrdinaryUser(const std::vector<std::string>& files,
+                                      const std::vector<std::string>& programs) {
+    const auto run = RunAsOrdinaryUser([&] {
+        for (const auto& [paths, mode, what] :
+             {std::tuple{&files, R_OK, "read"}, std::tuple{&programs, X_OK, "run"}}) {
+            for (const auto& path : *paths) {
+                if (::access(path.c_str(), mode) != 0) {
+                    std::printf("the user nobody cannot %s %s: %s", what, path.c_str(),
+                                std::strerror(errno));
+                    return 1;
+                }
+            }
+        }
+        return 0;
+    });
+    if (run.status == 125) {
+        return "cannot switch to the user nobody";
+    }
+    return run.status == 0 ? std::string() : run.out;
 }
 
 LockedFolder::LockedFolder(std::string path) : path_(std::move(path)) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sonabrix::test {
 
@@ -16,6 +17,12 @@ struct ChildRun {
     std::string err;
 };
 ChildRun RunAsOrdinaryUser(const std::function<int()>& work);
+
+// What the ordinary user cannot reach of what a test gives it: the first of `files` it cannot
+// read or of `programs` it cannot run, with why, as a reason to skip; empty when it reaches all.
+// A clone in a folder only root may enter is out of its reach.
+std::string UnreachableToOrdinaryUser(const std::vector<std::string>& files,
+                                      const std::vector<std::string>& programs = {});
 
 // A folder the ordinary user may enter and read but not write into; it is writable again (so it
 // can be removed) once the scope ends.
