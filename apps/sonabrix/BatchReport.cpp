@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "StandardOutputText.h"
+
 namespace sonabrix::cli {
 namespace {
 
@@ -39,6 +41,24 @@ BatchReport::BatchReport(bool json) : json_(json), failures_(std::tmpfile()) {
 }
 
 void BatchReport::Add(const FileRecord& r) {
+    Count(r);
+    if (json_) {
+        const std::string line = Line({{"record", "file"},
+                                       {"path", r.path},
+                                       {"outcome", OutcomeName(r.outcome)},
+                                       {"error_number", r.errorNumber},
+                                       {"error_text", r.errorText},
+                                       {"input_bytes", r.inputBytes},
+                                       {"output_bytes", r.outputBytes},
+                                       {"seconds", r.seconds}});
+        // Apart from the counts: a reader that stalls holds back the next line, never the
+        // progress line's look at the counts (nor the signal the same thread takes).
+        std::lock_guard lock(output_);
+        Write(line);
+    }
+}
+
+void BatchReport::Count(const FileRecord& r) {
     std::lock_guard lock(mutex_);
     switch (r.outcome) {
     case Outcome::Converted:
@@ -58,18 +78,11 @@ void BatchReport::Add(const FileRecord& r) {
     }
     counts_.inputBytes += r.inputBytes;
     counts_.outputBytes += r.outputBytes;
-    if (json_) {
-        const std::string line = Line({{"record", "file"},
-                                       {"path", r.path},
-                                       {"outcome", OutcomeName(r.outcome)},
-                                       {"error_number", r.errorNumber},
-                                       {"error_text", r.errorText},
-                                       {"input_bytes", r.inputBytes},
-                                       {"output_bytes", r.outputBytes},
-                                       {"seconds", r.seconds}});
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            outputLost_ = true;
-        }
+}
+
+void BatchReport::Write(const std::string& line) {
+    if (!outputLost_ && !WriteStandardOutput(line)) {
+        outputLost_ = true;
     }
 }
 
@@ -106,9 +119,7 @@ void BatchReport::Finish(uint64_t files, double seconds) {
                                        {"input_bytes", c.inputBytes},
                                        {"output_bytes", c.outputBytes},
                                        {"seconds", seconds}});
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            outputLost_ = true;
-        }
+        Write(line);
     }
 }
 

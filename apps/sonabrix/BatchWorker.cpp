@@ -84,6 +84,11 @@ private:
         const fs::path source = job_.in / record.path;
         const fs::path destination = job_.out / record.path;
         std::error_code ec;
+        // A link in the output tree may lead into the input tree: that file is never written.
+        if (job_.tree.Holds(destination)) {
+            Fail(record, 11, "Destination is a file of the source tree: " + destination.string());
+            return;
+        }
         if (job_.skipExisting && IsCompleteWav(destination)) {
             record.outcome = Outcome::Skipped;
             record.outputBytes = fs::file_size(destination, ec);

@@ -15,6 +15,7 @@
 #include "BatchReport.h"
 #include "FileSpool.h"
 #include "FormatSelection.h"
+#include "SourceTree.h"
 
 namespace sonabrix::cli {
 
@@ -28,6 +29,7 @@ struct BatchJob {
     EncoderQuality quality = EncoderQuality::Default;
     bool skipExisting = false;
     FileSpool& files;
+    const SourceTree& tree;
     BatchReport& report;
     BatchProgress& progress;
     const std::atomic<bool>& cancel;

@@ -103,7 +103,8 @@ std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
 
 // The exit status of a run that ended: as a shell reports a program ended by the signal.
 int RunStatus(const CommandSink& sink) {
-    if (CaughtSignal() != 0 && (sink.aborted || CaughtSignal() == SIGPIPE)) {
+    // A write that a signal ended fails the run: the signal is still what ended it.
+    if (CaughtSignal() != 0 && (sink.aborted || sink.failed || CaughtSignal() == SIGPIPE)) {
         return 128 + CaughtSignal();
     }
     if (sink.failed) {
@@ -113,6 +114,15 @@ int RunStatus(const CommandSink& sink) {
         return sink.outputLost ? 128 + SIGPIPE : kExitAborted;
     }
     return kExitOk;
+}
+
+// Standard output opened by the shell onto the source (1<>src.wav, >> src.wav): the control
+// writes a temporary file and never sees it, so the file behind it is compared here.
+bool OutputIsSource(const std::string& source) {
+    struct stat out {};
+    struct stat in {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(source.c_str(), &in) == 0 &&
+           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
 // What a run needs from the steps before it.
@@ -136,7 +146,8 @@ int RunAndReport(const RunContext& c) {
     const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
     SignalScope signals;
-    sink.quietErrors = [] { return CaughtSignal() == SIGPIPE; };
+    // The write a signal ended, or that found the reader gone, is no error to tell.
+    sink.quietErrors = [] { return CaughtSignal() != 0; };
     sink.beforeFirstEvent = [&] {
         const auto formats = control.RunFormats();
         if (o.events && !formats.empty()) {
@@ -221,6 +232,10 @@ int Convert(const ConvertOptions& o) {
     CommandSink sink;
     sink.paths = {input ? input->path() : o.source, output ? output->path() : o.destination,
                   input ? "standard input" : o.source, output ? "standard output" : o.destination};
+    if (output && OutputIsSource(sink.paths.source)) {
+        PrintError(11, Explained(11, "Destination is the source file", sink.paths));
+        return kExitFailed;
+    }
     if (!output && !o.raw && !EndsInWav(o.destination) && NamesAFile(o.destination)) {
         PrintError(1, o.destination + ": the output is a WAV file: give a name that ends in "
                                       ".wav, or --raw to write the encoded data alone");

@@ -96,6 +96,8 @@ std::string Explained(int32_t number, const std::string& description, const RunP
         return head + dst + " is as it was; the complete file could not be put in its place";
     case 19:
         return head + src;
+    case 20:
+        return head + WithReason(dst, Reason(ELOOP)) + "; point the link at a file, or remove it";
     default:
         return description;
     }

@@ -35,16 +35,18 @@ constexpr std::array kTable{
     Row{ControlError::DestinationTooLarge, 17, "Destination file too large"},
     Row{ControlError::CantReplace, 18, "Can't replace destination file"},
     Row{ControlError::NoAudio, 19, "Source data decodes to no audio"},
+    Row{ControlError::DestinationLinkLoop, 20, "Destination is a loop of symbolic links"},
     Row{ControlError::CouldNotEnumCodecs, 25, "Could not enum codecs."},
     Row{ControlError::MissingObject, 91, "Object variable or With block variable not set"},
 };
 
-constexpr std::array<std::pair<OutputFault, ControlError>, 9> kFaults{{
+constexpr std::array<std::pair<OutputFault, ControlError>, 10> kFaults{{
     {OutputFault::IsSource, ControlError::DestinationIsSource},
     {OutputFault::IsFolder, ControlError::DestinationIsFolder},
     {OutputFault::NoFolder, ControlError::NoDestinationFolder},
     {OutputFault::Denied, ControlError::DestinationDenied},
     {OutputFault::NameTooLong, ControlError::DestinationNameLong},
+    {OutputFault::LinkLoop, ControlError::DestinationLinkLoop},
     {OutputFault::NoSpace, ControlError::DestinationFull},
     {OutputFault::TooLarge, ControlError::DestinationTooLarge},
     {OutputFault::CreateFailed, ControlError::CantInitFormats},

@@ -31,6 +31,7 @@ enum class ControlError {
     DestinationTooLarge,  // 17 "Destination file too large"
     CantReplace,          // 18 "Can't replace destination file"
     NoAudio,              // 19 "Source data decodes to no audio"
+    DestinationLinkLoop,  // 20 "Destination is a loop of symbolic links"
     CouldNotEnumCodecs,   // 25 "Could not enum codecs."
     MissingObject,        // 91 "Object variable or With block variable not set"
 };
