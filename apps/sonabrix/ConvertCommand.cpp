@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -223,8 +224,14 @@ int Convert(const ConvertOptions& o) {
     }
     std::unique_ptr<StandardInput> input;
     std::unique_ptr<StandardOutput> output;
-    if (o.source == "-" && !(input = StandardInput::Stage())) {
-        return kExitFailed;
+    // While standard input is copied and until the run ends, a signal ends the program by its
+    // exit status, with the copy removed.
+    std::optional<SignalScope> staging;
+    if (o.source == "-") {
+        staging.emplace();
+        if (!(input = StandardInput::Stage())) {
+            return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
+        }
     }
     if (o.destination == "-" && !(output = StandardOutput::Open())) {
         return kExitFailed;

@@ -41,14 +41,18 @@ def check_format(options):
         raise Error(*refusal)
 
 
-def convert_file(in_dir, out_dir, path, input_bytes, options):
+def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=frozenset()):
     """Converts in_dir/path into out_dir/path; the file's record. Never raises for a file that
-    fails: the record says why."""
+    fails: the record says why. `source_links`: the (device, inode) of the files the walk of
+    in_dir reached through a link, which no destination may be either."""
     started = time.monotonic()
     record = {"record": "file", "path": path, "outcome": "failed", "error_number": 0,
               "error_text": "", "input_bytes": input_bytes, "output_bytes": 0, "seconds": 0.0}
     try:
-        _convert(os.path.join(in_dir, path), os.path.join(out_dir, path), options, record)
+        destination = os.path.join(out_dir, path)
+        if _of_source_tree(destination, in_dir, out_dir, source_links):
+            raise Error(11, f"Destination is a file of the source tree: {destination}")
+        _convert(os.path.join(in_dir, path), destination, options, record)
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
@@ -82,6 +86,25 @@ def _convert(source, destination, options, record):
         record["output_bytes"] = os.stat(destination).st_size
     else:
         raise Error(1, "The run ended without an outcome")
+
+
+def _of_source_tree(destination, in_dir, out_dir, source_links):
+    """Whether writing destination, through its links, writes a file of the source tree: one
+    whose real path is under in_dir and not under out_dir (which the walk leaves out), or one
+    the walk reached through a link. A destination that does not exist is none."""
+    try:
+        facts = os.stat(destination)
+    except OSError:
+        return False
+    if (facts.st_dev, facts.st_ino) in source_links:
+        return True
+    real = os.path.realpath(destination)
+
+    def under(folder):
+        top = os.path.join(os.path.realpath(folder), "")
+        return real.startswith(top)
+
+    return under(in_dir) and not under(out_dir)
 
 
 def _remove_left_temporaries(destination):
