@@ -139,21 +139,26 @@ TEST(StandardStreams, TheCopyOfAPipeIsCheckedBoundedAndRemoved) {
     const std::string convert = "TMPDIR=" + Quoted(temporary.string()) + " timeout 60 " +
                                 Quoted(test::SonabrixProgram()) + " convert - " +
                                 Quoted(dir.File("out.wav"));
+    // 100 MB more than a WAV file needs: a program that reads no further than it must ends
+    // first, and the writer of the rest gets SIGPIPE.
+    const std::string more = "head -c 100000000 /dev/zero";
     const struct {
         const char* name;
         std::string input; // a shell pipeline's first part
         int status;
         bool converted;
     } cases[] = {
-        {"no WAV file, endless", "cat /dev/zero", 1, false},
-        {"a WAV file, then more than its size", "cat " + Quoted(source) + " /dev/zero", 0, true},
+        {"no WAV file", more, 1, false},
+        {"a WAV file, then more than its size", "{ cat " + Quoted(source) + "; " + more + "; }", 0,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir.File("out.wav"));
         const auto run = test::RunCommand("bash -c '" + c.input + " | " + convert +
-                                          " 2>&1; echo status ${PIPESTATUS[1]}'");
-        EXPECT_NE(run.out.find("status " + std::to_string(c.status)), std::string::npos) << run.out;
+                                          " 2>&1; echo status ${PIPESTATUS[*]}'");
+        EXPECT_NE(run.out.find("status 141 " + std::to_string(c.status)), std::string::npos)
+            << run.out;
         if (c.converted) {
             EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(direct));
         } else {
