@@ -36,7 +36,9 @@ bool SourceTree::Holds(const std::filesystem::path& destination) const {
         return true;
     }
     const std::string real = RealPath(destination, false);
-    return !in_.empty() && real.starts_with(in_) && (out_.empty() || !real.starts_with(out_));
+    // An output folder inside the input folder is no part of the tree: the walk leaves it out.
+    const bool outputInside = !out_.empty() && out_.starts_with(in_);
+    return !in_.empty() && real.starts_with(in_) && !(outputInside && real.starts_with(out_));
 }
 
 } // namespace sonabrix::cli

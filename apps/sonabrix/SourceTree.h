@@ -1,9 +1,10 @@
 // The files of a batch's source tree, as each destination is checked against them: a batch
-// never writes onto one, whatever link in the output tree leads there. A file is of the tree
-// when its real path lies under the input folder and outside the output folder (which the walk
-// leaves out), or when the walk reached it another way: through a symbolic link, or as one of
-// several hard links. Only those are held, so what this holds grows with the tree's links, not
-// with its files.
+// never writes onto one, whatever link in the output tree leads there, and with the input folder
+// inside the output folder, whatever name of the output tree is the name of a source. A file is
+// of the tree when its real path lies under the input folder (and not under an output folder
+// inside it, which the walk leaves out), or when the walk reached it another way: through a
+// symbolic link, or as one of several hard links. Only those are held, so what this holds grows
+// with the tree's links, not with its files.
 #pragma once
 
 #include <cstdint>

@@ -90,8 +90,8 @@ def _convert(source, destination, options, record):
 
 def _of_source_tree(destination, in_dir, out_dir, source_links):
     """Whether writing destination, through its links, writes a file of the source tree: one
-    whose real path is under in_dir and not under out_dir (which the walk leaves out), or one
-    the walk reached through a link. A destination that does not exist is none."""
+    whose real path is under in_dir (and not under an out_dir inside it, which the walk leaves
+    out), or one the walk reached through a link. A destination that does not exist is none."""
     try:
         facts = os.stat(destination)
     except OSError:
@@ -99,12 +99,11 @@ def _of_source_tree(destination, in_dir, out_dir, source_links):
     if (facts.st_dev, facts.st_ino) in source_links:
         return True
     real = os.path.realpath(destination)
-
-    def under(folder):
-        top = os.path.join(os.path.realpath(folder), "")
-        return real.startswith(top)
-
-    return under(in_dir) and not under(out_dir)
+    source_top = os.path.join(os.path.realpath(in_dir), "")
+    output_top = os.path.join(os.path.realpath(out_dir), "")
+    # An output folder inside the input folder is no part of the tree: the walk leaves it out.
+    output_inside = output_top.startswith(source_top)
+    return real.startswith(source_top) and not (output_inside and real.startswith(output_top))
 
 
 def _remove_left_temporaries(destination):

@@ -354,6 +354,19 @@ TEST(BatchCommand, NoLinkInTheOutputTreeLeadsToASourceBeingWritten) {
         }
         EXPECT_EQ(test::FolderEntries(out), (std::vector<std::string>{"a.wav", "b.wav", "e.wav"}));
     }
+
+    // No link at all: with the input folder "in" inside the output folder, in/in/x.wav's output
+    // would be in/x.wav, a source.
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    WriteTree(in, {{"x.wav", test::PcmWav(8000, 1, 16, 0.5)},
+                   {"in/x.wav", test::PcmWav(11025, 1, 16, 0.5)}});
+    const auto source = test::ReadFile((in / "x.wav").string());
+    const BatchRun r = RunBatch(in, dir.path(), {"--tag", "CCITT u-Law"});
+    EXPECT_EQ(r.run.status, 1) << r.run.err;
+    EXPECT_EQ(r.files.at("x.wav").at("outcome"), "converted");
+    EXPECT_EQ(r.files.at("in/x.wav").at("error_number"), 11);
+    EXPECT_EQ(test::ReadFile((in / "x.wav").string()), source);
 }
 
 // True once the file holds a line with `text`, while the program runs.
