@@ -62,7 +62,8 @@ public:
             } catch (const AutomationError& e) {
                 Fail(record, e.number(), e.description());
             } catch (const std::bad_alloc&) {
-                Fail(record, 7, "Out of memory");
+                Fail(record, ErrorNumberOf(ErrorKind::OutOfMemory),
+                     ErrorTextOf(ErrorKind::OutOfMemory));
             } catch (const std::exception& e) {
                 Fail(record, 1, e.what());
             }
@@ -86,7 +87,8 @@ private:
         std::error_code ec;
         // A link in the output tree may lead into the input tree: that file is never written.
         if (job_.tree.Holds(destination)) {
-            Fail(record, 11, "Destination is a file of the source tree: " + destination.string());
+            Fail(record, ErrorNumberOf(ErrorKind::DestinationInSourceTree),
+                 ErrorTextOf(ErrorKind::DestinationInSourceTree, {destination.string()}));
             return;
         }
         if (job_.skipExisting && IsCompleteWav(destination)) {

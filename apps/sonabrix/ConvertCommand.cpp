@@ -177,8 +177,9 @@ int RunAndReport(const RunContext& c) {
     }
     const bool complete = (sink.done || sink.aborted) && !sink.failed;
     if (c.output && complete && !c.output->Deliver() && CaughtSignal() != SIGPIPE) {
-        PrintError(9, "Can't write destination file: standard output (" +
-                          std::string(std::strerror(errno)) + ")");
+        PrintError(ErrorNumberOf(ErrorKind::CantWrite), ErrorTextOf(ErrorKind::CantWrite) +
+                                                            ": standard output (" +
+                                                            std::strerror(errno) + ")");
         return kExitFailed;
     }
     const auto formats = control.RunFormats();
@@ -240,7 +241,8 @@ int Convert(const ConvertOptions& o) {
     sink.paths = {input ? input->path() : o.source, output ? output->path() : o.destination,
                   input ? "standard input" : o.source, output ? "standard output" : o.destination};
     if (output && OutputIsSource(sink.paths.source)) {
-        PrintError(11, Explained(11, "Destination is the source file", sink.paths));
+        constexpr ErrorKind kind = ErrorKind::DestinationIsSource;
+        PrintError(ErrorNumberOf(kind), Explained(kind, ErrorTextOf(kind), sink.paths));
         return kExitFailed;
     }
     if (!output && !o.raw && !EndsInWav(o.destination) && NamesAFile(o.destination)) {

@@ -159,8 +159,10 @@ std::unique_ptr<StandardInput> StandardInput::Stage() {
     const auto bytes = static_cast<std::size_t>(got) == head.size() ? WavFormBytes(head)
                                                                     : std::optional<uint64_t>();
     if (!bytes) {
-        PrintError(1, Explained(1, "Could not open file",
-                                {"/dev/stdin", "", "standard input", "standard output"}));
+        constexpr ErrorKind kind = ErrorKind::CouldNotOpenFile;
+        PrintError(ErrorNumberOf(kind),
+                   Explained(kind, ErrorTextOf(kind),
+                             {"/dev/stdin", "", "standard input", "standard output"}));
         return nullptr;
     }
     // The copy: an unnamed file where the file system has them, so that nothing is left even
