@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "SourceEndReport.h"
 #include "StandardOutputText.h"
 
 namespace sonabrix::cli {
@@ -34,23 +35,32 @@ const char* OutcomeName(Outcome outcome) {
     return "failed";
 }
 
-BatchReport::BatchReport(bool json) : json_(json), failures_(std::tmpfile()) {
+BatchReport::BatchReport(bool json, bool skipExisting)
+    : json_(json), skipExisting_(skipExisting), failures_(std::tmpfile()) {
     if (!failures_) {
         throw std::system_error(errno, std::generic_category(), "no temporary file for failures");
     }
 }
 
 void BatchReport::Add(const FileRecord& r) {
-    Count(r);
+    const bool cut = Count(r);
     if (json_) {
-        const std::string line = Line({{"record", "file"},
-                                       {"path", r.path},
-                                       {"outcome", OutcomeName(r.outcome)},
-                                       {"error_number", r.errorNumber},
-                                       {"error_text", r.errorText},
-                                       {"input_bytes", r.inputBytes},
-                                       {"output_bytes", r.outputBytes},
-                                       {"seconds", r.seconds}});
+        nlohmann::ordered_json record = {{"record", "file"},
+                                         {"path", r.path},
+                                         {"outcome", OutcomeName(r.outcome)},
+                                         {"error_number", r.errorNumber},
+                                         {"error_text", r.errorText},
+                                         {"input_bytes", r.inputBytes},
+                                         {"output_bytes", r.outputBytes},
+                                         {"seconds", r.seconds}};
+        if (cut) {
+            record["source_cut"] = {{"held_ms", r.sourceEnding.heldMs},
+                                    {"read_ms", r.sourceEnding.readMs}};
+        }
+        if (r.redone != Redo::Skip) {
+            record["redone"] = WordsOf(r.redone).name;
+        }
+        const std::string line = Line(record);
         // Apart from the counts: a reader that stalls holds back the next line, never the
         // progress line's look at the counts (nor the signal the same thread takes).
         std::lock_guard lock(output_);
@@ -58,7 +68,7 @@ void BatchReport::Add(const FileRecord& r) {
     }
 }
 
-void BatchReport::Count(const FileRecord& r) {
+bool BatchReport::Count(const FileRecord& r) {
     std::lock_guard lock(mutex_);
     switch (r.outcome) {
     case Outcome::Converted:
@@ -76,8 +86,17 @@ void BatchReport::Count(const FileRecord& r) {
         ++counts_.cancelled;
         break;
     }
+    const bool cut = r.sourceEnding.cutShort && r.outcome != Outcome::Failed;
+    if (cut) {
+        std::fprintf(failures_.get(), "warning: %s\n",
+                     CutShortText(r.sourceEnding, r.path).c_str());
+    }
     counts_.inputBytes += r.inputBytes;
     counts_.outputBytes += r.outputBytes;
+    if (r.redone != Redo::Skip) {
+        ++counts_.redone[static_cast<std::size_t>(r.redone)];
+    }
+    return cut;
 }
 
 void BatchReport::Write(const std::string& line) {
@@ -108,18 +127,38 @@ void BatchReport::Finish(uint64_t files, double seconds) {
         static_cast<unsigned long long>(c.failed), static_cast<unsigned long long>(c.cancelled),
         static_cast<unsigned long long>(notStarted), static_cast<unsigned long long>(files),
         Megabytes(c.inputBytes), Megabytes(c.outputBytes), seconds);
+    // The outputs there already that were made again, by why.
+    nlohmann::ordered_json redone = nlohmann::ordered_json::object();
+    std::string redoneText;
+    uint64_t redoneCount = 0;
+    for (std::size_t i = 1; i < c.redone.size(); ++i) {
+        const RedoWords& why = WordsOf(static_cast<Redo>(i));
+        redone[why.name] = c.redone[i];
+        redoneCount += c.redone[i];
+        if (c.redone[i] > 0) {
+            redoneText +=
+                (redoneText.empty() ? "" : ", ") + std::to_string(c.redone[i]) + " " + why.text;
+        }
+    }
+    if (skipExisting_ && redoneCount > 0) {
+        std::fprintf(stderr, "%llu made again: %s\n", static_cast<unsigned long long>(redoneCount),
+                     redoneText.c_str());
+    }
     if (json_) {
-        const std::string line = Line({{"record", "summary"},
-                                       {"files", files},
-                                       {"converted", c.converted},
-                                       {"skipped", c.skipped},
-                                       {"failed", c.failed},
-                                       {"cancelled", c.cancelled},
-                                       {"not_started", notStarted},
-                                       {"input_bytes", c.inputBytes},
-                                       {"output_bytes", c.outputBytes},
-                                       {"seconds", seconds}});
-        Write(line);
+        nlohmann::ordered_json summary = {{"record", "summary"},
+                                          {"files", files},
+                                          {"converted", c.converted},
+                                          {"skipped", c.skipped},
+                                          {"failed", c.failed},
+                                          {"cancelled", c.cancelled},
+                                          {"not_started", notStarted},
+                                          {"input_bytes", c.inputBytes},
+                                          {"output_bytes", c.outputBytes},
+                                          {"seconds", seconds}};
+        if (skipExisting_) {
+            summary["redone"] = redone;
+        }
+        Write(Line(summary));
     }
 }
 

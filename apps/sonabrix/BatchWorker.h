@@ -15,6 +15,7 @@
 #include "BatchReport.h"
 #include "FileSpool.h"
 #include "FormatSelection.h"
+#include "MadeOutputs.h"
 #include "SourceTree.h"
 
 namespace sonabrix::cli {
@@ -28,6 +29,7 @@ struct BatchJob {
     double length = 0; // 0: to the end
     EncoderQuality quality = EncoderQuality::Default;
     bool skipExisting = false;
+    MadeOutputs& made; // what the batches before made, and what this one makes
     FileSpool& files;
     const SourceTree& tree;
     BatchReport& report;

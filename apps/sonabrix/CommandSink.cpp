@@ -38,6 +38,9 @@ void CommandSink::Progress(int32_t percent) {
 
 void CommandSink::Done() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     done = true;
     if (jsonEvents) {
         Line({{"event", "Done"}});
@@ -46,6 +49,9 @@ void CommandSink::Done() {
 
 void CommandSink::Aborted() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});

@@ -43,17 +43,22 @@ def check_format(options):
 
 
 def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=frozenset()):
-    """Converts in_dir/path into out_dir/path; the file's record. Never raises for a file that
-    fails: the record says why. `source_links`: the (device, inode) of the files the walk of
-    in_dir reached through a link, which no destination may be either."""
+    """Converts in_dir/path into out_dir/path; the file's record, its path as os.fsdecode gives
+    it. The path may be str or bytes: the file system's own bytes for a name that is no UTF-8.
+    Never raises for a file that fails: the record says why. `source_links`: the (device, inode)
+    of the files the walk of in_dir reached through a link, which no destination may be
+    either."""
     started = time.monotonic()
-    record = {"record": "file", "path": path, "outcome": "failed", "error_number": 0,
-              "error_text": "", "input_bytes": input_bytes, "output_bytes": 0, "seconds": 0.0}
+    name = os.fsencode(path)
+    record = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
+              "error_number": 0, "error_text": "", "input_bytes": input_bytes,
+              "output_bytes": 0, "seconds": 0.0}
     try:
-        destination = os.path.join(out_dir, path)
+        destination = os.path.join(os.fsencode(out_dir), name)
         if _of_source_tree(destination, in_dir, out_dir, source_links):
-            raise error(ErrorKind.DESTINATION_IN_SOURCE_TREE, destination, path=destination)
-        _convert(os.path.join(in_dir, path), destination, options, record)
+            shown = os.fsdecode(destination)
+            raise error(ErrorKind.DESTINATION_IN_SOURCE_TREE, shown, path=shown)
+        _convert(os.path.join(os.fsencode(in_dir), name), destination, options, record)
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
@@ -82,6 +87,10 @@ def _convert(source, destination, options, record):
     session.done = session.aborted = False
     control.convert_x()
     session.raise_error(source=source, destination=destination)
+    ending = control.run_source_ending()
+    if ending["cut_short"]:
+        # As the batch's record says it: the output holds only what was read.
+        record["source_cut"] = {"held_ms": ending["held_ms"], "read_ms": ending["read_ms"]}
     if session.aborted:
         record["outcome"] = "cancelled"
     elif session.done:
@@ -101,9 +110,9 @@ def _of_source_tree(destination, in_dir, out_dir, source_links):
         return False
     if (facts.st_dev, facts.st_ino) in source_links:
         return True
-    real = os.path.realpath(destination)
-    source_top = os.path.join(os.path.realpath(in_dir), "")
-    output_top = os.path.join(os.path.realpath(out_dir), "")
+    real = os.path.realpath(os.fsencode(destination))
+    source_top = os.path.join(os.path.realpath(os.fsencode(in_dir)), b"")
+    output_top = os.path.join(os.path.realpath(os.fsencode(out_dir)), b"")
     # An output folder inside the input folder is no part of the tree: the walk leaves it out.
     output_inside = output_top.startswith(source_top)
     return real.startswith(source_top) and not (output_inside and real.startswith(output_top))
@@ -112,8 +121,8 @@ def _of_source_tree(destination, in_dir, out_dir, source_links):
 def _remove_left_temporaries(destination):
     """A run of this file on a worker that died left its temporary file beside the destination
     (".NAME.sonabrix-XXXXXX"); a cluster runs one task of a file at a time, so it is no one's."""
-    folder, name = os.path.split(destination)
-    prefix = f".{name}.sonabrix-"
+    folder, name = os.path.split(os.fsencode(destination))
+    prefix = b"." + name + b".sonabrix-"
     try:
         with os.scandir(folder) as entries:
             left = [e.path for e in entries if e.name.startswith(prefix)]

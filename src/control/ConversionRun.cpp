@@ -2,6 +2,7 @@
 // one yield to the message loop, the window and cancel tests and one Progress per block.
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "codecs/EncoderQualitySetting.h"
@@ -107,6 +108,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     RefuseDuringRun();
     RunGuard guard(Running);
     CancelRequested = false;
+    RunEnding = {};
     if (SourceFile.empty()) {
         guard.Release();
         Events.Error(ErrorKind::EmptySourceName);
@@ -210,8 +212,13 @@ int32_t cSonabrix::Impl::ConvertX() {
 void cSonabrix::Impl::OpenWindow(Run& run) const {
     const cPCM& converter = *run.converter;
     const double rate = converter.OutputSamplerate();
-    const auto start = static_cast<int64_t>(std::llround(Window->start * rate));
-    const auto length = static_cast<int64_t>(std::llround(Window->length * rate));
+    // Seconds past what a frame count holds are past any source's end.
+    const auto frames = [rate](double seconds) {
+        const double f = std::round(seconds * rate);
+        return f < 0x1p63 ? static_cast<int64_t>(f) : std::numeric_limits<int64_t>::max();
+    };
+    const int64_t start = frames(Window->start);
+    const int64_t length = frames(Window->length);
     if (start == 0 && length == 0) {
         return; // the whole source: nothing to cut
     }
@@ -295,6 +302,7 @@ void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
         run.encoder->Discard();
     }
     if (run.source) {
+        RunEnding = run.source->Ending();
         run.source->CloseSource();
     }
     if (run.converter) {
