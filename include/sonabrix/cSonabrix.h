@@ -127,7 +127,8 @@ public:
     std::vector<uint8_t> OutputFormat() const;
     // Beyond the members above: true adds TPDF dither where the next runs reduce the bit depth
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
-    // own, also while others convert at once on other threads.
+    // own and gives it to each run's conversions as they open, so no other control, on this
+    // thread or another, sees it.
     void Dither(bool value);
     // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
     // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.

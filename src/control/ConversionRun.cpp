@@ -5,14 +5,11 @@
 #include <limits>
 #include <new>
 
-#include "codecs/EncoderQualitySetting.h"
-#include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "control/RunWindow.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
-#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -94,9 +91,9 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
 
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
-void RaiseUnopened(const EventSinks& events, ErrorKind error) {
+void RaiseUnopened(const EventSinks& events, ErrorKind error, const std::string& missing) {
     ErrorEvent e = ErrorOf(error);
-    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+    if (!missing.empty()) {
         e.text += ": " + missing;
     }
     events.Error(e.kind, e.number, e.text);
@@ -127,16 +124,15 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
-    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
+    const StreamSettings settings{.dither = Dither, .quality = Quality};
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
         run.converter->SetKeepFloat(true);
-        SetPcmDither(Dither);
-        SetEncoderQuality(Quality);
+        run.converter->SetStreamSettings(settings);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            RaiseUnopened(Events, ErrorKind::CantInitConversion);
+            RaiseUnopened(Events, ErrorKind::CantInitConversion, run.converter->MissingLibrary());
             return 5;
         }
         // The window's start first: the positions of the metadata count from it.
@@ -148,6 +144,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         }
         EncWAV& encoder = TheEncoder();
         encoder.WriteWAVHeader(WriteHeader);
+        encoder.SetStreamSettings(settings);
         encoder.Metadata(NextRunMetadata(*run.source));
         encoder.SourceRecord(run.converter->OutputRecord());
         int32_t blockSize = 0;
@@ -157,7 +154,7 @@ int32_t cSonabrix::Impl::ConvertX() {
             blockSize <= 0) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ErrorKind::CantInitFormats);
+                RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.MissingLibrary());
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }
