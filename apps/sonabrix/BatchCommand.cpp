@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sonabrix/Interrupt.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "BatchWorker.h"
@@ -52,8 +53,8 @@ private:
 
 // The files to convert in a list; folders that could not be read are failures already.
 // False when the input folder itself could not be read.
-bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, BatchReport& report,
-               uint64_t& unreadable) {
+bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, SourceTree& tree,
+               BatchReport& report, uint64_t& unreadable) {
     bool spooled = true;
     const bool walked = WalkWavFiles(
         in, out,
@@ -67,7 +68,8 @@ bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, BatchR
                  record.errorNumber = 1;
                  record.errorText = "Can't read folder: " + reason;
                  report.Add(record);
-             }});
+             },
+         .linked = [&](uint64_t device, uint64_t inode) { tree.AddLinked(device, inode); }});
     if (!spooled) {
         throw std::runtime_error("the list of files could not be written");
     }
@@ -189,7 +191,8 @@ int RunBatch(const BatchOptions& o) {
     BatchReport report(o.json, o.skipExisting);
     MadeOutputs made(out, Settings(o, *window));
     uint64_t unreadable = 0;
-    if (!ListFiles(in, out, files, report, unreadable)) {
+    SourceTree tree(in, out);
+    if (!ListFiles(in, out, files, tree, report, unreadable)) {
         PrintError(1, "Can't read folder: " + o.in);
         return kExitFailed;
     }
@@ -200,13 +203,14 @@ int RunBatch(const BatchOptions& o) {
     std::vector<std::atomic<uint64_t>> underWay(jobs);
     const BatchJob job{
         in,   out,   request, window->first, window->second, o.quality, o.skipExisting,
-        made, files, report,  progress,      cancel,         underWay};
+        made, files, tree,    report,        progress,       cancel,    underWay};
     int signal = 0;
     {
         WorkerPool pool(jobs, [&](unsigned index) { RunBatchWorker(job, index); });
         while (!pool.WaitFor(std::chrono::milliseconds(100))) {
-            if (signal == 0) {
-                signal = signals.Pending();
+            if (signal == 0 && (signal = signals.Pending()) != 0) {
+                // A worker's --json line blocked on a stalled reader gives up.
+                InterruptTransfers();
             }
             cancel = signal != 0 || report.OutputLost();
             const BatchCounts counts = report.Counts();

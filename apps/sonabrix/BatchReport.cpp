@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "SourceEndReport.h"
+#include "StandardOutputText.h"
 
 namespace sonabrix::cli {
 namespace {
@@ -42,6 +43,32 @@ BatchReport::BatchReport(bool json, bool skipExisting)
 }
 
 void BatchReport::Add(const FileRecord& r) {
+    const bool cut = Count(r);
+    if (json_) {
+        nlohmann::ordered_json record = {{"record", "file"},
+                                         {"path", r.path},
+                                         {"outcome", OutcomeName(r.outcome)},
+                                         {"error_number", r.errorNumber},
+                                         {"error_text", r.errorText},
+                                         {"input_bytes", r.inputBytes},
+                                         {"output_bytes", r.outputBytes},
+                                         {"seconds", r.seconds}};
+        if (cut) {
+            record["source_cut"] = {{"held_ms", r.sourceEnding.heldMs},
+                                    {"read_ms", r.sourceEnding.readMs}};
+        }
+        if (r.redone != Redo::Skip) {
+            record["redone"] = WordsOf(r.redone).name;
+        }
+        const std::string line = Line(record);
+        // Apart from the counts: a reader that stalls holds back the next line, never the
+        // progress line's look at the counts (nor the signal the same thread takes).
+        std::lock_guard lock(output_);
+        Write(line);
+    }
+}
+
+bool BatchReport::Count(const FileRecord& r) {
     std::lock_guard lock(mutex_);
     switch (r.outcome) {
     case Outcome::Converted:
@@ -69,26 +96,12 @@ void BatchReport::Add(const FileRecord& r) {
     if (r.redone != Redo::Skip) {
         ++counts_.redone[static_cast<std::size_t>(r.redone)];
     }
-    if (json_) {
-        nlohmann::ordered_json record = {{"record", "file"},
-                                         {"path", r.path},
-                                         {"outcome", OutcomeName(r.outcome)},
-                                         {"error_number", r.errorNumber},
-                                         {"error_text", r.errorText},
-                                         {"input_bytes", r.inputBytes},
-                                         {"output_bytes", r.outputBytes},
-                                         {"seconds", r.seconds}};
-        if (cut) {
-            record["source_cut"] = {{"held_ms", r.sourceEnding.heldMs},
-                                    {"read_ms", r.sourceEnding.readMs}};
-        }
-        if (r.redone != Redo::Skip) {
-            record["redone"] = WordsOf(r.redone).name;
-        }
-        const std::string line = Line(record);
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            outputLost_ = true;
-        }
+    return cut;
+}
+
+void BatchReport::Write(const std::string& line) {
+    if (!outputLost_ && !WriteStandardOutput(line)) {
+        outputLost_ = true;
     }
 }
 
@@ -145,10 +158,7 @@ void BatchReport::Finish(uint64_t files, double seconds) {
         if (skipExisting_) {
             summary["redone"] = redone;
         }
-        const std::string line = Line(summary);
-        if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            outputLost_ = true;
-        }
+        Write(Line(summary));
     }
 }
 

@@ -65,9 +65,15 @@ private:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    // Counts the record and keeps its failure or warning line; whether the source was cut short.
+    bool Count(const FileRecord& record);
+    // One --json line, unless one was lost before.
+    void Write(const std::string& line);
+
     bool json_;
     bool skipExisting_;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_; // the counts and the failures
+    std::mutex output_;        // the order of whole lines on standard output
     BatchCounts counts_;
     // The failures' lines wait in an unnamed temporary file, so that a batch of many failures
     // does not hold them in memory.

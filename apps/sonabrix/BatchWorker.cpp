@@ -84,6 +84,12 @@ private:
         const fs::path source = job_.in / record.path;
         const fs::path destination = job_.out / record.path;
         std::error_code ec;
+        // A link in the output tree may lead into the input tree: that file is never written.
+        if (job_.tree.Holds(destination)) {
+            Fail(record, ErrorNumberOf(ErrorKind::DestinationInSourceTree),
+                 ErrorTextOf(ErrorKind::DestinationInSourceTree, {destination.string()}));
+            return;
+        }
         const auto sourceStamp = StampOf(source);
         if (job_.skipExisting && fs::exists(destination, ec)) {
             const Redo redo =

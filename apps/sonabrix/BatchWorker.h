@@ -16,6 +16,7 @@
 #include "FileSpool.h"
 #include "FormatSelection.h"
 #include "MadeOutputs.h"
+#include "SourceTree.h"
 
 namespace sonabrix::cli {
 
@@ -30,6 +31,7 @@ struct BatchJob {
     bool skipExisting = false;
     MadeOutputs& made; // what the batches before made, and what this one makes
     FileSpool& files;
+    const SourceTree& tree;
     BatchReport& report;
     BatchProgress& progress;
     const std::atomic<bool>& cancel;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "StandardOutputText.h"
 #include "TextEscape.h"
 
 namespace sonabrix::cli {
@@ -11,8 +12,9 @@ void PrintError(int32_t number, const std::string& text) {
     std::fprintf(stderr, "error %d: %s\n", number, Escaped(text).c_str());
 }
 
+// After one line is lost, no more are tried.
 void CommandSink::Line(const nlohmann::ordered_json& event) {
-    if (std::printf("%s\n", event.dump().c_str()) < 0 || std::fflush(stdout) != 0) {
+    if (!outputLost && !WriteStandardOutput(event.dump() + "\n")) {
         outputLost = true;
     }
 }

@@ -37,7 +37,7 @@ struct CommandSink : cSonabrixEvents {
     void TagCodecs(const std::string& name) override { tags.push_back(TrimAtNul(name)); }
     void TagFormats(const std::string& name) override { formats.push_back(TrimAtNul(name)); }
 
-    // One --events line on standard output.
+    // One --events line on standard output; none once a line could not be written.
     void Line(const nlohmann::ordered_json& event);
 
 private:

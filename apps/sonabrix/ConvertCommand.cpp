@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -104,7 +105,8 @@ std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
 
 // The exit status of a run that ended: as a shell reports a program ended by the signal.
 int RunStatus(const CommandSink& sink) {
-    if (CaughtSignal() != 0 && (sink.aborted || CaughtSignal() == SIGPIPE)) {
+    // A write that a signal ended fails the run: the signal is still what ended it.
+    if (CaughtSignal() != 0 && (sink.aborted || sink.failed || CaughtSignal() == SIGPIPE)) {
         return 128 + CaughtSignal();
     }
     if (sink.failed) {
@@ -114,6 +116,15 @@ int RunStatus(const CommandSink& sink) {
         return sink.outputLost ? 128 + SIGPIPE : kExitAborted;
     }
     return kExitOk;
+}
+
+// Standard output opened by the shell onto the source (1<>src.wav, >> src.wav): the control
+// writes a temporary file and never sees it, so the file behind it is compared here.
+bool OutputIsSource(const std::string& source) {
+    struct stat out {};
+    struct stat in {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(source.c_str(), &in) == 0 &&
+           out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
 // What a run needs from the steps before it.
@@ -137,7 +148,8 @@ int RunAndReport(const RunContext& c) {
     const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
     SignalScope signals;
-    sink.quietErrors = [] { return CaughtSignal() == SIGPIPE; };
+    // The write a signal ended, or that found the reader gone, is no error to tell.
+    sink.quietErrors = [] { return CaughtSignal() != 0; };
     sink.beforeFirstEvent = [&] {
         const auto formats = control.RunFormats();
         if (o.events && !formats.empty()) {
@@ -230,8 +242,14 @@ int Convert(const ConvertOptions& o) {
     }
     std::unique_ptr<StandardInput> input;
     std::unique_ptr<StandardOutput> output;
-    if (o.source == "-" && !(input = StandardInput::Stage())) {
-        return kExitFailed;
+    // While standard input is copied and until the run ends, a signal ends the program by its
+    // exit status, with the copy removed.
+    std::optional<SignalScope> staging;
+    if (o.source == "-") {
+        staging.emplace();
+        if (!(input = StandardInput::Stage())) {
+            return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
+        }
     }
     if (o.destination == "-" && !(output = StandardOutput::Open())) {
         return kExitFailed;
@@ -239,6 +257,11 @@ int Convert(const ConvertOptions& o) {
     CommandSink sink;
     sink.paths = {input ? input->path() : o.source, output ? output->path() : o.destination,
                   input ? "standard input" : o.source, output ? "standard output" : o.destination};
+    if (output && OutputIsSource(sink.paths.source)) {
+        constexpr ErrorKind kind = ErrorKind::DestinationIsSource;
+        PrintError(ErrorNumberOf(kind), Explained(kind, ErrorTextOf(kind), sink.paths));
+        return kExitFailed;
+    }
     if (!output && !o.raw && !EndsInWav(o.destination) && NamesAFile(o.destination)) {
         PrintError(1, o.destination + ": the output is a WAV file: give a name that ends in "
                                       ".wav, or --raw to write the encoded data alone");

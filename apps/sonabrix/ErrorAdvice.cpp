@@ -95,6 +95,8 @@ std::string Explained(ErrorKind kind, const std::string& description, const RunP
         return head + dst + " is as it was; the complete file could not be put in its place";
     case ErrorKind::NoAudio:
         return head + src;
+    case ErrorKind::DestinationLinkLoop:
+        return head + WithReason(dst, Reason(ELOOP)) + "; point the link at a file, or remove it";
     default:
         return description;
     }

@@ -1,42 +1,105 @@
 #include "StandardStreams.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "CommandSink.h"
+#include "RunSignals.h"
 
 namespace sonabrix::cli {
 namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
+constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
 
-// Every byte of `from` into `to`; false with errno set when a read or write fails.
-bool Copy(int from, int to) {
+// A call that a signal interrupted is repeated, unless the signal is one that ends the program
+// (Ctrl-C, TERM, HUP): then it fails with EINTR.
+bool Interrupted(ssize_t result) {
+    return result < 0 && errno == EINTR && CaughtSignal() == 0;
+}
+
+// Up to `limit` bytes of `from` into `to`, until `from` ends; false with errno set when a read
+// or write fails.
+bool Copy(int from, int to, uint64_t limit = kUnbounded) {
     std::vector<char> buffer(kCopyBytes);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    while (limit > 0) {
+        const ssize_t n =
+            ::read(from, buffer.data(),
+                   static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), limit)));
         if (n == 0) {
             return true;
         }
         if (n < 0) {
-            if (errno == EINTR) {
+            if (Interrupted(n)) {
                 continue;
             }
             return false;
         }
+        limit -= static_cast<uint64_t>(n);
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno != EINTR) {
+            if (w < 0 && !Interrupted(w)) {
                 return false;
             }
             done += w < 0 ? 0 : w;
         }
     }
+    return true;
+}
+
+// Reads `buffer` full unless `from` ends first: the bytes read, or -1 with errno set.
+ssize_t ReadHead(int from, std::span<uint8_t> buffer) {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(from, buffer.data() + done, buffer.size() - done);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0 && !Interrupted(n)) {
+            return -1;
+        }
+        done += n < 0 ? 0 : static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// The first 12 bytes of a WAV file: a RIFF, RIFX, RF64 or BW64 form of type WAVE. The bytes
+// the copy needs: the form's size and its 8-byte head where the form says it; nothing, for
+// the size of a stream (0 or 0xFFFFFFFF) or the ds64 one of RF64 and BW64, which a stream
+// read to its end has.
+constexpr std::size_t kHeadBytes = 12;
+std::optional<uint64_t> WavFormBytes(std::span<const uint8_t, kHeadBytes> head) {
+    const auto is = [&](std::size_t at, const char* id) {
+        return std::memcmp(head.data() + at, id, 4) == 0;
+    };
+    if (!is(8, "WAVE")) {
+        return std::nullopt;
+    }
+    uint32_t size = 0;
+    if (is(0, "RIFF")) {
+        for (int i = 3; i >= 0; --i) {
+            size = size << 8 | head[4 + static_cast<std::size_t>(i)];
+        }
+    } else if (is(0, "RIFX")) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            size = size << 8 | head[4 + i];
+        }
+    } else if (is(0, "RF64") || is(0, "BW64")) {
+        return kUnbounded;
+    } else {
+        return std::nullopt;
+    }
+    return size == 0 || size == 0xFFFFFFFFu ? kUnbounded : uint64_t{size} + 8 + (size & 1);
 }
 
 class Descriptor {
@@ -87,14 +150,57 @@ std::unique_ptr<StandardInput> StandardInput::Stage() {
             return input;
         }
     }
-    const Descriptor copy(
-        ::open(input->path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (copy.get() < 0 || !Copy(STDIN_FILENO, copy.get())) {
-        PrintError(1, std::string("cannot keep standard input in ") + input->path_ + " (" +
-                          std::strerror(errno) + ")");
+    // A pipe: its first bytes say whether it is a WAV file at all, before anything is kept.
+    std::array<uint8_t, kHeadBytes> head{};
+    const ssize_t got = ReadHead(STDIN_FILENO, head);
+    if (got < 0) {
+        return input->Failed("cannot read standard input");
+    }
+    const auto bytes = static_cast<std::size_t>(got) == head.size() ? WavFormBytes(head)
+                                                                    : std::optional<uint64_t>();
+    if (!bytes) {
+        constexpr ErrorKind kind = ErrorKind::CouldNotOpenFile;
+        PrintError(ErrorNumberOf(kind),
+                   Explained(kind, ErrorTextOf(kind),
+                             {"/dev/stdin", "", "standard input", "standard output"}));
         return nullptr;
     }
+    // The copy: an unnamed file where the file system has them, so that nothing is left even
+    // when the process is killed, else a new file of the private folder; either, no access for
+    // others.
+    const std::string temporary = std::filesystem::temp_directory_path().string();
+    input->stage_ = ::open(temporary.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (input->stage_ >= 0) {
+        const std::string link = "/proc/self/fd/" + std::to_string(input->stage_);
+        if (::symlink(link.c_str(), input->path_.c_str()) != 0) {
+            return input->Failed("cannot keep standard input in " + input->path_);
+        }
+    } else {
+        input->stage_ = ::open(input->path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (input->stage_ < 0) {
+        return input->Failed("cannot keep standard input in " + temporary);
+    }
+    // What the form holds and no more; a stream of unknown size to its end.
+    if (::write(input->stage_, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
+        !Copy(STDIN_FILENO, input->stage_, *bytes - std::min<uint64_t>(*bytes, head.size()))) {
+        return input->Failed("cannot keep standard input in " + temporary);
+    }
     return input;
+}
+
+StandardInput::~StandardInput() {
+    if (stage_ >= 0) {
+        ::close(stage_);
+    }
+}
+
+std::unique_ptr<StandardInput> StandardInput::Failed(const std::string& what) const {
+    // A signal that ended the copy is the program's end, not an error to tell.
+    if (CaughtSignal() == 0) {
+        PrintError(1, what + " (" + std::strerror(errno) + ")");
+    }
+    return nullptr;
 }
 
 std::unique_ptr<StandardOutput> StandardOutput::Open() {

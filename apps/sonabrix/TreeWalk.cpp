@@ -71,8 +71,12 @@ bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& 
             }
             open.push_back({std::move(inner), relative});
         } else if (HasWavExtension(relative) && entry.is_regular_file(ec)) {
-            const uint64_t bytes = entry.file_size(ec);
-            visitor.file(relative, ec ? 0 : bytes);
+            struct stat facts {};
+            const bool known = ::stat(entry.path().c_str(), &facts) == 0;
+            if (known && visitor.linked && (entry.is_symlink(ec) || facts.st_nlink > 1)) {
+                visitor.linked(facts.st_dev, facts.st_ino);
+            }
+            visitor.file(relative, known ? static_cast<uint64_t>(facts.st_size) : 0);
         }
         ec.clear();
     }

@@ -14,6 +14,9 @@ struct TreeVisitor {
     std::function<void(const std::filesystem::path& relative, uint64_t bytes)> file;
     // A folder under the top that could not be read, relative to the top, and the system's text.
     std::function<void(const std::filesystem::path& relative, const std::string& reason)> failure;
+    // Before `file`, for a WAV file the walk reached through a symbolic link or that has other
+    // hard links: its device and inode. Optional.
+    std::function<void(uint64_t device, uint64_t inode)> linked;
 };
 
 // Walks `top`, leaving out the folder `skip` (the same folder by device and inode, wherever the

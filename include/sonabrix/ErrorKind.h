@@ -50,6 +50,8 @@ enum class ErrorKind : int32_t {
     NoOutcome = 30,            // a run ended without Done, Aborted or Error
     Internal = 31,             // a fault of the library itself
     AmbiguousTag = 32,         // a tag name that is part of several tags' names and whole of none
+    DestinationLinkLoop = 33,  // the destination's symbolic links lead back to themselves
+    DestinationInSourceTree = 34, // a batch's destination leads to a file of its source tree
 };
 
 // What an error is about: the run's source, its destination, or neither.

@@ -106,7 +106,9 @@ enum {
     SBX_KIND_FOLDER_NOT_MADE = 29,
     SBX_KIND_NO_OUTCOME = 30,
     SBX_KIND_INTERNAL = 31,
-    SBX_KIND_AMBIGUOUS_TAG = 32
+    SBX_KIND_AMBIGUOUS_TAG = 32,
+    SBX_KIND_DESTINATION_LINK_LOOP = 33,
+    SBX_KIND_DESTINATION_IN_SOURCE_TREE = 34
 };
 
 /* The format enumeration modes of sbx_get_tags; they combine as flags. */

@@ -42,18 +42,23 @@ def check_format(options):
         raise error_of(kind, number, text)
 
 
-def convert_file(in_dir, out_dir, path, input_bytes, options):
+def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=frozenset()):
     """Converts in_dir/path into out_dir/path; the file's record, its path as os.fsdecode gives
     it. The path may be str or bytes: the file system's own bytes for a name that is no UTF-8.
-    Never raises for a file that fails: the record says why."""
+    Never raises for a file that fails: the record says why. `source_links`: the (device, inode)
+    of the files the walk of in_dir reached through a link, which no destination may be
+    either."""
     started = time.monotonic()
     name = os.fsencode(path)
     record = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
               "error_number": 0, "error_text": "", "input_bytes": input_bytes,
               "output_bytes": 0, "seconds": 0.0}
     try:
-        _convert(os.path.join(os.fsencode(in_dir), name), os.path.join(os.fsencode(out_dir), name),
-                 options, record)
+        destination = os.path.join(os.fsencode(out_dir), name)
+        if _of_source_tree(destination, in_dir, out_dir, source_links):
+            shown = os.fsdecode(destination)
+            raise error(ErrorKind.DESTINATION_IN_SOURCE_TREE, shown, path=shown)
+        _convert(os.path.join(os.fsencode(in_dir), name), destination, options, record)
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
@@ -93,6 +98,24 @@ def _convert(source, destination, options, record):
         record["output_bytes"] = os.stat(destination).st_size
     else:
         raise error(ErrorKind.NO_OUTCOME, path=destination)
+
+
+def _of_source_tree(destination, in_dir, out_dir, source_links):
+    """Whether writing destination, through its links, writes a file of the source tree: one
+    whose real path is under in_dir (and not under an out_dir inside it, which the walk leaves
+    out), or one the walk reached through a link. A destination that does not exist is none."""
+    try:
+        facts = os.stat(destination)
+    except OSError:
+        return False
+    if (facts.st_dev, facts.st_ino) in source_links:
+        return True
+    real = os.path.realpath(os.fsencode(destination))
+    source_top = os.path.join(os.path.realpath(os.fsencode(in_dir)), b"")
+    output_top = os.path.join(os.path.realpath(os.fsencode(out_dir)), b"")
+    # An output folder inside the input folder is no part of the tree: the walk leaves it out.
+    output_inside = output_top.startswith(source_top)
+    return real.startswith(source_top) and not (output_inside and real.startswith(output_top))
 
 
 def _remove_left_temporaries(destination):

@@ -5,11 +5,12 @@ following links to folders, the output folder left out wherever the walk meets i
 import os
 
 
-def wav_files(top, skip):
+def wav_files(top, skip, linked=None):
     """Yields (relative path, size) for each WAV file under `top` and (relative path, None,
     reason) for each folder under it that could not be read; leaves out the folder `skip` (the
-    same folder by device and inode) and all under it. Raises OSError when `top` itself cannot
-    be read."""
+    same folder by device and inode) and all under it. Adds to the set `linked`, when given, the
+    (device, inode) of each WAV file reached through a symbolic link or with other hard links.
+    Raises OSError when `top` itself cannot be read."""
     try:
         skipped = _identity(os.stat(skip))
     except OSError:
@@ -37,7 +38,10 @@ def wav_files(top, skip):
                 except OSError as e:
                     yield path, None, e.strerror
             elif _has_wav_extension(entry.name) and entry.is_file():
-                yield path, entry.stat().st_size
+                facts = entry.stat()
+                if linked is not None and (entry.is_symlink() or facts.st_nlink > 1):
+                    linked.add(_identity(facts))
+                yield path, facts.st_size
         except OSError:
             continue  # gone or unreadable since it was listed: no file to convert
 

@@ -75,16 +75,17 @@ def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=Non
             on_record(record)
 
     files = []
-    for found in wav_files(in_dir, out_dir):
+    linked = set()
+    for found in wav_files(in_dir, out_dir, linked):
         if len(found) == 3:
             take(_failed(found[0], 0, 1, f"Can't read folder: {found[2]}"))
         else:
             files.append(found)
     if client is None:
         with _local_client(workers) as own:
-            _run(own, in_dir, out_dir, files, options, take)
+            _run(own, in_dir, out_dir, files, options, frozenset(linked), take)
     else:
-        _run(client, in_dir, out_dir, files, options, take)
+        _run(client, in_dir, out_dir, files, options, frozenset(linked), take)
     return Report(records, _summary(records, time.monotonic() - started))
 
 
@@ -110,7 +111,7 @@ class _ClusterClient:
         self.cluster.close()
 
 
-def _run(client, in_dir, out_dir, files, options, take):
+def _run(client, in_dir, out_dir, files, options, linked, take):
     from distributed import KilledWorker, as_completed
 
     token = uuid.uuid4().hex
@@ -124,6 +125,7 @@ def _run(client, in_dir, out_dir, files, options, take):
         # is given the name's bytes, whatever they are.
         shown = os.fsencode(path).decode("utf-8", "backslashreplace")
         future = client.submit(convert_file, in_dir, out_dir, os.fsencode(path), size, options,
+                               linked,
                                key=f"sonabrix-{token}-{shown}", pure=False)
         paths[future.key] = (path, size)
         return future

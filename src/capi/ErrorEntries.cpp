@@ -48,7 +48,9 @@ static_assert(Same(SBX_KIND_NONE, ErrorKind::None) &&
                   Same(SBX_KIND_FOLDER_NOT_MADE, ErrorKind::FolderNotMade) &&
                   Same(SBX_KIND_NO_OUTCOME, ErrorKind::NoOutcome) &&
                   Same(SBX_KIND_INTERNAL, ErrorKind::Internal) &&
-                  Same(SBX_KIND_AMBIGUOUS_TAG, ErrorKind::AmbiguousTag),
+                  Same(SBX_KIND_AMBIGUOUS_TAG, ErrorKind::AmbiguousTag) &&
+                  Same(SBX_KIND_DESTINATION_LINK_LOOP, ErrorKind::DestinationLinkLoop) &&
+                  Same(SBX_KIND_DESTINATION_IN_SOURCE_TREE, ErrorKind::DestinationInSourceTree),
               "the C kinds are the library's");
 
 } // namespace

@@ -6,12 +6,13 @@
 namespace sonabrix {
 namespace {
 
-constexpr std::array<std::pair<OutputFault, ErrorKind>, 9> kFaults{{
+constexpr std::array<std::pair<OutputFault, ErrorKind>, 10> kFaults{{
     {OutputFault::IsSource, ErrorKind::DestinationIsSource},
     {OutputFault::IsFolder, ErrorKind::DestinationIsFolder},
     {OutputFault::NoFolder, ErrorKind::NoDestinationFolder},
     {OutputFault::Denied, ErrorKind::DestinationDenied},
     {OutputFault::NameTooLong, ErrorKind::DestinationNameLong},
+    {OutputFault::LinkLoop, ErrorKind::DestinationLinkLoop},
     {OutputFault::NoSpace, ErrorKind::DestinationFull},
     {OutputFault::TooLarge, ErrorKind::DestinationTooLarge},
     {OutputFault::CreateFailed, ErrorKind::CantInitFormats},

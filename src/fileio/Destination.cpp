@@ -21,6 +21,10 @@ OutputFault CheckDestination(const std::string& destination, const std::string& 
     if (target.kind == FileKind::Missing && files.LastFault() == platform::FileFault::NameTooLong) {
         return OutputFault::NameTooLong;
     }
+    // Replacing the last link of a loop would put a regular file where the links were.
+    if (target.kind == FileKind::Missing && files.LastFault() == platform::FileFault::LinkLoop) {
+        return OutputFault::LinkLoop;
+    }
     if (target.kind == FileKind::Folder) {
         return OutputFault::IsFolder;
     }

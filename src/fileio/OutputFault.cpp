@@ -12,6 +12,8 @@ OutputFault OutputFaultOf(platform::FileFault fault, OutputFault otherwise) {
         return OutputFault::Denied;
     case FileFault::NameTooLong:
         return OutputFault::NameTooLong;
+    case FileFault::LinkLoop:
+        return OutputFault::LinkLoop;
     case FileFault::NoSpace:
         return OutputFault::NoSpace;
     case FileFault::TooLarge:

@@ -14,6 +14,7 @@ enum class OutputFault : uint8_t {
     NoFolder,      // the folder it would go in does not exist
     Denied,        // no permission to create or write it, or a read-only file system
     NameTooLong,   // the name or one of its parts
+    LinkLoop,      // the name is a loop of symbolic links: nothing to replace
     NoSpace,       // the disk or the quota is full
     TooLarge,      // past a file size limit
     CreateFailed,  // the file could not be created for another reason

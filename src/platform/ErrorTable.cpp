@@ -64,6 +64,10 @@ constexpr std::array kTable{
     Row{Internal, 51, "internal", Neither, "Internal error"},
     Row{AmbiguousTag, 5, "ambiguous_tag", Neither,
         "\"{}\" is part of the names of several tags; name one whole or by its alias: {}"},
+    Row{DestinationLinkLoop, 20, "destination_link_loop", Destination,
+        "Destination is a loop of symbolic links"},
+    Row{DestinationInSourceTree, 11, "destination_in_source_tree", Destination,
+        "Destination is a file of the source tree: {}"},
 };
 
 constexpr bool InKindOrder() {

@@ -372,6 +372,70 @@ TEST(BatchCommand, FoldersInsideEachOther) {
     }
 }
 
+// Links in the output tree that lead to a source, straight into the input tree or to a file the
+// input tree itself links to, and a link that leads back to itself: the file fails, the source
+// and the link stay as they were, and the other files are converted.
+TEST(BatchCommand, NoLinkInTheOutputTreeLeadsToASourceBeingWritten) {
+    const struct {
+        const char* name;
+        const char* link; // out/a.wav points at it
+        int errorNumber;
+        const char* error;
+    } cases[] = {
+        {"into the input tree", "../in/b.wav", 11, "Destination is a file of the source tree: "},
+        {"to a file the input tree links to", "../elsewhere/e.wav", 11,
+         "Destination is a file of the source tree: "},
+        {"a loop", "a.wav", 20, "Destination is a loop of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const fs::path in = dir.path() / "in";
+        const fs::path out = dir.path() / "out";
+        WriteTree(in, {{"a.wav", test::PcmWav(8000, 1, 16, 0.5)},
+                       {"b.wav", test::PcmWav(11025, 1, 16, 0.5)}});
+        WriteTree(dir.path() / "elsewhere", {{"e.wav", test::PcmWav(16000, 1, 16, 0.5)}});
+        fs::create_symlink("../elsewhere/e.wav", in / "e.wav");
+        fs::create_directories(out);
+        fs::create_symlink(c.link, out / "a.wav");
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const auto& name : {"in/a.wav", "in/b.wav", "elsewhere/e.wav"}) {
+            before[name] = test::ReadFile((dir.path() / name).string());
+        }
+        const BatchRun r = RunBatch(in, out, {"--tag", "CCITT u-Law"});
+        EXPECT_EQ(r.run.status, 1) << r.run.err;
+        ASSERT_TRUE(r.files.contains("a.wav")) << r.run.out;
+        const json& record = r.files.at("a.wav");
+        EXPECT_EQ(record.at("outcome"), "failed");
+        EXPECT_EQ(record.at("error_number"), c.errorNumber);
+        EXPECT_TRUE(record.at("error_text").get<std::string>().starts_with(c.error)) << record;
+        for (const auto& [name, bytes] : before) {
+            EXPECT_EQ(test::ReadFile((dir.path() / name).string()), bytes) << name;
+        }
+        EXPECT_TRUE(fs::is_symlink(out / "a.wav"));
+        EXPECT_EQ(fs::read_symlink(out / "a.wav"), c.link);
+        for (const auto& name : {"b.wav", "e.wav"}) {
+            EXPECT_EQ(r.files.at(name).at("outcome"), "converted") << name;
+        }
+        // The outputs, the batch's record of them, and the link.
+        EXPECT_EQ(test::FolderEntries(out),
+                  (std::vector<std::string>{".sonabrix.outputs", "a.wav", "b.wav", "e.wav"}));
+    }
+
+    // No link at all: with the input folder "in" inside the output folder, in/in/x.wav's output
+    // would be in/x.wav, a source.
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    WriteTree(in, {{"x.wav", test::PcmWav(8000, 1, 16, 0.5)},
+                   {"in/x.wav", test::PcmWav(11025, 1, 16, 0.5)}});
+    const auto source = test::ReadFile((in / "x.wav").string());
+    const BatchRun r = RunBatch(in, dir.path(), {"--tag", "CCITT u-Law"});
+    EXPECT_EQ(r.run.status, 1) << r.run.err;
+    EXPECT_EQ(r.files.at("x.wav").at("outcome"), "converted");
+    EXPECT_EQ(r.files.at("in/x.wav").at("error_number"), 11);
+    EXPECT_EQ(test::ReadFile((in / "x.wav").string()), source);
+}
+
 // True once the file holds a line with `text`, while the program runs.
 bool WaitForText(test::BackgroundRun& run, const std::string& path, const std::string& text) {
     const auto until = std::chrono::steady_clock::now() + 60s;

@@ -75,6 +75,7 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
     test::WriteFile(source, test::PcmWav(44100, 2, 16, 5));
     const auto sourceBytes = test::ReadFile(source);
     fs::create_symlink(source, dir.File("link.wav"));
+    fs::create_symlink("loop.wav", dir.File("loop.wav"));
     const auto out = dir.File("out.wav");
     const auto old = test::PcmWav(8000, 1, 16, 1);
     const std::string program = test::SonabrixProgram();
@@ -92,6 +93,9 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
          "error 11: Destination is the source file"},
         {"a folder", program + " convert " + source + " " + dir.path().string(),
          "error 12: Destination is a folder"},
+        // Replacing the last link would leave a regular file where the links were.
+        {"a loop of symbolic links", program + " convert " + source + " " + dir.File("loop.wav"),
+         "error 20: Destination is a loop of symbolic links"},
         // 100 blocks of 512 bytes, a tenth of the output.
         {"a file size limit",
          Sh("ulimit -f 100; exec " + program + " convert " + source + " " + out),
@@ -106,7 +110,8 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
         EXPECT_EQ(test::ReadFile(source), sourceBytes);
         EXPECT_EQ(test::ReadFile(out), old);
         EXPECT_EQ(test::FolderEntries(dir.path()),
-                  (std::vector<std::string>{"in.wav", "link.wav", "out.wav"}));
+                  (std::vector<std::string>{"in.wav", "link.wav", "loop.wav", "out.wav"}));
+        EXPECT_EQ(fs::read_symlink(dir.File("loop.wav")), "loop.wav");
     }
 }
 

@@ -1,9 +1,13 @@
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "SonabrixRun.h"
 #include "TestSupport.h"
@@ -82,6 +86,89 @@ TEST(Interrupt, SignalsCancelWithACompleteFileInTheDestinationsPlace) {
         EXPECT_LT(test::DataOf(out).size(),
                   std::size_t{ByteRate(out)} * static_cast<std::size_t>(run->seconds));
         EXPECT_FALSE(test::TemporarySize(out)) << "a temporary file is left";
+    }
+}
+
+// A FIFO with a reader that never reads: what is written to it stalls once the pipe is full.
+class StalledReader {
+public:
+    explicit StalledReader(const std::string& path) : path_(path) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~StalledReader() { ::close(fd_); }
+    StalledReader(const StalledReader&) = delete;
+    StalledReader& operator=(const StalledReader&) = delete;
+
+    // Whether the pipe filled while the program ran: more than half of it is held, and no more
+    // comes for half a second (a writer waits for a free page, so it stalls short of full).
+    bool Fills(test::BackgroundRun& run) const {
+        const int capacity = ::fcntl(fd_, F_GETPIPE_SZ);
+        const auto until = Clock::now() + 60s;
+        int seen = -1;
+        auto since = Clock::now();
+        while (Clock::now() < until && !run.Ended()) {
+            int held = 0;
+            ::ioctl(fd_, FIONREAD, &held);
+            if (held != seen) {
+                seen = held;
+                since = Clock::now();
+            } else if (held > capacity / 2 && Clock::now() - since > 500ms) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A signal ends a run whose writes to standard output are blocked on a reader that stalled
+// (the output itself, --events, batch --json), by the signal's exit status, not after the
+// reader goes away; an output to a file is complete and no temporary file is left.
+TEST(Interrupt, SignalsEndAWriteBlockedOnAStalledReader) {
+    test::TempDir dir;
+    const auto source = dir.File("in.wav");
+    // Long enough for its --events lines to fill a pipe.
+    test::WriteFile(source, test::PcmWav(44100, 2, 16, 240));
+    const auto out = dir.File("out.wav");
+    const auto tree = dir.path() / "tree";
+    std::filesystem::create_directories(tree);
+    const auto small = test::PcmWav(8000, 1, 16, 0.05);
+    for (int i = 0; i < 1000; ++i) {
+        test::WriteFile((tree / ("f" + std::to_string(i) + ".wav")).string(), small);
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int signal;
+        const char* file; // the named output, complete after the signal
+    } cases[] = {
+        {"standard output", {"convert", source, "-", "--tag", "ima"}, SIGTERM, nullptr},
+        {"--events", {"convert", source, out, "--tag", "ima", "--events"}, SIGINT, "out.wav"},
+        {"batch --json",
+         {"batch", tree.string(), dir.File("converted"), "--json", "--jobs", "2"},
+         SIGHUP,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fifo = dir.File(std::string("fifo-") + std::to_string(c.signal));
+        const StalledReader reader(fifo);
+        test::BackgroundRun run(c.args, fifo, dir.File("stderr"));
+        ASSERT_TRUE(reader.Fills(run)) << "the run ended before its output stalled";
+        run.Signal(c.signal);
+        const auto status = run.Ended(std::chrono::seconds(30));
+        ASSERT_TRUE(status) << "still blocked 30 s after the signal";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 128 + c.signal) << test::ReadText(dir.File("stderr"));
+        if (c.file != nullptr) {
+            EXPECT_TRUE(test::HeaderAgreesWithLength(dir.File(c.file)));
+            EXPECT_FALSE(test::TemporarySize(dir.File(c.file))) << "a temporary file is left";
+        }
     }
 }
 

@@ -2,8 +2,15 @@
 // sizes where the output can seek, the stream's 0xFFFFFFFF where it is a pipe; a reader of the
 // output that goes away ends the run as a cancel does.
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "SonabrixRun.h"
 #include "Terminal.h"
@@ -102,6 +109,114 @@ TEST(StandardStreams, AReaderOfTheOutputThatGoesAway) {
         EXPECT_EQ(run.out, "141\n");
         EXPECT_EQ(test::ReadText(dir.File("err")), "");
     }
+}
+
+// Standard output opened by the shell onto the source, written over or appended to, and the
+// source from standard input named as the destination: refused before anything is written.
+TEST(StandardStreams, TheSourceAsTheOtherStreamIsRefused) {
+    test::TempDir dir;
+    test::TempDir err;
+    const auto source = dir.File("src.wav");
+    test::WriteFile(source, test::PcmWav(44100, 2, 16, 3));
+    const auto bytes = test::ReadFile(source);
+    const std::string program = Quoted(test::SonabrixProgram());
+    const std::string src = Quoted(source);
+    for (const std::string& command : {
+             program + " convert " + src + " - --tag ima 1<>" + src,
+             program + " convert " + src + " - --tag ima >>" + src,
+             program + " convert - - --tag ima <" + src + " 1<>" + src,
+             program + " convert - " + src + " --tag ima <" + src,
+         }) {
+        SCOPED_TRACE(command);
+        const auto run = test::RunCommand(command + " 2>" + Quoted(err.File("stderr")));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(test::LinesBeginWith(test::SplitLines(test::ReadText(err.File("stderr"))),
+                                         {"error 11: Destination is the source file: "}));
+        EXPECT_EQ(test::ReadFile(source), bytes);
+        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"src.wav"});
+    }
+}
+
+// Standard input is checked at its first bytes, not after a copy of all of it; a pipe is copied
+// only as far as its header's size says (a stream's size: to its end), the copy private and
+// removed whatever ends the program, a signal included.
+TEST(StandardStreams, TheCopyOfAPipeIsCheckedBoundedAndRemoved) {
+    test::TempDir dir;
+    const auto temporary = dir.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    const auto source = dir.File("in.wav");
+    test::WriteFile(source, test::PcmWav(8000, 1, 16, 2));
+    const auto direct = dir.File("direct.wav");
+    ASSERT_EQ(test::RunSonabrix({"convert", source, direct}).status, 0);
+    const std::string convert = "TMPDIR=" + Quoted(temporary.string()) + " timeout 60 " +
+                                Quoted(test::SonabrixProgram()) + " convert - " +
+                                Quoted(dir.File("out.wav"));
+    // 100 MB more than a WAV file needs: a program that reads no further than it must ends
+    // first, and the writer of the rest gets SIGPIPE.
+    const std::string more = "head -c 100000000 /dev/zero";
+    const struct {
+        const char* name;
+        std::string input; // a shell pipeline's first part
+        int status;
+        bool converted;
+    } cases[] = {
+        {"no WAV file", more, 1, false},
+        {"a WAV file, then more than its size", "{ cat " + Quoted(source) + "; " + more + "; }", 0,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.File("out.wav"));
+        const auto run = test::RunCommand("bash -c '" + c.input + " | " + convert +
+                                          " 2>&1; echo status ${PIPESTATUS[*]}'");
+        EXPECT_NE(run.out.find("status 141 " + std::to_string(c.status)), std::string::npos)
+            << run.out;
+        if (c.converted) {
+            EXPECT_EQ(test::DataOf(dir.File("out.wav")), test::DataOf(direct));
+        } else {
+            EXPECT_NE(run.out.find("standard input is not a WAV file"), std::string::npos)
+                << run.out;
+        }
+        EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
+    }
+
+    // A writer that stalls after the header: the copy waits, and a signal ends it and the
+    // program, removing the copy. While it waits, nothing of it has a name.
+    const auto fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const auto header = test::ReadFile(source);
+    ASSERT_EQ(::write(writer, header.data(), 4000), 4000);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    test::BackgroundRun run({"convert", "-", dir.File("out.wav")}, dir.File("stdout"),
+                            dir.File("stderr"), fifo);
+    ::unsetenv("TMPDIR");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test::FolderEntries(temporary).empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Where the file system has no unnamed files, the copy's name is the owner's alone.
+    const int probe = ::open(temporary.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temporary)) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            EXPECT_LT(probe, 0) << entry.path() << " holds the copy under a name";
+            struct stat facts {};
+            EXPECT_EQ(::stat(entry.path().c_str(), &facts), 0);
+            EXPECT_EQ(facts.st_mode & 0777, 0600u) << entry.path();
+        }
+    }
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    run.Signal(SIGTERM);
+    const auto status = run.Ended(std::chrono::minutes(1));
+    ::close(writer);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "not ended by its own exit status";
+    EXPECT_EQ(WEXITSTATUS(*status), 143);
+    EXPECT_EQ(test::ReadText(dir.File("stderr")), "");
+    EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
 }
 
 // A terminal is no place for a WAV file, in or out.

@@ -1,10 +1,14 @@
 #include "platform/file/FileSystem.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+
+#include <sonabrix/Interrupt.h>
 
 #include "TestSupport.h"
 
@@ -58,6 +62,52 @@ TEST(FileSystem, WritingAFifoWaitsForItsReader) {
     PosixFileSystem().Close(h);
     reader.join();
     EXPECT_EQ(received, kBytes);
+}
+
+// Once transfers are interrupted, a write to a FIFO whose reader has stalled and a read of one
+// whose writer has fails at once instead of waiting; a regular file is written as before, so
+// a cancelled run still completes its file.
+TEST(FileSystem, InterruptedTransfersNeverWaitForAStalledPeer) {
+    struct Resumed {
+        ~Resumed() { ResumeTransfers(); }
+    } resumed;
+    TempDir dir;
+    const auto fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const FileHandle reader = OpenRead(fifo);
+    const FileHandle writer = PosixFileSystem().Open(fifo, GENERIC_WRITE, 3, CREATE_ALWAYS);
+    ASSERT_NE(reader, kInvalidFileHandle);
+    ASSERT_NE(writer, kInvalidFileHandle);
+    std::vector<uint8_t> read(4);
+    // Fill the pipe: a reader that takes nothing more.
+    ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) | O_NONBLOCK);
+    const std::vector<uint8_t> piece(4096);
+    while (::write(writer, piece.data(), piece.size()) > 0) {
+    }
+    ::fcntl(writer, F_SETFL, ::fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+    const FileHandle file =
+        PosixFileSystem().Open(dir.File("file"), GENERIC_WRITE, 3, CREATE_ALWAYS);
+    ASSERT_NE(file, kInvalidFileHandle);
+
+    InterruptTransfers();
+    EXPECT_TRUE(TransfersInterrupted());
+    EXPECT_EQ(PosixFileSystem().Write(writer, kBytes), -1);
+    EXPECT_EQ(PosixFileSystem().Write(file, kBytes), static_cast<int32_t>(kBytes.size()));
+    // Drained, the pipe has nothing for its reader, whose writer stalls in turn.
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
+    std::vector<uint8_t> drain(1 << 16);
+    while (::read(reader, drain.data(), drain.size()) > 0) {
+    }
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    EXPECT_EQ(PosixFileSystem().Read(reader, read), -1);
+    ResumeTransfers();
+    EXPECT_FALSE(TransfersInterrupted());
+    EXPECT_EQ(PosixFileSystem().Write(writer, kBytes), static_cast<int32_t>(kBytes.size()));
+    EXPECT_EQ(PosixFileSystem().Read(reader, read), static_cast<int32_t>(read.size()));
+    for (const FileHandle h : {reader, writer, file}) {
+        PosixFileSystem().Close(h);
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("file")), kBytes);
 }
 
 TEST(FileSystem, CreateAlwaysTruncatesAndWritesAppendAtThePosition) {

@@ -221,3 +221,30 @@ def test_folders_that_cannot_be_used(client, tmp_path):
         ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", NOT_UTF8, BAD])
     with pytest.raises(sonabrix.Error):
         convert_tree(tree, tmp_path / "out", tag="Nothing such", format="x", client=client)
+
+
+@pytest.mark.parametrize("link, number, words", [
+    ("../in/b.wav", 11, "Destination is a file of the source tree"),
+    ("../elsewhere/e.wav", 11, "Destination is a file of the source tree"),
+    ("a.wav", 20, "Destination is a loop of symbolic links"),
+])
+def test_no_link_in_the_output_tree_leads_to_a_source_being_written(client, tmp_path, link,
+                                                                     number, words):
+    """As the batch: the file fails, the sources and the link stay, the others convert."""
+    (tmp_path / "in").mkdir()
+    (tmp_path / "elsewhere").mkdir()
+    for name, rate in [("in/a.wav", 8000), ("in/b.wav", 11025), ("elsewhere/e.wav", 16000)]:
+        write_pcm(tmp_path / name, tone_samples(rate, 1, 0.5), rate)
+    (tmp_path / "in" / "e.wav").symlink_to("../elsewhere/e.wav")
+    (tmp_path / "out").mkdir()
+    (tmp_path / "out" / "a.wav").symlink_to(link)
+    before = {n: (tmp_path / n).read_bytes() for n in ("in/a.wav", "in/b.wav", "elsewhere/e.wav")}
+    report = convert_tree(tmp_path / "in", tmp_path / "out", tag="CCITT u-Law", client=client)
+    records = {r["path"]: r for r in report.records}
+    assert records["a.wav"]["outcome"] == "failed"
+    assert records["a.wav"]["error_number"] == number
+    assert records["a.wav"]["error_text"].startswith(words)
+    assert {n: (tmp_path / n).read_bytes() for n in before} == before
+    assert os.readlink(tmp_path / "out" / "a.wav") == link
+    assert records["b.wav"]["outcome"] == records["e.wav"]["outcome"] == "converted"
+    assert sorted(os.listdir(tmp_path / "out")) == ["a.wav", "b.wav", "e.wav"]

@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <sonabrix/Interrupt.h>
 
 namespace sonabrix::platform {
 namespace {
@@ -37,6 +40,8 @@ FileFault FaultOf(int error) {
         return FileFault::TooLarge;
     case EEXIST:
         return FileFault::Exists;
+    case ELOOP:
+        return FileFault::LinkLoop;
     default:
         return FileFault::Other;
     }
@@ -95,11 +100,13 @@ public:
     }
 
     int32_t Read(FileHandle h, std::span<uint8_t> buffer) override {
-        return Transfer(buffer, [h](uint8_t* p, std::size_t n) { return ::read(h, p, n); });
+        return Transfer(h, POLLIN, buffer,
+                        [h](uint8_t* p, std::size_t n) { return ::read(h, p, n); });
     }
 
     int32_t Write(FileHandle h, std::span<const uint8_t> buffer) override {
-        return Transfer(buffer, [h](const uint8_t* p, std::size_t n) { return ::write(h, p, n); });
+        return Transfer(h, POLLOUT, buffer,
+                        [h](const uint8_t* p, std::size_t n) { return ::write(h, p, n); });
     }
 
     // copy_file_range keeps the data in the kernel (and shares the blocks where the file system
@@ -112,7 +119,7 @@ public:
             const auto want =
                 static_cast<std::size_t>(std::min(bytes - result.copied, kMaxTransfer));
             const ssize_t n = ::copy_file_range(from, &at, to, nullptr, want, 0);
-            if (n < 0 && errno == EINTR) {
+            if (n < 0 && errno == EINTR && !TransfersInterrupted()) {
                 continue;
             }
             if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
@@ -209,14 +216,22 @@ public:
 
 private:
     // Repeats the system call until everything is moved, the file ends or the device refuses:
-    // a short count then means exactly that, never an interrupted call.
+    // a short count then means exactly that, never an interrupted call. Once transfers are
+    // interrupted, a call that a signal interrupts or that would wait (`events` not ready at
+    // once: a pipe's stalled reader or writer) fails with EINTR.
     template <typename Byte, typename Call>
-    static int32_t Transfer(std::span<Byte> buffer, Call call) {
+    static int32_t Transfer(FileHandle h, short events, std::span<Byte> buffer, Call call) {
         std::size_t done = 0;
         const std::size_t want = Clamp(buffer.size());
         while (done < want) {
+            if (TransfersInterrupted() && WouldWait(h, events)) {
+                return Failed(done > 0 ? static_cast<int32_t>(done) : -1, EINTR);
+            }
             const ssize_t n = call(buffer.data() + done, want - done);
             if (n < 0 && errno == EINTR) {
+                if (TransfersInterrupted()) {
+                    return Failed(done > 0 ? static_cast<int32_t>(done) : -1, EINTR);
+                }
                 continue;
             }
             if (n < 0) {
@@ -228,6 +243,10 @@ private:
             done += static_cast<std::size_t>(n);
         }
         return static_cast<int32_t>(done);
+    }
+    static bool WouldWait(FileHandle h, short events) {
+        pollfd ready{h, events, 0};
+        return ::poll(&ready, 1, 0) == 0;
     }
     static std::size_t Clamp(std::size_t n) {
         return n > static_cast<std::size_t>(kMaxTransfer) ? static_cast<std::size_t>(kMaxTransfer)

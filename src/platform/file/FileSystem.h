@@ -34,6 +34,7 @@ enum class FileFault : uint8_t {
     NoSpace,     // the device or the quota is full
     TooLarge,    // past the process's file size limit or the file system's
     Exists,      // CREATE_NEW on a name already taken
+    LinkLoop,    // symbolic links that lead back to themselves, or too many of them
     Other,
 };
 

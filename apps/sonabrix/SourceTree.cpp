@@ -1,0 +1,44 @@
+#include "SourceTree.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace sonabrix::cli {
+namespace {
+
+// The name with every link and "." or ".." resolved, ending in '/' for a folder's prefix;
+// empty when it cannot be resolved.
+std::string RealPath(const std::filesystem::path& path, bool folder) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (!real) {
+        return {};
+    }
+    std::string text = real.get();
+    if (folder && !text.ends_with('/')) {
+        text += '/';
+    }
+    return text;
+}
+
+} // namespace
+
+SourceTree::SourceTree(const std::filesystem::path& in, const std::filesystem::path& out)
+    : in_(RealPath(in, true)), out_(RealPath(out, true)) {}
+
+bool SourceTree::Holds(const std::filesystem::path& destination) const {
+    struct stat facts {};
+    if (::stat(destination.c_str(), &facts) != 0) {
+        return false;
+    }
+    if (linked_.contains({facts.st_dev, facts.st_ino})) {
+        return true;
+    }
+    const std::string real = RealPath(destination, false);
+    // An output folder inside the input folder is no part of the tree: the walk leaves it out.
+    const bool outputInside = !out_.empty() && out_.starts_with(in_);
+    return !in_.empty() && real.starts_with(in_) && !(outputInside && real.starts_with(out_));
+}
+
+} // namespace sonabrix::cli
