@@ -1,5 +1,7 @@
 """One conversion of a file into another."""
 
+import os
+
 from ._errors import Cancelled, Error
 from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
 from ._session import Session
@@ -13,7 +15,8 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     sample for a PCM output and to the block for a block codec's.
 
     `progress(percent)` is called on each Progress event; returning False cancels the run,
-    which leaves the shorter, complete file in `dst` and raises Cancelled. Failures raise
+    which raises Cancelled: a new `dst` holds the shorter, complete file; a `dst` that existed
+    keeps what it held and the shorter file is discarded. Failures raise
     Error. Other Python threads run while the file converts.
     """
     run = _Run(progress)
@@ -24,10 +27,12 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     control.set_source_file(src)
     control.set_destination(dst)
     control.convert_window(_seconds(start, "start"), _seconds(length or 0, "length"))
+    existed = os.path.isfile(dst)
     control.convert_x()
     session.raise_error()
     if session.aborted:
-        raise Cancelled(f"cancelled: {dst} holds the part converted")
+        kept = "keeps what it held" if existed else "holds the part converted"
+        raise Cancelled(f"cancelled: {dst} {kept}")
 
 
 class _Run:

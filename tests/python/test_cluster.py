@@ -100,23 +100,32 @@ def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, op
     assert without_seconds(report.summary) == without_seconds(summary)
 
 
-def temporaries(out_dir):
-    """The temporary files of the runs under way (or of runs killed), each with the relative
-    path of its output: ".NAME.sonabrix-XXXXXX" beside out_dir/.../NAME."""
+def outputs_under_way(client, tree, out_dir):
+    """The outputs being written under out_dir, each as the worker's process id and the file it
+    holds open without a name ("FOLDER/#INODE (deleted)" in /proc), with the relative path of
+    the file whose task that worker runs in that folder."""
     found = {}
-    for p in out_dir.rglob(".*.sonabrix-*"):
-        found[p] = str(p.with_name(p.name[1:p.name.index(".sonabrix-")]).relative_to(out_dir))
-    return found
-
-
-def kill_the_worker_of(client, path):
-    """Kills the worker process that runs the task of `path`; False when none runs it now."""
+    try:
+        pids = client.run(os.getpid)
+    except Exception:  # a worker just killed, not yet replaced: look again later
+        return found
+    sources = [str(p.relative_to(tree)) for p in tree.rglob("*") if p.is_file()]
     for address, keys in client.processing().items():
-        if any(str(k).endswith("-" + path) for k in keys):
-            pid = client.run(os.getpid, workers=[address])[address]
-            os.kill(pid, signal.SIGKILL)
-            return True
-    return False
+        pid = pids.get(address)
+        fds = pathlib.Path(f"/proc/{pid}/fd")
+        for fd in (fds.iterdir() if pid and fds.is_dir() else []):
+            try:
+                target = os.readlink(fd)
+            except OSError:
+                continue
+            if not (target.startswith(f"{out_dir}/") and target.endswith(" (deleted)")):
+                continue
+            folder = pathlib.Path(target).parent
+            for path in sources:
+                if (out_dir / path).parent == folder and \
+                        any(str(k).endswith("-" + path) for k in keys):
+                    found[(pid, target)] = path
+    return found
 
 
 def convert_killing(tree, out_dir, kills):
@@ -129,13 +138,13 @@ def convert_killing(tree, out_dir, kills):
             tree, out_dir, tag="MPEG Layer-3", client=client)))
         runner.start()
         victim = None
-        killed = set()  # the temporary files of the runs killed
+        killed = set()  # the runs killed: a worker's process and the file it wrote
         while len(killed) < kills and runner.is_alive():
-            for temporary, path in temporaries(out_dir).items():
-                if temporary not in killed and victim in (None, path) and \
-                        kill_the_worker_of(client, path):
+            for (pid, written), path in outputs_under_way(client, tree, out_dir).items():
+                if (pid, written) not in killed and victim in (None, path):
+                    os.kill(pid, signal.SIGKILL)
                     victim = path
-                    killed.add(temporary)
+                    killed.add((pid, written))
                     break
             time.sleep(0.005)
         runner.join(timeout=300)
@@ -159,9 +168,7 @@ def test_a_worker_killed_while_it_converts(tmp_path, kills, outcome):
     if outcome == "failed":
         assert got[victim]["error_text"] == "Worker lost twice while converting the file"
         del expected[victim]
-        # No run is left to remove the temporary file of the last one killed.
-        outputs = {p: b for p, b in outputs.items() if ".sonabrix-" not in p}
-    # Complete outputs, the batch's bytes; once converted, no temporary file of a killed run.
+    # Complete outputs, the batch's bytes; no killed run leaves a file.
     assert outputs == expected
 
 
