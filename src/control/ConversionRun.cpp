@@ -187,7 +187,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     bool beside = false;
     // A cancelled run never takes the place of a file that was there.
     if (run.aborted && keep) {
-        const bool existed = run.encoder->ReplacesAFile();
+        const bool existed = run.encoder && run.encoder->ReplacesAFile();
         keep = KeepCancelledOutput.value_or(!existed);
         beside = existed;
     }

@@ -300,6 +300,52 @@ TEST(ReplacingFile, AReplacedFileKeepsItsOwnerAttributesAndLinks) {
     }
 }
 
+// A cancelled output kept beside a file that existed: under a name of its own that never
+// replaces a file, "out.partial.wav" first.
+TEST(ReplacingFile, AnOutputKeptBesideTakesAFreePartialName) {
+    const struct {
+        const char* name;
+        bool named;
+        std::vector<std::string> taken;
+        const char* placed;
+    } cases[] = {
+        {"unnamed", false, {}, "out.partial.wav"},
+        {"named", true, {}, "out.partial.wav"},
+        {"unnamed, the first name taken", false, {"out.partial.wav"}, "out.partial-2.wav"},
+        {"named, two names taken",
+         true,
+         {"out.partial.wav", "out.partial-2.wav"},
+         "out.partial-3.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto out = dir.File("out.wav");
+        test::WriteFile(out, kOld);
+        std::vector<std::string> expected = {"out.wav", c.placed};
+        for (const auto& name : c.taken) {
+            test::WriteFile(dir.File(name), kOld);
+            expected.push_back(name);
+        }
+        std::ranges::sort(expected);
+        test::FaultyFileSystem files;
+        files.namedPrivateFiles = c.named;
+        platform::ScopedFileSystem scope(files);
+        ReplacingFile file;
+        ASSERT_EQ(file.Open(out), OutputFault::None);
+        EXPECT_TRUE(file.Replaces());
+        Write(file, kNew);
+        ASSERT_EQ(file.CommitBeside(), OutputFault::None);
+        EXPECT_EQ(file.Placed(), dir.File(c.placed));
+        EXPECT_EQ(test::ReadFile(dir.File(c.placed)), kNew);
+        EXPECT_EQ(test::FolderEntries(dir.path()), expected);
+        for (const auto& name : c.taken) {
+            EXPECT_EQ(test::ReadFile(dir.File(name)), kOld) << name;
+        }
+        EXPECT_EQ(test::ReadFile(out), kOld);
+    }
+}
+
 TEST(ReplacingFile, ALinkStaysAndTheFileItPointsAtIsReplaced) {
     TempDir dir;
     test::FaultyFileSystem files;
