@@ -68,6 +68,14 @@ TEST(Destination, NamesThatCannotTakeTheOutputAreRefusedUpFront) {
     }
 }
 
+// The file layer in force for a scope: private files made named, as on a file system without
+// unnamed files, or unnamed where this one has them.
+struct PrivateFileWay {
+    explicit PrivateFileWay(bool named) { files.namedPrivateFiles = named; }
+    test::FaultyFileSystem files;
+    platform::ScopedFileSystem scope{files};
+};
+
 // Whether another user may open `path` for reading: a child that takes the identity of
 // "nobody" tries. Nothing when the process cannot take it (not root) or nobody cannot reach
 // the folder (a test folder only root may enter).
@@ -126,9 +134,7 @@ TEST(ReplacingFile, TheOutputIsPrivateUntilItTakesTheDestinationsPlace) {
         const auto out = dir.File("out.wav");
         test::WriteFile(out, kOld);
         fs::permissions(out, fs::perms(c.old));
-        test::FaultyFileSystem files;
-        files.namedPrivateFiles = c.named;
-        platform::ScopedFileSystem scope(files);
+        const PrivateFileWay way(c.named);
         ReplacingFile file;
         ASSERT_EQ(file.Open(out), OutputFault::None);
         EXPECT_FALSE(file.InPlace());
@@ -160,9 +166,7 @@ TEST(ReplacingFile, ANewFileGetsTheUsualPermissionsAndDiscardLeavesNothing) {
         SCOPED_TRACE(named ? "named" : "unnamed");
         TempDir dir;
         const auto out = dir.File("out.wav");
-        test::FaultyFileSystem files;
-        files.namedPrivateFiles = named;
-        platform::ScopedFileSystem scope(files);
+        const PrivateFileWay way(named);
         const mode_t mask = ::umask(022);
         {
             ReplacingFile file;
@@ -328,9 +332,7 @@ TEST(ReplacingFile, AnOutputKeptBesideTakesAFreePartialName) {
             expected.push_back(name);
         }
         std::ranges::sort(expected);
-        test::FaultyFileSystem files;
-        files.namedPrivateFiles = c.named;
-        platform::ScopedFileSystem scope(files);
+        const PrivateFileWay way(c.named);
         ReplacingFile file;
         ASSERT_EQ(file.Open(out), OutputFault::None);
         EXPECT_TRUE(file.Replaces());
