@@ -10,6 +10,7 @@ namespace {
 // 255 a name may have.
 constexpr std::size_t kKeptNameBytes = 238;
 constexpr int kNameAttempts = 100;
+constexpr char kTemporaryMark[] = ".sonabrix-";
 // Set-user-ID and set-group-ID: privileges a new file never takes from the one it replaces.
 constexpr uint32_t kSetIdBits = 06000;
 
@@ -28,7 +29,7 @@ std::string TemporaryStem(const std::string& target) {
         }
         name.resize(cut);
     }
-    return "." + name + ".sonabrix-";
+    return "." + name + kTemporaryMark;
 }
 
 // "NAME.partial.EXT" beside `target`, with "-N" after "partial" from the second attempt on.
@@ -70,7 +71,7 @@ OutputFault ReplacingFile::Open(const std::string& destination) {
     old_ = facts;
     folder_ = FolderOf(target_);
     stem_ = TemporaryStem(target_);
-    platform::RemoveStaleFiles(folder_, stem_);
+    platform::RemoveStaleFilesNowAndThen(folder_, kTemporaryMark);
     // An unnamed file for a new destination is made as any new file is, the umask and the
     // folder's default ACL applied: no one can open it before it has a name.
     file_ = CreatePrivateFile(folder_, stem_, replaces_ ? 0600 : 0666, temporary_);
@@ -84,8 +85,8 @@ OutputFault ReplacingFile::Fault(OutputFault otherwise) {
     return fault;
 }
 
-// What the file takes on before anyone may see it, then the flush.
-OutputFault ReplacingFile::Complete() {
+// What the file takes on before anyone may see it.
+OutputFault ReplacingFile::TakeOn() {
     if (replaces_) {
         if (!FileCopyAttributes(file_, target_) ||
             !FileSetPermissions(file_, old_.permissions & ~kSetIdBits)) {
@@ -99,9 +100,6 @@ OutputFault ReplacingFile::Complete() {
             return Fault(OutputFault::ReplaceFailed);
         }
     }
-    if (!FileFlush(file_)) {
-        return Fault(OutputFault::ReplaceFailed);
-    }
     return OutputFault::None;
 }
 
@@ -110,22 +108,23 @@ OutputFault ReplacingFile::Commit() {
         CloseFileHandle(file_);
         return OutputFault::None;
     }
-    if (const OutputFault fault = Complete(); fault != OutputFault::None) {
+    if (const OutputFault fault = TakeOn(); fault != OutputFault::None) {
         return fault;
     }
     if (replaces_ && files_->Facts(target_).links > 1) {
         return WriteBack();
     }
-    if (!MoveIntoPlace()) {
+    // Named before the flush: an unnamed file's own flush would commit the file system's
+    // journal once more, as taking it off the list of files without a name.
+    if (!Name() || !FileFlush(file_) || !MoveIntoPlace()) {
         return Fault(OutputFault::ReplaceFailed);
     }
     files_->FlushFolder(folder_);
     return OutputFault::None;
 }
 
-// The file takes a temporary name if it has none, then the destination's. The lock is held
-// until the file is in place, so no sweep takes it on the way.
-bool ReplacingFile::MoveIntoPlace() {
+// Gives the file a temporary name if it has none.
+bool ReplacingFile::Name() {
     for (int attempt = 0; temporary_.empty() && attempt < kNameAttempts; ++attempt) {
         const std::string name = folder_ + "/" + platform::RandomlySuffixed(stem_);
         if (FileLink(file_, name)) {
@@ -134,7 +133,13 @@ bool ReplacingFile::MoveIntoPlace() {
             return false;
         }
     }
-    if (temporary_.empty() || !files_->Rename(temporary_, target_)) {
+    return !temporary_.empty();
+}
+
+// The file takes the destination's name. The lock is held until the file is in place, so no
+// sweep takes it on the way.
+bool ReplacingFile::MoveIntoPlace() {
+    if (!Name() || !files_->Rename(temporary_, target_)) {
         return false;
     }
     temporary_.clear();
@@ -146,6 +151,9 @@ bool ReplacingFile::MoveIntoPlace() {
 // Every link to the destination is to see the new file: its bytes are copied over the old
 // ones, from the complete and flushed temporary file.
 OutputFault ReplacingFile::WriteBack() {
+    if (!FileFlush(file_)) {
+        return Fault(OutputFault::ReplaceFailed);
+    }
     const int64_t bytes = FileSeek(file_, 0, platform::FILE_END);
     FileRef in = OpenFileHandle(target_, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
     if (bytes < 0 || !in.IsOpen()) {
@@ -172,8 +180,11 @@ OutputFault ReplacingFile::CommitBeside() {
     if (InPlace()) {
         return Commit();
     }
-    if (const OutputFault fault = Complete(); fault != OutputFault::None) {
+    if (const OutputFault fault = TakeOn(); fault != OutputFault::None) {
         return fault;
+    }
+    if (!FileFlush(file_)) {
+        return Fault(OutputFault::ReplaceFailed);
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::string name = PartialName(target_, attempt);

@@ -49,8 +49,9 @@ public:
     void Discard();
 
 private:
-    OutputFault Complete();
+    OutputFault TakeOn();
     OutputFault WriteBack();
+    bool Name();
     bool MoveIntoPlace();
     OutputFault Fault(OutputFault otherwise);
 

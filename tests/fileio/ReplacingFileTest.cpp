@@ -191,10 +191,10 @@ TEST(ReplacingFile, ANewFileGetsTheUsualPermissionsAndDiscardLeavesNothing) {
     }
 }
 
-// What killed runs left beside the destination: a temporary file no one holds locked is
-// removed by the next run on that destination; one a writer still holds, the temporary files
-// of other destinations and names that only look like ours stay.
-TEST(ReplacingFile, StaleTemporariesOfTheDestinationAreRemovedAndLiveOnesKept) {
+// What killed runs left in the destination's folder: a temporary file no one holds locked is
+// removed by the next run there; one a writer still holds and names that only look like ours
+// stay.
+TEST(ReplacingFile, StaleTemporariesAreRemovedAndLiveOnesKept) {
     TempDir dir;
     const auto out = dir.File("out.wav");
     test::WriteFile(out, kOld);
@@ -203,10 +203,10 @@ TEST(ReplacingFile, StaleTemporariesOfTheDestinationAreRemovedAndLiveOnesKept) {
         bool locked;
         bool stays;
     } entries[] = {
-        {".out.wav.sonabrix-Ab3xYz", false, false}, {".out.wav.sonabrix-q9Q9q9", false, false},
-        {".out.wav.sonabrix-LiveOn", true, true},   {".other.wav.sonabrix-Ab3xYz", false, true},
-        {".out.wav.sonabrix-Ab3xYz7", false, true}, {".out.wav.sonabrix-Ab-xYz", false, true},
-        {"out.wav.sonabrix-Ab3xYz", false, true},
+        {".out.wav.sonabrix-Ab3xYz", false, false},   {".out.wav.sonabrix-q9Q9q9", false, false},
+        {".other.wav.sonabrix-Ab3xYz", false, false}, {".out.wav.sonabrix-LiveOn", true, true},
+        {".out.wav.sonabrix-Ab3xYz7", false, true},   {".out.wav.sonabrix-Ab-xYz", false, true},
+        {"out.wav.sonabrix-Ab3xYz", false, true},     {"..sonabrix-Ab3xYz", false, true},
     };
     std::vector<int> held;
     for (const auto& e : entries) {

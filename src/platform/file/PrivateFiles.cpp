@@ -1,15 +1,19 @@
 #include "platform/file/PrivateFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -20,8 +24,21 @@ constexpr std::size_t kSuffixLetters = 6;
 constexpr int kNameAttempts = 100;
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+// How long a process goes without reading a folder it has swept again.
+constexpr auto kSweepInterval = std::chrono::minutes(1);
+
 bool IsSuffixLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// "." NAME `mark` and six letters and digits, NAME not empty.
+bool IsTemporaryName(std::string_view name, std::string_view mark) {
+    if (name.size() < 2 + mark.size() + kSuffixLetters || name.front() != '.') {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - kSuffixLetters);
+    return name.substr(name.size() - kSuffixLetters - mark.size(), mark.size()) == mark &&
+           std::all_of(suffix.begin(), suffix.end(), IsSuffixLetter);
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {
@@ -182,7 +199,7 @@ bool CopyFileAttributes(int fd, const std::string& from) {
     return true;
 }
 
-int RemoveStaleFiles(const std::string& folder, const std::string& stem) {
+int RemoveStaleFiles(const std::string& folder, const std::string& mark) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                                   ::closedir);
     if (!dir) {
@@ -191,15 +208,8 @@ int RemoveStaleFiles(const std::string& folder, const std::string& stem) {
     int removed = 0;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name(entry->d_name);
-        if (name.size() != stem.size() + kSuffixLetters || !name.starts_with(stem) ||
+        if (!IsTemporaryName(name, mark) ||
             (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)) {
-            continue;
-        }
-        bool suffixed = true;
-        for (const char c : name.substr(stem.size())) {
-            suffixed = suffixed && IsSuffixLetter(c);
-        }
-        if (!suffixed) {
             continue;
         }
         const std::string path = InFolder(folder, std::string(name));
@@ -221,6 +231,26 @@ int RemoveStaleFiles(const std::string& folder, const std::string& stem) {
         ::close(fd);
     }
     return removed;
+}
+
+void RemoveStaleFilesNowAndThen(const std::string& folder, const std::string& mark) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, dev_t, ino_t>, Clock::time_point> swept;
+    const auto now = Clock::now();
+    {
+        const std::lock_guard lock(mutex);
+        auto& last = swept[{folder, st.st_dev, st.st_ino}];
+        if (last != Clock::time_point{} && now - last < kSweepInterval) {
+            return;
+        }
+        last = now;
+    }
+    RemoveStaleFiles(folder, mark);
 }
 
 std::optional<uint32_t> CurrentUmask() {

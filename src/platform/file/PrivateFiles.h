@@ -37,9 +37,13 @@ bool CopyFileAttributes(int fd, const std::string& from);
 // `stem` followed by six random letters and digits.
 std::string RandomlySuffixed(const std::string& stem);
 
-// Removes the files of `folder` named `stem` + six letters and digits whose writer is gone (no
-// one holds their lock); returns how many.
-int RemoveStaleFiles(const std::string& folder, const std::string& stem);
+// Removes the files of `folder` named "." NAME `mark` + six letters and digits, for any NAME,
+// whose writer is gone (no one holds their lock); returns how many.
+int RemoveStaleFiles(const std::string& folder, const std::string& mark);
+
+// RemoveStaleFiles at most once a minute for a folder in this process: what a process that
+// writes file after file into one folder (a batch) would otherwise read of it again each time.
+void RemoveStaleFilesNowAndThen(const std::string& folder, const std::string& mark);
 
 // The process's file mode creation mask, read without changing it; nothing where the system
 // does not tell.
