@@ -149,7 +149,8 @@ int RunBatch(const BatchOptions& o) {
     const fs::path out = o.out;
     std::error_code ec;
     if (fs::create_directories(out, ec); ec) {
-        PrintError(13, "Destination folder can't be made: " + ec.message() + ": " + o.out);
+        PrintError(ErrorNumberOf(ErrorKind::FolderNotMade),
+                   ErrorTextOf(ErrorKind::FolderNotMade, {ec.message()}) + ": " + o.out);
         return kExitFailed;
     }
     if (fs::equivalent(in, out, ec)) {

@@ -62,7 +62,8 @@ public:
             } catch (const AutomationError& e) {
                 Fail(record, e.number(), e.description());
             } catch (const std::bad_alloc&) {
-                Fail(record, 7, "Out of memory");
+                Fail(record, ErrorNumberOf(ErrorKind::OutOfMemory),
+                     ErrorTextOf(ErrorKind::OutOfMemory));
             } catch (const std::exception& e) {
                 Fail(record, 1, e.what());
             }

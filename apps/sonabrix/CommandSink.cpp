@@ -50,14 +50,17 @@ void CommandSink::Aborted() {
     }
 }
 
-void CommandSink::Error(int32_t number, const std::string& description) {
+void CommandSink::ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) {
     First();
     failed = true;
     if (jsonEvents) {
-        Line({{"event", "Error"}, {"number", number}, {"description", description}});
+        Line({{"event", "Error"},
+              {"number", number},
+              {"kind", ErrorKindName(kind)},
+              {"description", description}});
     }
     if (!quietErrors || !quietErrors()) {
-        PrintError(number, Explained(number, description, paths));
+        PrintError(number, Explained(kind, description, paths));
     }
 }
 

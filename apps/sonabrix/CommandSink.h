@@ -32,7 +32,7 @@ struct CommandSink : cSonabrixEvents {
     void Progress(int32_t percent) override;
     void Done() override;
     void Aborted() override;
-    void Error(int32_t number, const std::string& description) override;
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override;
     void TagCodecs(const std::string& name) override { tags.push_back(TrimAtNul(name)); }
     void TagFormats(const std::string& name) override { formats.push_back(TrimAtNul(name)); }
 

@@ -175,8 +175,9 @@ int RunAndReport(const RunContext& c) {
     }
     const bool complete = (sink.done || sink.aborted) && !sink.failed;
     if (c.output && complete && !c.output->Deliver() && CaughtSignal() != SIGPIPE) {
-        PrintError(9, "Can't write destination file: standard output (" +
-                          std::string(std::strerror(errno)) + ")");
+        PrintError(ErrorNumberOf(ErrorKind::CantWrite), ErrorTextOf(ErrorKind::CantWrite) +
+                                                            ": standard output (" +
+                                                            std::strerror(errno) + ")");
         return kExitFailed;
     }
     const auto formats = control.RunFormats();

@@ -43,12 +43,13 @@ std::string WithReason(const std::string& shown, const std::string& reason) {
 
 } // namespace
 
-std::string Explained(int32_t number, const std::string& description, const RunPaths& paths) {
+std::string Explained(ErrorKind kind, const std::string& description, const RunPaths& paths) {
     const std::string& src = paths.sourceShown;
     const std::string& dst = paths.destinationShown;
     const std::string folder = FolderOf(paths.destination);
     const std::string head = description + ": ";
-    if (description == "File doen't exist") {
+    switch (kind) {
+    case ErrorKind::FileMissing: {
         struct stat st {};
         const bool there = ::stat(paths.source.c_str(), &st) == 0;
         const std::string reason = !there                ? Reason(errno)
@@ -56,45 +57,41 @@ std::string Explained(int32_t number, const std::string& description, const RunP
                                                          : "not an ordinary file";
         return head + WithReason(src, reason) + "; name a WAV file that exists";
     }
-    if (description == "Format not supported") {
+    case ErrorKind::FormatNotSupported:
         return head + src + ": only WAV files are read, by names that end in .wav";
-    }
-    if (description == "Could not open file") {
+    case ErrorKind::CouldNotOpenFile:
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +
                "); give a WAV file, as ffmpeg or sox write one";
-    }
-    if (description == "Can't write destination file") {
+    case ErrorKind::CantWrite:
         return head + dst + " is as it was";
-    }
-    switch (number) {
-    case 5:
+    case ErrorKind::CantInitConversion:
         return head + src + ": no installed codec decodes its format (sonabrix info " + src + ")";
-    case 11:
+    case ErrorKind::DestinationIsSource:
         return head + dst + " is " + src + "; choose another destination";
-    case 12:
+    case ErrorKind::DestinationIsFolder:
         return head + WithReason(dst, Reason(EISDIR)) + "; name a file in it, as " + dst +
                "/NAME.wav";
-    case 13:
+    case ErrorKind::NoDestinationFolder:
         return head + dst + " (" + folder + ": " + StatReason(folder) +
                "); make the folder first (mkdir -p " + folder + ") or choose another destination";
-    case 14: {
+    case ErrorKind::DestinationDenied: {
         const bool exists = StatReason(paths.destination).empty();
         const std::string& checked = exists ? paths.destination : folder;
         const int denied = ::access(checked.c_str(), W_OK) == 0 ? EACCES : errno;
         return head + dst + " (" + checked + ": " + Reason(denied) +
                "); choose a folder you may write to";
     }
-    case 15:
+    case ErrorKind::DestinationNameLong:
         return head + WithReason(dst, Reason(ENAMETOOLONG)) + "; choose a shorter name";
-    case 16:
+    case ErrorKind::DestinationFull:
         return head + WithReason(dst, Reason(ENOSPC)) + "; " + dst +
                " is as it was; free some space, or choose another disk";
-    case 17:
+    case ErrorKind::DestinationTooLarge:
         return head + WithReason(dst, Reason(EFBIG)) + "; " + dst +
                " is as it was; a file size limit (ulimit -f) or the file system's stopped it";
-    case 18:
+    case ErrorKind::CantReplace:
         return head + dst + " is as it was; the complete file could not be put in its place";
-    case 19:
+    case ErrorKind::NoAudio:
         return head + src;
     default:
         return description;

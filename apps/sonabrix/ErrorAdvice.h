@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sonabrix/ErrorKind.h>
+
 namespace sonabrix::cli {
 
 // The files of a run: the names the control was given, and as the user named them ("-" for
@@ -16,8 +18,8 @@ struct RunPaths {
     std::string destinationShown;
 };
 
-// The description with the path, the system's reason and advice added where the error is about
-// a file; other errors as they are.
-std::string Explained(int32_t number, const std::string& description, const RunPaths& paths);
+// The description with the path, the system's reason and advice added where the error's kind is
+// about a file; other errors as they are.
+std::string Explained(ErrorKind kind, const std::string& description, const RunPaths& paths);
 
 } // namespace sonabrix::cli

@@ -15,9 +15,9 @@ public:
     FirstError(const FirstError&) = delete;
     FirstError& operator=(const FirstError&) = delete;
 
-    void Error(int32_t number, const std::string& description) override {
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override {
         if (!first_) {
-            first_ = SetupRefusal{number, description};
+            first_ = SetupRefusal{kind, number, description};
         }
     }
     SetupRefusal Or(SetupRefusal otherwise) const { return first_.value_or(std::move(otherwise)); }
@@ -42,15 +42,15 @@ std::optional<SetupRefusal> SourceSetup::CheckNames() const {
     cSonabrix probe;
     const FirstError error(probe);
     if (probe.Init() != 0) {
-        return error.Or({25, "Could not enum codecs."});
+        return error.Or(SetupRefusal::Of(ErrorKind::CouldNotEnumCodecs));
     }
     if (request_.tag && !NamedTag(probe.ListedFormats(), *request_.tag)) {
-        return SetupRefusal{1, "no installed tag is named \"" + *request_.tag + "\""};
+        return SetupRefusal::Of(ErrorKind::UnknownTag, {*request_.tag});
     }
     // A format named by its name under a tag is the same for every source.
     if (request_.format && !request_.fields.Any() && !ChooseFormat(probe, request_, {})) {
-        return SetupRefusal{1, "tag \"" + request_.tag.value_or("PCM") + "\" has no format \"" +
-                                   *request_.format + "\""};
+        return SetupRefusal::Of(ErrorKind::UnknownFormat,
+                                {request_.tag.value_or("PCM"), *request_.format});
     }
     return std::nullopt;
 }
@@ -60,13 +60,12 @@ std::variant<OpenedSource, SetupRefusal> SourceSetup::Open(cSonabrix& control,
     const FirstError error(control);
     const auto opened = OpenSource(control, source);
     if (!opened) {
-        return error.Or({1, "Could not open file"});
+        return error.Or(SetupRefusal::Of(ErrorKind::CouldNotOpenFile));
     }
     if (start_ > 0 && start_ >= opened->seconds) {
-        char text[96];
-        std::snprintf(text, sizeof text,
-                      "the window's start is at or past the end: it lasts %.3f s", opened->seconds);
-        return SetupRefusal{1, text};
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", opened->seconds);
+        return SetupRefusal::Of(ErrorKind::WindowPastEnd, {seconds});
     }
     return *opened;
 }
@@ -78,8 +77,7 @@ std::optional<SetupRefusal> SourceSetup::Choose(cSonabrix& control, const Opened
     last_ = source.shape;
     lastRefusal_.reset();
     if (!ChooseFormat(control, request_, source.shape)) {
-        lastRefusal_ = SetupRefusal{1, "the options name no format for a source of " +
-                                           Described(source.shape)};
+        lastRefusal_ = SetupRefusal::Of(ErrorKind::NoFormatForSource, {Described(source.shape)});
     }
     return lastRefusal_;
 }

@@ -17,10 +17,16 @@
 
 namespace sonabrix::cli {
 
-// Why a source is not converted: an error number and text, as the control's errors are.
+// Why a source is not converted: an error's kind, number and text, as the control's errors are.
 struct SetupRefusal {
-    int32_t number = 1;
+    ErrorKind kind = ErrorKind::None;
+    int32_t number = 0;
     std::string text;
+
+    // The kind's error from the library's table, its marks filled with the details.
+    static SetupRefusal Of(ErrorKind kind, std::initializer_list<std::string_view> details = {}) {
+        return {kind, ErrorNumberOf(kind), ErrorTextOf(kind, details)};
+    }
 };
 
 class SourceSetup {

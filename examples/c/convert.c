@@ -33,19 +33,27 @@ static void on_aborted(void* user) {
     ((struct run*)user)->aborted = 1;
 }
 
-static void on_error(void* user, int32_t number, const char* description) {
+/* The kind tells the causes apart where the number does not (1 for every source problem). */
+static void on_error(void* user, int32_t kind, int32_t number, const char* description) {
+    char name[64];
     ((struct run*)user)->failed = 1;
-    fprintf(stderr, "error %d: %s\n", (int)number, description);
+    sbx_error_kind_name(kind, name, sizeof name, NULL);
+    fprintf(stderr, "error %d (%s): %s\n", (int)number, name, description);
+    if (kind == SBX_KIND_FILE_MISSING) {
+        fprintf(stderr, "name a WAV file that exists\n");
+    }
 }
 
 /* True when the call succeeded; otherwise prints the control's last error. */
 static int ok(sbx_control* control, int32_t number) {
     char text[256];
+    char name[64];
     if (number == 0) {
         return 1;
     }
     sbx_last_error(control, text, sizeof text, NULL);
-    fprintf(stderr, "error %d: %s\n", (int)number, text);
+    sbx_error_kind_name(sbx_last_error_kind(control), name, sizeof name, NULL);
+    fprintf(stderr, "error %d (%s): %s\n", (int)number, name, text);
     return 0;
 }
 
@@ -74,7 +82,7 @@ static int show_source(sbx_control* control, struct run* run, const char* source
 
 int main(int argc, char** argv) {
     struct run run = {-1, 0, 0, 0};
-    const sbx_events events = {on_progress, on_done, on_aborted, on_error, NULL, NULL};
+    const sbx_events events = {on_progress, on_done, on_aborted, NULL, NULL, NULL, on_error};
     sbx_control* control;
     int converted;
     if (argc != 3 && argc != 5) {

@@ -13,6 +13,7 @@
 
 #include <sonabrix/AutomationError.h>
 #include <sonabrix/EncoderQuality.h>
+#include <sonabrix/ErrorKind.h>
 #include <sonabrix/Export.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
@@ -57,6 +58,13 @@ public:
     virtual void Done() {}
     virtual void Aborted() {}
     virtual void Error(int32_t /*lErrNum*/, const std::string& /*sErrDescription*/) {}
+    // The Error event with the error's kind beside its number and description, for the hosts
+    // that tell errors apart (by the kind, never by the text). By default it raises Error, so a
+    // sink overrides the one or the other.
+    virtual void ErrorWithKind(ErrorKind /*kind*/, int32_t lErrNum,
+                               const std::string& sErrDescription) {
+        Error(lErrNum, sErrDescription);
+    }
     // Name texts are whole 128-character areas: the name followed by NULs.
     virtual void TagCodecs(const std::string& /*sTagName*/) {}
     virtual void TagFormats(const std::string& /*sTagFormat*/) {}

@@ -7,10 +7,12 @@
  * through the events attached with sbx_advise, on the control's thread.
  *
  * Every function that takes a control returns 0 on success, or the error number the member
- * failed with (91 for a missing object or a NULL argument, 10 during a run of the same control,
- * 7 when memory ran out, 51 for an internal failure); sbx_last_error gives that number and its
- * text. Failures of a run itself (a missing source, a full disk) are reported as the member
- * reports them: through the error event, with 0 returned.
+ * failed with (SBX_ERR_*: 91 for a missing object or a NULL argument, 10 during a run of the
+ * same control, 7 when memory ran out, 51 for an internal failure); sbx_last_error gives that
+ * number and its text, sbx_last_error_kind its kind. Numbers are shared by several causes (1 for
+ * every source problem); the kinds (SBX_KIND_*) tell the causes apart, so a host branches on the
+ * kind, never on the text. Failures of a run itself (a missing source, a full disk) are reported
+ * as the member reports them: through the error event, with 0 returned.
  *
  * Texts and bytes go out through a buffer the caller owns: `size` bytes at `buffer` (which may
  * be NULL when `size` is 0) receive as much as fits, a text always NUL-terminated, and
@@ -38,6 +40,74 @@ extern "C" {
 
 typedef struct sbx_control sbx_control;
 
+/* The version of the library these declarations describe; sbx_version gives that of the
+ * library loaded, as SBX_VERSION counts it (major * 10000 + minor * 100 + patch). */
+#define SBX_VERSION_MAJOR 0
+#define SBX_VERSION_MINOR 1
+#define SBX_VERSION_PATCH 0
+#define SBX_VERSION (SBX_VERSION_MAJOR * 10000 + SBX_VERSION_MINOR * 100 + SBX_VERSION_PATCH)
+SBX_API int32_t sbx_version(void) SBX_NOEXCEPT;
+
+/* The error numbers the functions return and the error event reports. */
+enum {
+    SBX_OK = 0,
+    SBX_ERR_SOURCE = 1,         /* the source: missing, unreadable, not supported */
+    SBX_ERR_ARGUMENT = 5,       /* an argument the member does not take; a codec missing */
+    SBX_ERR_FORMATS = 6,        /* the destination could not be made in the chosen format */
+    SBX_ERR_MEMORY = 7,         /* memory ran out */
+    SBX_ERR_WRITE = 9,          /* the destination could not be written; also a position out
+                                   of range */
+    SBX_ERR_IN_PROGRESS = 10,   /* a call that a run of the same control refuses */
+    SBX_ERR_IS_SOURCE = 11,     /* the destination is the source */
+    SBX_ERR_IS_FOLDER = 12,     /* the destination is a folder */
+    SBX_ERR_NO_FOLDER = 13,     /* the destination's folder does not exist */
+    SBX_ERR_DENIED = 14,        /* the destination may not be written */
+    SBX_ERR_NAME_TOO_LONG = 15, /* the destination's name is too long */
+    SBX_ERR_DISK_FULL = 16,     /* the destination's disk is full */
+    SBX_ERR_TOO_LARGE = 17,     /* the destination passes a file size limit */
+    SBX_ERR_NOT_REPLACED = 18,  /* the complete file could not take the destination's place */
+    SBX_ERR_NO_AUDIO = 19,      /* the source decodes to no audio */
+    SBX_ERR_ENUM_CODECS = 25,   /* the codec service's enumeration failed */
+    SBX_ERR_INTERNAL = 51,      /* a fault of the library itself */
+    SBX_ERR_MISSING_OBJECT = 91 /* no object for the member, or a NULL argument */
+};
+
+/* The kinds of error, one for each cause; the values are stable. */
+enum {
+    SBX_KIND_NONE = 0,
+    SBX_KIND_FILE_MISSING = 1,
+    SBX_KIND_FORMAT_NOT_SUPPORTED = 2,
+    SBX_KIND_COULD_NOT_OPEN_FILE = 3,
+    SBX_KIND_EMPTY_SOURCE_NAME = 4,
+    SBX_KIND_CANT_OPEN_SOURCE = 5,
+    SBX_KIND_CANT_INIT_CONVERSION = 6,
+    SBX_KIND_INVALID_INFO_ID = 7,
+    SBX_KIND_CANT_INIT_FORMATS = 8,
+    SBX_KIND_OUT_OF_MEMORY = 9,
+    SBX_KIND_CANT_WRITE = 10,
+    SBX_KIND_CONVERSION_IN_PROGRESS = 11,
+    SBX_KIND_DESTINATION_IS_SOURCE = 12,
+    SBX_KIND_DESTINATION_IS_FOLDER = 13,
+    SBX_KIND_NO_DESTINATION_FOLDER = 14,
+    SBX_KIND_DESTINATION_DENIED = 15,
+    SBX_KIND_DESTINATION_NAME_LONG = 16,
+    SBX_KIND_DESTINATION_FULL = 17,
+    SBX_KIND_DESTINATION_TOO_LARGE = 18,
+    SBX_KIND_CANT_REPLACE = 19,
+    SBX_KIND_NO_AUDIO = 20,
+    SBX_KIND_COULD_NOT_ENUM_CODECS = 21,
+    SBX_KIND_MISSING_OBJECT = 22,
+    SBX_KIND_INVALID_ARGUMENT = 23,
+    SBX_KIND_SUBSCRIPT_OUT_OF_RANGE = 24,
+    SBX_KIND_UNKNOWN_TAG = 25,
+    SBX_KIND_UNKNOWN_FORMAT = 26,
+    SBX_KIND_NO_FORMAT_FOR_SOURCE = 27,
+    SBX_KIND_WINDOW_PAST_END = 28,
+    SBX_KIND_FOLDER_NOT_MADE = 29,
+    SBX_KIND_NO_OUTCOME = 30,
+    SBX_KIND_INTERNAL = 31
+};
+
 /* The format enumeration modes of sbx_get_tags; they combine as flags. */
 enum {
     SBX_ACM_ALL = 0,
@@ -62,6 +132,8 @@ typedef struct sbx_events {
     void (*error)(void* user, int32_t number, const char* description);
     void (*tag_codecs)(void* user, const char* tag_name);
     void (*tag_formats)(void* user, const char* format_name);
+    /* The error event with its kind (SBX_KIND_*), called after `error`. */
+    void (*error_kind)(void* user, int32_t kind, int32_t number, const char* description);
 } sbx_events;
 
 /* A new control bound to the calling thread, or NULL when memory ran out. */
@@ -71,6 +143,13 @@ SBX_API void sbx_destroy(sbx_control* control) SBX_NOEXCEPT;
 /* The number of the last call's failure (0 after a success) and its text into `text`. */
 SBX_API int32_t sbx_last_error(const sbx_control* control, char* text, size_t size,
                                size_t* needed) SBX_NOEXCEPT;
+/* The kind of the last call's failure (SBX_KIND_NONE after a call that succeeded), or
+ * SBX_KIND_MISSING_OBJECT for a NULL control. */
+SBX_API int32_t sbx_last_error_kind(const sbx_control* control) SBX_NOEXCEPT;
+/* The kind's stable short name ("file_missing"), "unknown" for a value that is no kind; returns
+ * 0, or 91 for a NULL buffer of a non-zero size. */
+SBX_API int32_t sbx_error_kind_name(int32_t kind, char* text, size_t size,
+                                    size_t* needed) SBX_NOEXCEPT;
 
 /* Attaches the events (copied: `events` need not outlive the call) with `user`; the same pair
  * may be attached more than once. sbx_unadvise detaches the first attachment of the same

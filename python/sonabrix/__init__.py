@@ -8,11 +8,15 @@
     samples, rate = sonabrix.read("out.wav", dtype="float32")   # (frames, channels)
     sonabrix.write("copy.wav", samples, rate, tag="MS ADPCM")
 
-Failures raise sonabrix.Error (.number, .description); a cancelled conversion raises
-sonabrix.Cancelled. sonabrix.Control is the control itself, for hosts that want all of it.
+Failures raise sonabrix.Error: .kind (a sonabrix.ErrorKind, one for each cause: branch on it,
+not on the text), .number and .description (as the control's Error event reports them) and
+.path (the file it is about, also in the message). A file that is not there is also a
+FileNotFoundError, a destination that may not be written a PermissionError. A cancelled
+conversion raises sonabrix.Cancelled. sonabrix.Control is the control itself, for hosts that
+want all of it.
 """
 
-from ._errors import Cancelled, Error
+from ._errors import Cancelled, Error, ErrorKind
 from ._sonabrix import (
     ACM_ALL,
     ACM_CONVERT,
@@ -36,6 +40,6 @@ from ._convert import convert
 from ._arrays import read, write
 
 __all__ = [
-    "Cancelled", "Control", "Error", "convert", "do_events", "formats", "info",
+    "Cancelled", "Control", "Error", "ErrorKind", "convert", "do_events", "formats", "info",
     "quit_message_loop", "read", "run_message_loop", "set_format_chooser", "tags", "write",
 ]

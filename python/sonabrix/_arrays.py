@@ -7,6 +7,7 @@ import numpy
 
 from . import _wavfile
 from ._convert import convert
+from ._errors import Error
 from ._sonabrix import _read
 
 _DTYPES = ("int16", "float32")
@@ -19,7 +20,11 @@ def read(path, dtype="int16"):
     name = numpy.dtype(dtype).name
     if name not in _DTYPES:
         raise ValueError(f"dtype is int16 or float32, not {name}")
-    samples, (rate, channels, bits, is_float) = _read(path, name == "float32")
+    try:
+        samples, (rate, channels, bits, is_float) = _read(path, name == "float32")
+    except Error as e:
+        e.about(source=os.fsdecode(path))
+        raise
     if is_float:
         samples = samples.astype(numpy.float32, copy=False)
     elif bits == 8:

@@ -2,7 +2,7 @@
 
 import os
 
-from ._errors import Cancelled, Error
+from ._errors import Cancelled, Error, ErrorKind, error
 from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
 from ._session import Session
 
@@ -22,14 +22,18 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     run = _Run(progress)
     session = Session(progress=run.progress)
     run.control = session.control
-    _choose_format(session, src, tag, format)
+    try:
+        _choose_format(session, src, tag, format)
+    except Error as e:
+        e.about(source=os.fsdecode(src))
+        raise
     control = session.control
     control.set_source_file(src)
     control.set_destination(dst)
     control.convert_window(_seconds(start, "start"), _seconds(length or 0, "length"))
     existed = os.path.isfile(dst)
     control.convert_x()
-    session.raise_error()
+    session.raise_error(source=src, destination=dst)
     if session.aborted:
         kept = "keeps what it held" if existed else "holds the part converted"
         raise Cancelled(f"cancelled: {dst} {kept}")
@@ -60,16 +64,19 @@ def _choose_format(session, src, tag, format):
         control.set_format(tag or "PCM", format or "44.100 kHz, 16 Bit, Stereo")
         return
     control.open_file(src)
-    session.raise_error()
+    session.raise_error(source=src)
     rate, channels = control.info_samplerate(), control.info_channels()
+    bits = control.info_bits_per_sample()
     control.close_file()
     suggested = session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
     meant = _pick_name(suggested, tag)
+    shape = f"{rate} Hz, {channels} channels, {bits} bits"
     if meant is None:
         installed = session.listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
-        raise Error(1, f'no installed tag matches "{tag}"' if _pick_name(installed, tag) is None
-                    else f'tag "{tag}" suggests no format for the source')
+        if _pick_name(installed, tag) is None:
+            raise error(ErrorKind.UNKNOWN_TAG, tag)
+        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     suggestions = session.listed(lambda c: c.get_formats_by_tag(meant))
     if not suggestions:
-        raise Error(1, f'tag "{meant}" suggests no format for the source')
+        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     control.set_format(meant, suggestions[0])

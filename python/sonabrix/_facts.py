@@ -11,7 +11,7 @@ def info(path):
     """The facts of a source file, with the keys and values `sonabrix info --json` prints."""
     session = Session()
     session.control.open_file(path)
-    session.raise_error()
+    session.raise_error(source=path)
     facts = json.loads(_file_facts(session.control, os.fsdecode(path)))
     # The program shows a name that is not UTF-8 escaped; Python has its own way to say it.
     facts["file"] = os.fsdecode(path)

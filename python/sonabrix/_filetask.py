@@ -7,7 +7,7 @@ import os
 import threading
 import time
 
-from ._errors import Error
+from ._errors import Error, ErrorKind, error, error_of
 from ._session import Session
 from ._sonabrix import _SourceSetup
 
@@ -38,7 +38,8 @@ def check_format(options):
     cluster. The reasons are printed on standard error, as the batch prints them."""
     refusal = options.setup().check_names()
     if refusal is not None:
-        raise Error(*refusal)
+        number, text, kind = refusal
+        raise error_of(kind, number, text)
 
 
 def convert_file(in_dir, out_dir, path, input_bytes, options):
@@ -52,7 +53,8 @@ def convert_file(in_dir, out_dir, path, input_bytes, options):
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
-        record.update(outcome="failed", error_number=7, error_text="Out of memory")
+        e = error(ErrorKind.OUT_OF_MEMORY)
+        record.update(outcome="failed", error_number=e.number, error_text=e.description)
     record["seconds"] = time.monotonic() - started
     return record
 
@@ -61,27 +63,28 @@ def _convert(source, destination, options, record):
     try:
         os.makedirs(os.path.dirname(destination), exist_ok=True)
     except OSError as e:
-        raise Error(13, f"Destination folder can't be made: {e.strerror}") from None
+        raise error(ErrorKind.FOLDER_NOT_MADE, e.strerror, path=destination) from None
     _remove_left_temporaries(destination)
     worker = _Worker.of_this_thread(options)
     session = worker.session
     refusal = worker.setup.prepare(session.control, source)
     session.error = None  # the refusal tells the first error of opening the source
     if refusal is not None:
-        raise Error(*refusal)
+        number, text, kind = refusal
+        raise error_of(kind, number, text).about(source)
     control = session.control
     control.set_source_file(source)
     control.set_destination(destination)
     session.done = session.aborted = False
     control.convert_x()
-    session.raise_error()
+    session.raise_error(source=source, destination=destination)
     if session.aborted:
         record["outcome"] = "cancelled"
     elif session.done:
         record["outcome"] = "converted"
         record["output_bytes"] = os.stat(destination).st_size
     else:
-        raise Error(1, "The run ended without an outcome")
+        raise error(ErrorKind.NO_OUTCOME, path=destination)
 
 
 def _remove_left_temporaries(destination):

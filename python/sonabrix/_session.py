@@ -1,6 +1,8 @@
 """A control of one call, with its events gathered."""
 
-from ._errors import Error
+import os
+
+from ._errors import error_of
 from ._sonabrix import Control
 
 
@@ -18,7 +20,7 @@ class Session:
             progress=progress,
             done=self._done,
             aborted=self._aborted,
-            error=self._error,
+            error_kind=self._error,
             tag_codecs=self.names.append,
             tag_formats=self.names.append,
         )
@@ -32,12 +34,13 @@ class Session:
         self.raise_error()
         return list(self.names)
 
-    def raise_error(self):
-        """Raises the first error reported since the last call, if any."""
+    def raise_error(self, source=None, destination=None):
+        """Raises the first error reported since the last call, if any, naming the source or
+        the destination when it is about one of them."""
         if self.error is not None:
-            number, description = self.error
+            kind, number, description = self.error
             self.error = None
-            raise Error(number, description)
+            raise error_of(kind, number, description).about(_shown(source), _shown(destination))
 
     def _done(self):
         self.done = True
@@ -45,6 +48,10 @@ class Session:
     def _aborted(self):
         self.aborted = True
 
-    def _error(self, number, description):
+    def _error(self, kind, number, description):
         if self.error is None:
-            self.error = (number, description)
+            self.error = (kind, number, description)
+
+
+def _shown(path):
+    return None if path is None else os.fsdecode(path)

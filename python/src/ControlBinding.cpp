@@ -200,14 +200,19 @@ convert_x(). Its events reach the callables given to advise(), on its thread.)")
         .def(
             "advise",
             [](PythonControl& self, py::object progress, py::object done, py::object aborted,
-               py::object error, py::object tagCodecs, py::object tagFormats) {
+               py::object error, py::object tagCodecs, py::object tagFormats,
+               py::object errorKind) {
                 return self.Advise({std::move(progress), std::move(done), std::move(aborted),
-                                    std::move(error), std::move(tagCodecs), std::move(tagFormats)});
+                                    std::move(error), std::move(tagCodecs), std::move(tagFormats),
+                                    std::move(errorKind)});
             },
             py::kw_only(), py::arg("progress") = py::none(), py::arg("done") = py::none(),
             py::arg("aborted") = py::none(), py::arg("error") = py::none(),
             py::arg("tag_codecs") = py::none(), py::arg("tag_formats") = py::none(),
-            "Attaches callables for the events; returns the cookie unadvise takes.")
+            py::arg("error_kind") = py::none(),
+            "Attaches callables for the events; returns the cookie unadvise takes. error gets "
+            "(number, description), error_kind (kind, number, description) with the "
+            "sonabrix.ErrorKind's value.")
         .def("unadvise", &PythonControl::Unadvise);
 
     m.def("do_events", [] { ReleasedLoop(DoEvents); });

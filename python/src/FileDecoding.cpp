@@ -21,9 +21,9 @@ constexpr double kMostExpected = double(std::size_t{1} << 31);
 // The first error the control reports.
 struct FirstError final : cSonabrixEvents {
     std::optional<ErrorEvent> error;
-    void Error(int32_t number, const std::string& description) override {
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override {
         if (!error) {
-            error = ErrorEvent{number, description};
+            error = ErrorEvent{kind, number, description};
         }
     }
 };
@@ -35,8 +35,8 @@ void CheckAsTheControlDoes(const std::string& path) {
     control.Advise(sink);
     control.Init();
     if (control.OpenFile(path) != 0 || sink.error) {
-        const ErrorEvent e = sink.error.value_or(ErrorOf(ControlError::CouldNotOpenFile));
-        throw AutomationError(e.number, e.text);
+        const ErrorEvent e = sink.error.value_or(ErrorOf(ErrorKind::CouldNotOpenFile));
+        throw AutomationError(e.kind, e.number, e.text);
     }
 }
 
@@ -50,12 +50,12 @@ FileDecoder::FileDecoder(const std::string& path, bool keepDepth)
     : source_(std::make_shared<DecWAV>()), converter_(std::make_unique<cPCM>()) {
     CheckAsTheControlDoes(path);
     if (source_->OpenSource(path) != SourceStatus::Ok) {
-        Throw(ControlError::CouldNotOpenFile);
+        Throw(ErrorKind::CouldNotOpenFile);
     }
     converter_->SetKeepFloat(keepDepth);
     if (!converter_->InitConversion(source_, nullptr, !keepDepth) ||
         converter_->OutputChannels() <= 0) {
-        Throw(ControlError::CantInitConversion);
+        Throw(ErrorKind::CantInitConversion);
     }
     const auto record = converter_->OutputRecord();
     facts_ = {converter_->OutputSamplerate(), converter_->OutputChannels(),
@@ -89,7 +89,7 @@ std::size_t FileDecoder::ReadAll(std::span<uint8_t> first, std::vector<uint8_t>&
         full = taken == kBlockBytes;
     }
     if (inFirst == 0 && rest.empty() && converter_->SourceBytes() > 0) {
-        Throw(ControlError::NoAudio);
+        Throw(ErrorKind::NoAudio);
     }
     // A last frame the data holds only part of is dropped, as the other readers drop it.
     const std::size_t whole = (inFirst + rest.size()) / facts_.FrameBytes() * facts_.FrameBytes();

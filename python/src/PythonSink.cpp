@@ -24,8 +24,9 @@ void PythonSink::Aborted() {
     Call(handlers_.aborted);
 }
 
-void PythonSink::Error(int32_t number, const std::string& description) {
+void PythonSink::ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) {
     Call(handlers_.error, number, description);
+    Call(handlers_.errorKind, static_cast<int32_t>(kind), number, description);
 }
 
 // Name texts come as NUL-padded areas; Python sees the names.

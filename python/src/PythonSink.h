@@ -10,7 +10,8 @@
 namespace sonabrix::python {
 
 struct EventHandlers {
-    pybind11::object progress, done, aborted, error, tagCodecs, tagFormats;
+    // errorKind: the error event with its kind first, called after error.
+    pybind11::object progress, done, aborted, error, tagCodecs, tagFormats, errorKind;
 };
 
 class PythonSink final : public cSonabrixEvents {
@@ -24,7 +25,7 @@ public:
     void Progress(int32_t percent) override;
     void Done() override;
     void Aborted() override;
-    void Error(int32_t number, const std::string& description) override;
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override;
     void TagCodecs(const std::string& name) override;
     void TagFormats(const std::string& name) override;
 

@@ -18,13 +18,14 @@ namespace py = pybind11;
 namespace sonabrix::python {
 namespace {
 
-using Refusal = std::optional<std::tuple<int32_t, std::string>>;
+// The refusal's number, text and kind, as the package's errors take them.
+using Refusal = std::optional<std::tuple<int32_t, std::string, int32_t>>;
 
 Refusal AsTuple(const std::optional<cli::SetupRefusal>& refusal) {
     if (!refusal) {
         return std::nullopt;
     }
-    return std::tuple{refusal->number, refusal->text};
+    return std::tuple{refusal->number, refusal->text, static_cast<int32_t>(refusal->kind)};
 }
 
 cli::SourceSetup MakeSetup(std::optional<std::string> tag, std::optional<std::string> format,

@@ -15,8 +15,9 @@ public:
     void Progress(int32_t percent) override { Call(events_.progress, percent); }
     void Done() override { Call(events_.done); }
     void Aborted() override { Call(events_.aborted); }
-    void Error(int32_t number, const std::string& description) override {
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override {
         Call(events_.error, number, description.c_str());
+        Call(events_.error_kind, static_cast<int32_t>(kind), number, description.c_str());
     }
     void TagCodecs(const std::string& name) override { Call(events_.tag_codecs, name.c_str()); }
     void TagFormats(const std::string& name) override { Call(events_.tag_formats, name.c_str()); }

@@ -9,7 +9,7 @@ namespace {
 
 void CheckBuffer(const void* buffer, std::size_t size) {
     if (buffer == nullptr && size > 0) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
 }
 

@@ -6,24 +6,23 @@
 
 #include <sonabrix/AutomationError.h>
 
-#include "control/ControlErrors.h"
+#include "platform/ErrorTable.h"
 
 namespace sonabrix::capi {
 namespace {
 
-// A failure the control has no number for: a fault of the library itself.
-constexpr int32_t kInternalError = 51;
-
-int32_t Record(LastError* last, int32_t number, std::string_view text) noexcept {
-    return last != nullptr ? last->Set(number, text) : number;
+int32_t Record(LastError* last, ErrorKind kind, int32_t number, std::string_view text) noexcept {
+    return last != nullptr ? last->Set(kind, number, text) : number;
 }
 
-int32_t Record(LastError* last, ControlError error) noexcept {
+int32_t Record(LastError* last, ErrorKind kind) noexcept {
     try {
-        const ErrorEvent e = ErrorOf(error);
-        return Record(last, e.number, e.text);
+        const ErrorEvent e = ErrorOf(kind);
+        return Record(last, e.kind, e.number, e.text);
     } catch (...) {
-        return Record(last, error == ControlError::OutOfMemory ? 7 : 91, "");
+        // No memory for the text: the number alone.
+        return Record(last, kind,
+                      kind == ErrorKind::OutOfMemory ? SBX_ERR_MEMORY : SBX_ERR_MISSING_OBJECT, "");
     }
 }
 
@@ -33,22 +32,23 @@ int32_t CurrentFailure(LastError* last) noexcept {
     try {
         throw;
     } catch (const AutomationError& e) {
-        return Record(last, e.number(), e.what());
+        return Record(last, e.kind(), e.number(), e.what());
     } catch (const std::bad_alloc&) {
-        return Record(last, ControlError::OutOfMemory);
+        return Record(last, ErrorKind::OutOfMemory);
     } catch (const std::exception& e) {
-        return Record(last, kInternalError, e.what());
+        // A fault of the library itself, said as it was thrown.
+        return Record(last, ErrorKind::Internal, SBX_ERR_INTERNAL, e.what());
     } catch (...) {
-        return Record(last, kInternalError, "Internal error");
+        return Record(last, ErrorKind::Internal);
     }
 }
 
 int32_t MissingControl() noexcept {
-    return Record(nullptr, ControlError::MissingObject);
+    return Record(nullptr, ErrorKind::MissingObject);
 }
 
 void ThrowMissing() {
-    Throw(ControlError::MissingObject);
+    Throw(ErrorKind::MissingObject);
 }
 
 } // namespace sonabrix::capi

@@ -2,7 +2,8 @@
 
 namespace sonabrix::capi {
 
-int32_t LastError::Set(int32_t number, std::string_view text) noexcept {
+int32_t LastError::Set(ErrorKind kind, int32_t number, std::string_view text) noexcept {
+    kind_ = kind;
     number_ = number;
     try {
         text_.assign(text);
@@ -13,6 +14,7 @@ int32_t LastError::Set(int32_t number, std::string_view text) noexcept {
 }
 
 void LastError::Clear() noexcept {
+    kind_ = ErrorKind::None;
     number_ = 0;
     text_.clear();
 }

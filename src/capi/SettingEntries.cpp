@@ -1,10 +1,10 @@
 // The control's settings and facts beyond its contract: the window to the sample, the search
 // quality, metadata, what a cancel keeps, and the opened source's record and frames.
-#include <sonabrix/AutomationError.h>
 #include <sonabrix/EncoderQuality.h>
 
 #include "capi/CopyOut.h"
 #include "capi/Guarded.h"
+#include "platform/ErrorTable.h"
 
 using sonabrix::cSonabrix;
 using sonabrix::EncoderQuality;
@@ -24,7 +24,7 @@ int32_t sbx_convert_window(sbx_control* control, double start_seconds,
 int32_t sbx_search_quality(sbx_control* control, int quality) noexcept {
     return Guarded(control, [&](cSonabrix& c) {
         if (quality < SBX_QUALITY_FAST || quality > SBX_QUALITY_BEST) {
-            throw sonabrix::AutomationError(5, "Invalid procedure call or argument");
+            sonabrix::Throw(sonabrix::ErrorKind::InvalidArgument);
         }
         c.SearchQuality(static_cast<EncoderQuality>(quality));
     });

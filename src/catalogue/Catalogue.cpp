@@ -26,6 +26,8 @@ int16_t Catalogue::DriverCount() const {
 }
 
 void Catalogue::MatchNames() {
+    nameMatched_ = false;
+    tagMatched_ = false;
     if (searchTagName_.empty()) {
         return;
     }
@@ -50,6 +52,7 @@ void Catalogue::MatchNames() {
             if (exactTag ? !exact(tagName) : !takes(tagName)) {
                 continue;
             }
+            tagMatched_ = true;
             for (const FormatEntry& format : tag.FormatList) {
                 if (search.Takes(AreaText(format.FormatDetails.szFormat))) {
                     Select(format.Record);
@@ -87,6 +90,7 @@ void Catalogue::MatchFields() {
 void Catalogue::Select(const std::vector<uint8_t>& record) {
     selected_.SelectedBytes = record;
     selected_.SelectedLength = SaturateCast<int32_t>(record.size());
+    nameMatched_ = true;
 }
 
 } // namespace sonabrix

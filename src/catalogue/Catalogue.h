@@ -29,7 +29,7 @@ public:
     // is the only tag searched, though other tags' names contain it. A whole format name that no
     // listed format has ("22.222 kHz, 24 Bit, Stereo") is made from its fields by the tag's
     // driver when the driver makes such a format. Empty names, or names that match nothing,
-    // leave the selection as it was.
+    // leave the selection as it was (NameMatched tells which).
     bool FindFormatByName(const std::string& tagName, const std::string& formatName);
 
     // The drivers in enumeration order; readers walk indices 0 to DriverCount() - 1.
@@ -41,6 +41,11 @@ public:
 
     // The format picked by the last matching refresh.
     SelectedFormatRecord& SelectedFormat() { return selected_; }
+
+    // Whether the last name match (of a search or a refresh) selected a format, and whether
+    // some tag's name took the searched tag name.
+    bool NameMatched() const { return nameMatched_; }
+    bool TagMatched() const { return tagMatched_; }
 
     const std::string& SearchTagName() const { return searchTagName_; }
     const std::string& SearchFormatName() const { return searchFormatName_; }
@@ -55,6 +60,8 @@ private:
     SelectedFormatRecord selected_;
     std::string searchTagName_;
     std::string searchFormatName_;
+    bool nameMatched_ = false;
+    bool tagMatched_ = false;
 };
 
 } // namespace sonabrix

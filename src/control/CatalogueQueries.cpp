@@ -42,7 +42,7 @@ int32_t cSonabrix::Impl::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int
     query.QueryBits = lBitsPerSample == 0 ? 16 : lBitsPerSample;
     query.QueryFlags = static_cast<uint32_t>(eTagMode);
     if (!Codecs.Refresh()) {
-        Events.Error(ControlError::CouldNotEnumCodecs);
+        Events.Error(ErrorKind::CouldNotEnumCodecs);
         return 0;
     }
     // The names are gathered first: a handler that rebuilds the catalogue cannot pull it from

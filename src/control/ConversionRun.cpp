@@ -93,12 +93,12 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
 
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
-void RaiseUnopened(const EventSinks& events, ControlError error) {
+void RaiseUnopened(const EventSinks& events, ErrorKind error) {
     ErrorEvent e = ErrorOf(error);
     if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
         e.text += ": " + missing;
     }
-    events.Error(e.number, e.text);
+    events.Error(e.kind, e.number, e.text);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     CancelRequested = false;
     if (SourceFile.empty()) {
         guard.Release();
-        Events.Error(ControlError::EmptySourceName);
+        Events.Error(ErrorKind::EmptySourceName);
         return 1;
     }
     if (const OutputFault refused = CheckDestination(Destination, SourceFile);
@@ -120,7 +120,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     if (OpenSourceFile(SourceFile) != 0) {
         guard.Release();
-        Events.Error(ControlError::CantOpenSource);
+        Events.Error(ErrorKind::CantOpenSource);
         return 2;
     }
     Run run;
@@ -134,7 +134,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         SetEncoderQuality(Quality);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            RaiseUnopened(Events, ControlError::CantInitConversion);
+            RaiseUnopened(Events, ErrorKind::CantInitConversion);
             return 5;
         }
         // The window's start first: the positions of the metadata count from it.
@@ -155,7 +155,7 @@ int32_t cSonabrix::Impl::ConvertX() {
             blockSize <= 0) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ControlError::CantInitFormats);
+                RaiseUnopened(Events, ErrorKind::CantInitFormats);
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }
@@ -171,12 +171,12 @@ int32_t cSonabrix::Impl::ConvertX() {
     } catch (const AutomationError& e) {
         EndRun(run, false);
         guard.Release();
-        Events.Error(e.number(), e.description());
+        Events.Error(e.kind(), e.number(), e.description());
         return 0;
     } catch (const std::bad_alloc&) {
         EndRun(run, false);
         guard.Release();
-        Events.Error(ControlError::OutOfMemory);
+        Events.Error(ErrorKind::OutOfMemory);
         return 0;
     }
     // Data that gave the codec bytes but no audio is an error, not an empty file in the
@@ -198,12 +198,13 @@ int32_t cSonabrix::Impl::ConvertX() {
         run.writeStatus = run.finishStatus;
     }
     if (noAudio) {
-        Events.Error(ControlError::NoAudio);
+        Events.Error(ErrorKind::NoAudio);
     } else if (run.writeStatus != WriterStatus::Ok && run.fault != OutputFault::None) {
         RaiseOutputError(Events, run.fault);
     } else if (run.writeStatus != WriterStatus::Ok) {
         // The writer's own status is the number, as hosts have always seen it.
-        Events.Error(Number(run.writeStatus), ErrorOf(ControlError::CantWrite).text);
+        Events.Error(ErrorKind::CantWrite, Number(run.writeStatus),
+                     ErrorOf(ErrorKind::CantWrite).text);
     } else if (run.aborted) {
         Events.Aborted();
     } else {

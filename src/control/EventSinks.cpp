@@ -25,13 +25,13 @@ void EventSinks::Aborted() const {
     Raise([](cSonabrixEvents& s) { s.Aborted(); });
 }
 
-void EventSinks::Error(ControlError error) const {
-    const ErrorEvent e = ErrorOf(error);
-    Error(e.number, e.text);
+void EventSinks::Error(ErrorKind kind) const {
+    const ErrorEvent e = ErrorOf(kind);
+    Error(e.kind, e.number, e.text);
 }
 
-void EventSinks::Error(int32_t number, const std::string& description) const {
-    Raise([&](cSonabrixEvents& s) { s.Error(number, description); });
+void EventSinks::Error(ErrorKind kind, int32_t number, const std::string& description) const {
+    Raise([&](cSonabrixEvents& s) { s.ErrorWithKind(kind, number, description); });
 }
 
 void EventSinks::TagCodecs(const std::string& name) const {

@@ -22,8 +22,9 @@ public:
     void Progress(int32_t percent) const;
     void Done() const;
     void Aborted() const;
-    void Error(int32_t number, const std::string& description) const;
-    void Error(ControlError error) const;
+    // The kind's error as the table has it, or with its own number and text.
+    void Error(ErrorKind kind) const;
+    void Error(ErrorKind kind, int32_t number, const std::string& description) const;
     void TagCodecs(const std::string& name) const;
     void TagFormats(const std::string& name) const;
 

@@ -31,20 +31,20 @@ cSonabrix::Impl::~Impl() {
 
 void cSonabrix::Impl::RefuseDuringRun() const {
     if (Running) {
-        Throw(ControlError::ConversionInProgress);
+        Throw(ErrorKind::ConversionInProgress);
     }
 }
 
 EncWAV& cSonabrix::Impl::TheEncoder() const {
     if (!Encoder) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
     return *Encoder;
 }
 
 cSoundInf& cSonabrix::Impl::CurrentInfo() const {
     if (!CurrentSource) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
     return CurrentSource->info();
 }
@@ -55,7 +55,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
     if (!Codecs.Refresh()) {
-        Events.Error(ControlError::CouldNotEnumCodecs);
+        Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
     return 0;
 }
@@ -96,13 +96,13 @@ int32_t cSonabrix::Impl::OpenFile(const std::string& strFile) {
 
 int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     if (!platform::IsOrdinaryFile(strFile)) {
-        Events.Error(ControlError::FileMissing);
+        Events.Error(ErrorKind::FileMissing);
         return 1;
     }
     Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
     if (!Codecs.Refresh()) {
         // The current source stays as it was; a run must not go on with it.
-        Events.Error(ControlError::CouldNotEnumCodecs);
+        Events.Error(ErrorKind::CouldNotEnumCodecs);
         return 4;
     }
     if (CurrentSource) {
@@ -110,11 +110,11 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     }
     CurrentSource = FindSource(strFile);
     if (!CurrentSource) {
-        Events.Error(ControlError::FormatNotSupported);
+        Events.Error(ErrorKind::FormatNotSupported);
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        Events.Error(ControlError::CouldNotOpenFile);
+        Events.Error(ErrorKind::CouldNotOpenFile);
         return 3;
     }
     SourceFile = strFile;
@@ -130,7 +130,7 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
 void cSonabrix::Impl::CloseFile() {
     RefuseDuringRun();
     if (!CurrentSource) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
     CurrentSource->CloseSource();
 }

@@ -65,7 +65,7 @@ Marker MarkerOf(const CuePoint& p, const WavMetadata& m) {
 
 SourceMetadata cSonabrix::Impl::Metadata() const {
     if (!CurrentSource) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
     const WavMetadata& m = CurrentSource->Metadata();
     SourceMetadata view;
@@ -94,7 +94,7 @@ SourceMetadata cSonabrix::Impl::Metadata() const {
 
 void cSonabrix::Impl::SetInfoField(const std::string& id, const std::string& value) {
     if (!IsInfoId(id)) {
-        Throw(ControlError::InvalidInfoId);
+        Throw(ErrorKind::InvalidInfoId);
     }
     RefuseDuringRun();
     const uint32_t code = IdOf(id);

@@ -89,14 +89,14 @@ void cSonabrix::ConvertLengthSec(int32_t seconds) {
 void cSonabrix::ConvertWindow(double startSeconds, double lengthSeconds) {
     if (!std::isfinite(startSeconds) || !std::isfinite(lengthSeconds) || startSeconds < 0 ||
         lengthSeconds < 0) {
-        throw AutomationError(5, "Invalid procedure call or argument");
+        Throw(ErrorKind::InvalidArgument);
     }
     impl_->Window = Impl::ExactWindow{startSeconds, lengthSeconds};
 }
 
 std::vector<uint8_t> cSonabrix::SourceFormat() const {
     if (!impl_->CurrentSource) {
-        Throw(ControlError::MissingObject);
+        Throw(ErrorKind::MissingObject);
     }
     const auto record = impl_->CurrentSource->WFXPointer();
     return {record.begin(), record.end()};

@@ -128,8 +128,8 @@ public:
     std::string FormatTag() const { return FormatTag_; }
     std::string FormatID() const { return FormatID_; }
     // Takes the format the catalogue finds by tag and format name, stored under the names as
-    // passed; without a match the record an earlier search found. Throws AutomationError 5
-    // when no search has ever found one.
+    // passed. Names that match no format throw AutomationError 5 (UnknownTag when no tag's name
+    // takes sTag, else UnknownFormat) and leave the format as it was.
     int32_t SetFormatACM(Catalogue& catalogue, const std::string& sTag, const std::string& sFormat);
     // Takes the record as given, with its two names.
     void SetFormat(std::span<const uint8_t> record, const std::string& strFmtID,

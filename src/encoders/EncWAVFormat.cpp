@@ -8,9 +8,9 @@
 #include "catalogue/Catalogue.h"
 #include "encoders/EncWAV.h"
 #include "fileio/PcmFormat.h"
+#include "platform/ErrorTable.h"
 #include "platform/Numeric.h"
 #include "platform/acm/WaveFormat.h"
-#include "sonabrix/AutomationError.h"
 
 namespace sonabrix {
 namespace {
@@ -53,13 +53,17 @@ void EncWAV::SetFormat(std::span<const uint8_t> record, const std::string& strFm
 
 int32_t EncWAV::SetFormatACM(Catalogue& catalogue, const std::string& sTag,
                              const std::string& sFormat) {
-    catalogue.FindFormatByName(sTag, sFormat);
+    // A search that finds nothing fails and changes nothing, though an earlier one found a
+    // format: the names say what was not found.
+    if (catalogue.FindFormatByName(sTag, sFormat); !catalogue.NameMatched()) {
+        if (catalogue.TagMatched()) {
+            Throw(ErrorKind::UnknownFormat, {sTag, sFormat});
+        }
+        Throw(ErrorKind::UnknownTag, {sTag});
+    }
     // The length settled on here stays with the control's pick, for a later search that finds
     // nothing new.
     SelectedFormatRecord& selected = catalogue.SelectedFormat();
-    if (selected.SelectedBytes.empty()) {
-        throw AutomationError(5, "Invalid procedure call or argument");
-    }
     const std::size_t copied =
         std::min<std::size_t>({static_cast<std::size_t>(std::max(selected.SelectedLength, 0)),
                                selected.SelectedBytes.size(), FormatBuffer.size()});

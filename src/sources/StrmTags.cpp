@@ -1,7 +1,6 @@
 #include "sources/StrmTags.h"
 
-#include <sonabrix/AutomationError.h>
-
+#include "platform/ErrorTable.h"
 #include "platform/Numeric.h"
 
 namespace sonabrix {
@@ -17,7 +16,7 @@ int32_t StrmTags::TagCount() const {
 
 std::shared_ptr<StrmTag> StrmTags::TagItem(int32_t position) const {
     if (position < 1 || position > TagCount()) {
-        throw AutomationError(9, "Subscript out of range");
+        Throw(ErrorKind::SubscriptOutOfRange);
     }
     return items_[static_cast<std::size_t>(position - 1)];
 }

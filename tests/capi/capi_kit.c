@@ -166,6 +166,17 @@ static void on_error(void* user, int32_t number, const char* description) {
     snprintf(events->error_text, sizeof events->error_text, "%s", description);
 }
 
+static void on_error_kind(void* user, int32_t kind, int32_t number, const char* description) {
+    struct kit_events* events = user;
+    if (events->kinded_errors++ == 0) {
+        events->error_kind = kind;
+    }
+    /* The same error as the error event had just before. */
+    if (number != events->error_number || strcmp(description, events->error_text) != 0) {
+        events->error_kind = -1;
+    }
+}
+
 static void on_name(void* user, const char* name) {
     struct kit_events* events = user;
     ++events->names;
@@ -173,7 +184,8 @@ static void on_name(void* user, const char* name) {
     events->wanted_seen |= strcmp(name, events->wanted_name) == 0;
 }
 
-const sbx_events kit_recorder = {on_progress, on_done, on_aborted, on_error, on_name, on_name};
+const sbx_events kit_recorder = {on_progress, on_done, on_aborted,   on_error,
+                                 on_name,     on_name, on_error_kind};
 
 void kit_events_reset(struct kit_events* events, sbx_control* control) {
     memset(events, 0, sizeof *events);

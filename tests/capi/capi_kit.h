@@ -50,7 +50,9 @@ struct kit_events {
     int errors;
     int32_t error_number;
     char error_text[256];
-    int names; /* tag_codecs and tag_formats texts */
+    int kinded_errors;  /* error_kind calls */
+    int32_t error_kind; /* the first error's kind */
+    int names;          /* tag_codecs and tag_formats texts */
     int empty_name;
     char wanted_name[128];
     int wanted_seen; /* a name equal to wanted_name */

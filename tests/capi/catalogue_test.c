@@ -86,7 +86,7 @@ static void detach_on_first_name(void* user, const char* name) {
 
 /* A table that detaches itself from inside an event hears no more names of it. */
 static void a_table_can_detach_itself_in_an_event(void) {
-    static const sbx_events table = {NULL, NULL, NULL, NULL, detach_on_first_name, NULL};
+    static const sbx_events table = {NULL, NULL, NULL, NULL, detach_on_first_name, NULL, NULL};
     sbx_control* c = sbx_create();
     struct self_detaching s = {c, &table, 0};
     struct kit_events events;

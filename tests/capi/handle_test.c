@@ -64,10 +64,60 @@ static void thrown_errors_return_their_numbers(void) {
     CHECK(sbx_output_format(c, record, sizeof record, NULL) == 91);
     CHECK(sbx_close_file(c) == 91);
     CHECK(sbx_last_error(c, text, sizeof text, NULL) == 91 && strcmp(text, kMissing) == 0);
+    CHECK(sbx_last_error_kind(c) == SBX_KIND_MISSING_OBJECT);
     CHECK(sbx_init(c, NULL) == 0);
-    CHECK(sbx_set_format(c, "No such tag", "no such format") == 5);
-    CHECK(sbx_last_error(c, text, sizeof text, NULL) == 5 && text[0] != '\0');
+    CHECK(sbx_last_error_kind(c) == SBX_KIND_NONE);
+    CHECK(sbx_convert_window(c, -1, 0) == SBX_ERR_ARGUMENT);
+    CHECK(sbx_last_error_kind(c) == SBX_KIND_INVALID_ARGUMENT);
     sbx_destroy(c);
+}
+
+/* A name that matches nothing fails and names what it did not find, also after a name that
+ * matched; the format stays the one chosen before. */
+static void a_format_not_found_fails_and_says_which(void) {
+    static const struct {
+        const char* tag;
+        const char* format;
+        int32_t kind;
+        const char* text;
+    } cases[] = {
+        {"nosuch", "x", SBX_KIND_UNKNOWN_TAG, "no installed tag is named \"nosuch\""},
+        {"PCM", "x", SBX_KIND_UNKNOWN_FORMAT, "tag \"PCM\" has no format \"x\""},
+    };
+    for (int fresh = 0; fresh < 2; ++fresh) {
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            sbx_control* c = sbx_create();
+            uint8_t before[64];
+            uint8_t after[64];
+            size_t beforeSize = 0;
+            size_t afterSize = 0;
+            char text[128];
+            CHECK(sbx_init(c, NULL) == 0);
+            if (!fresh) {
+                CHECK(sbx_set_format(c, "PCM", "22.050 kHz, 8 Bit, Mono") == 0);
+            }
+            CHECK(sbx_output_format(c, before, sizeof before, &beforeSize) == 0);
+            CHECK(sbx_set_format(c, cases[i].tag, cases[i].format) == SBX_ERR_ARGUMENT);
+            CHECK(sbx_last_error_kind(c) == cases[i].kind);
+            CHECK(sbx_last_error(c, text, sizeof text, NULL) == SBX_ERR_ARGUMENT);
+            CHECK(strcmp(text, cases[i].text) == 0);
+            CHECK(sbx_output_format(c, after, sizeof after, &afterSize) == 0);
+            CHECK(afterSize == beforeSize && memcmp(after, before, beforeSize) == 0);
+            sbx_destroy(c);
+        }
+    }
+}
+
+static void the_version_and_the_kinds_names(void) {
+    char name[32];
+    size_t needed = 0;
+    CHECK(sbx_version() == SBX_VERSION);
+    CHECK(sbx_error_kind_name(SBX_KIND_FILE_MISSING, name, sizeof name, &needed) == 0);
+    CHECK(strcmp(name, "file_missing") == 0 && needed == sizeof "file_missing");
+    CHECK(sbx_error_kind_name(SBX_KIND_UNKNOWN_TAG, name, sizeof name, NULL) == 0);
+    CHECK(strcmp(name, "unknown_tag") == 0);
+    CHECK(sbx_error_kind_name(-3, name, sizeof name, NULL) == 0 && strcmp(name, "unknown") == 0);
+    CHECK(sbx_error_kind_name(SBX_KIND_NONE, NULL, 4, NULL) == SBX_ERR_MISSING_OBJECT);
 }
 
 static void texts_are_copied_cut_to_the_buffer(void) {
@@ -125,6 +175,8 @@ int main(void) {
         {"calls_without_a_control_return_91", calls_without_a_control_return_91},
         {"null_arguments_return_91_with_the_text", null_arguments_return_91_with_the_text},
         {"thrown_errors_return_their_numbers", thrown_errors_return_their_numbers},
+        {"a_format_not_found_fails_and_says_which", a_format_not_found_fails_and_says_which},
+        {"the_version_and_the_kinds_names", the_version_and_the_kinds_names},
         {"texts_are_copied_cut_to_the_buffer", texts_are_copied_cut_to_the_buffer},
         {"the_record_is_copied_with_its_size", the_record_is_copied_with_its_size},
         {"picture_and_form", picture_and_form},

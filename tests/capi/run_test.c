@@ -161,11 +161,14 @@ static void run_errors_reach_the_error_event(void) {
         const char* source;
         const char* destination;
         int32_t number;
+        int32_t kind; /* the first error's */
         const char* text;
     } cases[] = {
-        {"missing.wav", "out.wav", 1, "Can't open source file"},
-        {"source.wav", "no-folder/out.wav", 13, "Destination folder doesn't exist"},
-        {"source.wav", "source.wav", 11, "Destination is the source file"},
+        {"missing.wav", "out.wav", SBX_ERR_SOURCE, SBX_KIND_FILE_MISSING, "Can't open source file"},
+        {"source.wav", "no-folder/out.wav", SBX_ERR_NO_FOLDER, SBX_KIND_NO_DESTINATION_FOLDER,
+         "Destination folder doesn't exist"},
+        {"source.wav", "source.wav", SBX_ERR_IS_SOURCE, SBX_KIND_DESTINATION_IS_SOURCE,
+         "Destination is the source file"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         struct kit_events events;
@@ -176,6 +179,7 @@ static void run_errors_reach_the_error_event(void) {
         CHECK(sbx_convert_x(c, NULL) == 0);
         CHECK(events.errors >= 1 && events.error_number == cases[i].number);
         CHECK(strcmp(events.error_text, cases[i].text) == 0);
+        CHECK(events.kinded_errors == events.errors && events.error_kind == cases[i].kind);
         CHECK(events.done == 0);
         sbx_destroy(c);
     }
@@ -193,7 +197,8 @@ static void quit_loop_on_error(void* user, int32_t number, const char* descripti
 }
 
 static void a_run_from_the_message_loop(void) {
-    static const sbx_events quitting = {NULL, quit_loop, quit_loop, quit_loop_on_error, NULL, NULL};
+    static const sbx_events quitting = {NULL, quit_loop, quit_loop, quit_loop_on_error,
+                                        NULL, NULL,      NULL};
     struct kit_events events;
     sbx_control* c = prepared(&events, kit_path("looped.wav"));
     CHECK(sbx_advise(c, &quitting, NULL) == 0);

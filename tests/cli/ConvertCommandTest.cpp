@@ -149,15 +149,16 @@ TEST(ConvertCommand, AFailedRunEndsWithItsError) {
         const char* name;
         std::string source, destination;
         int number;
+        const char* kind;
         std::string description;
         std::string path; // what the error names
     };
     const Case cases[] = {
-        {"missing source", dir.File("missing.wav"), dir.File("out.wav"), 1, "File doen't exist",
-         dir.File("missing.wav")},
+        {"missing source", dir.File("missing.wav"), dir.File("out.wav"), 1, "file_missing",
+         "File doen't exist", dir.File("missing.wav")},
         {"destination in a missing folder", test::Fixture("pcm_s16_stereo_44100.wav"),
-         dir.File("no/such/folder/out.wav"), 13, "Destination folder doesn't exist",
-         dir.File("no/such/folder/out.wav")},
+         dir.File("no/such/folder/out.wav"), 13, "no_destination_folder",
+         "Destination folder doesn't exist", dir.File("no/such/folder/out.wav")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,8 +166,10 @@ TEST(ConvertCommand, AFailedRunEndsWithItsError) {
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(test::LinesBeginWith(run.ErrLines(), {"error " + std::to_string(c.number) +
                                                           ": " + c.description + ": " + c.path}));
-        const json error = {
-            {"event", "Error"}, {"number", c.number}, {"description", c.description}};
+        const json error = {{"event", "Error"},
+                            {"number", c.number},
+                            {"kind", c.kind},
+                            {"description", c.description}};
         EXPECT_EQ(run.OutJsonLines(), std::vector<json>{error});
     }
 }

@@ -7,6 +7,7 @@
 
 #include "EncoderTestKit.h"
 #include "FakeBlockCodec.h"
+#include "FakeDrivers.h"
 #include "ScriptedChooser.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
@@ -103,11 +104,17 @@ TEST(EncWAVFormat, SelectFormatOffersWhatThePcmConvertsToAndTakesTheChoice) {
     EXPECT_EQ(w.FormatBufferSize(), 131072u);
 }
 
-TEST(EncWAVFormat, SetFormatACMTakesTheLastRecordFoundUnderTheNamesPassed) {
-    ScopedDriverSet set(MakeBuiltInDrivers());
-    // Rebuilt from a 48 kHz record: its bytes, zeros up to `length`, the Ogg Vorbis rate bytes.
-    const auto at48k = [](std::size_t length, bool ogg) {
-        auto r = Pcm(48000, 2, 16);
+// The record found under the names, stored under the names passed; names that find nothing
+// fail with the kind of what was not found and change nothing, though a search found a format
+// before. An Ogg Vorbis tag's record is rebuilt at 44100 Hz and 2822 bytes.
+TEST(EncWAVFormat, SetFormatACMTakesTheRecordFoundUnderTheNamesPassed) {
+    auto drivers = MakeBuiltInDrivers();
+    const auto vorbis = FakeRecord(0x674f, 2, 48000, 16);
+    drivers.push_back(
+        MakeFakeDriver("Fake Vorbis", {{0x674f, "Ogg Vorbis", {{vorbis, "48 kHz"}}}}));
+    ScopedDriverSet set(std::move(drivers));
+    const auto rebuilt = [&](std::size_t length, bool ogg) {
+        auto r = vorbis;
         r.resize(length);
         if (ogg) {
             r[4] = 68;
@@ -119,15 +126,18 @@ TEST(EncWAVFormat, SetFormatACMTakesTheLastRecordFoundUnderTheNamesPassed) {
         const char* tag;
         const char* format;
         std::optional<std::vector<uint8_t>> setBefore; // a record chosen by SetFormat first
+        ErrorKind failure;                             // None: found
         std::vector<uint8_t> record;
+        const char* storedTag;
     } steps[] = {
-        {"PCM", "22.050 kHz, 8 Bit, Mono", std::nullopt, Pcm(22050, 1, 8)},
-        {"No such tag", "nothing", Pcm(8000, 2, 16), Pcm(22050, 1, 8)},
-        {"PCM", "48.000 kHz, 16 Bit, Stereo", std::nullopt, at48k(18, false)},
-        {"Ogg Vorbis", "nothing", std::nullopt, at48k(2822, true)},
-        {"OGG VORBIS x", "y", std::nullopt, at48k(2822, true)},
-        // The length the Ogg Vorbis rule gave the found record stays with it.
-        {"Ogg Vorbi", "nothing", std::nullopt, at48k(2822, false)},
+        {"PCM", "22.050 kHz, 8 Bit, Mono", std::nullopt, ErrorKind::None, Pcm(22050, 1, 8), "PCM"},
+        {"No such tag", "nothing", Pcm(8000, 2, 16), ErrorKind::UnknownTag, Pcm(8000, 2, 16),
+         "between"},
+        {"PCM", "nothing", std::nullopt, ErrorKind::UnknownFormat, Pcm(8000, 2, 16), "between"},
+        {"Ogg Vorbis", "48 kHz", std::nullopt, ErrorKind::None, rebuilt(2822, true), "Ogg Vorbis"},
+        {"Ogg Vorbis", "nothing", std::nullopt, ErrorKind::UnknownFormat, rebuilt(2822, true),
+         "Ogg Vorbis"},
+        {"Ogg Vorbi", "48 kHz", std::nullopt, ErrorKind::None, vorbis, "Ogg Vorbi"},
     };
     EncWAV w;
     Catalogue catalogue;
@@ -136,9 +146,18 @@ TEST(EncWAVFormat, SetFormatACMTakesTheLastRecordFoundUnderTheNamesPassed) {
         if (s.setBefore) {
             w.SetFormat(*s.setBefore, "chosen", "between");
         }
-        EXPECT_EQ(w.SetFormatACM(catalogue, s.tag, s.format), 0);
-        EXPECT_EQ(w.FormatTag(), s.tag);
-        EXPECT_EQ(w.FormatID(), s.format);
+        if (s.failure == ErrorKind::None) {
+            EXPECT_EQ(w.SetFormatACM(catalogue, s.tag, s.format), 0);
+        } else {
+            try {
+                w.SetFormatACM(catalogue, s.tag, s.format);
+                ADD_FAILURE() << "no error";
+            } catch (const AutomationError& e) {
+                EXPECT_EQ(e.kind(), s.failure);
+                EXPECT_EQ(e.number(), 5);
+            }
+        }
+        EXPECT_EQ(w.FormatTag(), s.storedTag);
         EXPECT_EQ(Record(w), s.record);
     }
 }
@@ -152,8 +171,9 @@ TEST(EncWAVFormat, SetFormatACMBeforeAnyFoundFormatFailsAndChangesNothing) {
             w.SetFormatACM(catalogue, "No such tag", "nothing");
             ADD_FAILURE() << "no error";
         } catch (const AutomationError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::UnknownTag);
             EXPECT_EQ(e.number(), 5);
-            EXPECT_EQ(e.description(), "Invalid procedure call or argument");
+            EXPECT_EQ(e.description(), "no installed tag is named \"No such tag\"");
         }
         EXPECT_EQ(w.FormatTag(), "PCM");
         EXPECT_EQ(w.FormatID(), "44.1 kHz 16 Bit Stereo");

@@ -3,6 +3,7 @@ it, progress, cancel from the callback, the window, errors, and other threads ru
 file converts."""
 
 import os
+import pickle
 import threading
 import time
 
@@ -73,14 +74,24 @@ def test_the_window_cuts_the_output_to_the_sample(tone, tmp_path):
     assert rate == 44100 and (samples == source[66150:66150 + 55125]).all()
 
 
-@pytest.mark.parametrize("change, number, text", [
-    ({"src": "missing.wav"}, 1, "File doen't exist"),
-    ({"dst": "no-folder/out.wav"}, 13, "Destination folder doesn't exist"),
-    ({"dst": "tone.wav"}, 11, "Destination is the source file"),
-    ({"tag": "No such tag"}, 1, 'no installed tag matches "No such tag"'),
-    ({"tag": "PCM", "format": "No such format"}, 5, None),
+Kind = sonabrix.ErrorKind
+
+
+# Each failure raises its kind, with the number and text the control's Error event reports, the
+# path it is about in .path and its message, and the standard class of its cause.
+@pytest.mark.parametrize("change, kind, number, text, about, also", [
+    ({"src": "missing.wav"}, Kind.FILE_MISSING, 1, "File doen't exist", "src", FileNotFoundError),
+    ({"dst": "no-folder/out.wav"}, Kind.NO_DESTINATION_FOLDER, 13,
+     "Destination folder doesn't exist", "dst", FileNotFoundError),
+    ({"dst": "tone.wav"}, Kind.DESTINATION_IS_SOURCE, 11, "Destination is the source file", "dst",
+     None),
+    ({"tag": "No such tag"}, Kind.UNKNOWN_TAG, 5, 'no installed tag is named "No such tag"', None,
+     None),
+    ({"tag": "PCM", "format": "No such format"}, Kind.UNKNOWN_FORMAT, 5,
+     'tag "PCM" has no format "No such format"', None, None),
 ])
-def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, change, number, text):
+def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, change, kind, number,
+                                                           text, about, also):
     kept = tmp_path / "out.wav"
     kept.write_bytes(b"kept")
     arguments = {"src": tone, "dst": kept, **change}
@@ -88,9 +99,33 @@ def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, chang
         arguments[key] = tmp_path / arguments[key]
     with pytest.raises(sonabrix.Error) as raised:
         sonabrix.convert(**arguments)
-    assert raised.value.number == number
-    assert text is None or raised.value.description == text
+    e = raised.value
+    assert (e.kind, e.number, e.description) == (kind, number, text)
+    path = None if about is None else str(arguments[about])
+    assert e.path == path
+    assert str(e) == f"error {number}: {text}" + ("" if path is None else f": {path}")
+    assert also is None or isinstance(e, also) and e.filename == e.path
     assert kept.read_bytes() == b"kept" and tone.stat().st_size > 4 * 44100 * 4
+
+
+def test_a_denied_destination_is_a_permission_error(tone, tmp_path):
+    folder = tmp_path / "shut"
+    folder.mkdir(mode=0o500)
+    if os.access(folder, os.W_OK):
+        pytest.skip("this user may write to any folder")
+    with pytest.raises(PermissionError) as raised:
+        sonabrix.convert(tone, folder / "out.wav")
+    assert raised.value.kind == Kind.DESTINATION_DENIED
+    assert raised.value.path == str(folder / "out.wav")
+
+
+def test_errors_cross_processes_whole(tmp_path):
+    with pytest.raises(sonabrix.Error) as raised:
+        sonabrix.convert(tmp_path / "missing.wav", tmp_path / "out.wav")
+    copy = pickle.loads(pickle.dumps(raised.value))
+    assert type(copy) is type(raised.value) and isinstance(copy, FileNotFoundError)
+    assert (copy.kind, copy.number, copy.description, copy.path) == \
+        (raised.value.kind, raised.value.number, raised.value.description, raised.value.path)
 
 
 @pytest.mark.parametrize("window", [{"start": -1}, {"length": -0.5}, {"start": float("nan")}])

@@ -43,4 +43,4 @@ def test_info_of_a_file_it_cannot_open_raises(name, text):
     with pytest.raises(sonabrix.Error) as raised:
         sonabrix.info(FIXTURES / name)
     assert (raised.value.number, raised.value.description) == (1, text)
-    assert str(raised.value) == f"error 1: {text}"
+    assert str(raised.value) == f"error 1: {text}: {FIXTURES / name}"
