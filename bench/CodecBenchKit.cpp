@@ -55,8 +55,9 @@ std::vector<uint8_t> Noise(uint32_t rate, uint16_t channels) {
 }
 
 void RunCodec(benchmark::State& state, const AcmDriver& driver, std::span<const uint8_t> pcmRecord,
-              std::span<const uint8_t> codecRecord, std::span<const uint8_t> pcm, bool encode) {
-    const auto encoder = driver.OpenConversion(pcmRecord, codecRecord);
+              std::span<const uint8_t> codecRecord, std::span<const uint8_t> pcm, bool encode,
+              const StreamSettings& settings) {
+    const auto encoder = driver.OpenConversion(pcmRecord, codecRecord, settings);
     const auto decoder = driver.OpenConversion(codecRecord, pcmRecord);
     if (!encoder || !decoder) {
         state.SkipWithError("conversion refused");
@@ -78,10 +79,7 @@ void RunCodec(benchmark::State& state, const AcmDriver& driver, std::span<const 
 void RunCodecAt(EncoderQuality quality, benchmark::State& state, const AcmDriver& driver,
                 std::span<const uint8_t> pcmRecord, std::span<const uint8_t> codecRecord,
                 std::span<const uint8_t> pcm, bool encode) {
-    const EncoderQuality before = CurrentEncoderQuality();
-    SetEncoderQuality(quality);
-    RunCodec(state, driver, pcmRecord, codecRecord, pcm, encode);
-    SetEncoderQuality(before);
+    RunCodec(state, driver, pcmRecord, codecRecord, pcm, encode, {.quality = quality});
 }
 
 } // namespace sonabrix::bench

@@ -9,7 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "codecs/EncoderQualitySetting.h"
+#include <sonabrix/EncoderQuality.h>
+
 #include "platform/acm/AcmDriver.h"
 
 namespace sonabrix::bench {
@@ -25,7 +26,8 @@ std::vector<uint8_t> Noise(uint32_t rate, uint16_t channels);
 // Times encoding pcm from pcmRecord into codecRecord with the driver, or decoding its encoding
 // back.
 void RunCodec(benchmark::State& state, const AcmDriver& driver, std::span<const uint8_t> pcmRecord,
-              std::span<const uint8_t> codecRecord, std::span<const uint8_t> pcm, bool encode);
+              std::span<const uint8_t> codecRecord, std::span<const uint8_t> pcm, bool encode,
+              const StreamSettings& settings = {});
 // The same with the searching encoders at the given quality.
 void RunCodecAt(EncoderQuality quality, benchmark::State& state, const AcmDriver& driver,
                 std::span<const uint8_t> pcmRecord, std::span<const uint8_t> codecRecord,

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -94,6 +96,25 @@ std::optional<std::pair<double, double>> WindowOf(const BatchOptions& o) {
     return window;
 }
 
+// The options that make an output what it is, as text: outputs made with the same text may be
+// kept by --skip-existing.
+std::string Settings(const BatchOptions& o, std::pair<double, double> window) {
+    const auto text = [](const auto& value) {
+        if (!value) {
+            return std::string("-");
+        }
+        std::ostringstream s;
+        s << std::setprecision(17) << *value;
+        return s.str();
+    };
+    std::ostringstream s;
+    s << std::setprecision(17) << "tag=" << text(o.tag) << "\nformat=" << text(o.format)
+      << "\nrate=" << text(o.rate) << "\nchannels=" << text(o.channels) << "\nbits=" << text(o.bits)
+      << "\nbitrate=" << text(o.bitrate) << "\nstart=" << window.first
+      << "\nlength=" << window.second << "\nquality=" << static_cast<int>(o.quality);
+    return s.str();
+}
+
 unsigned WorkerCount(unsigned asked, uint64_t files) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(std::min<uint64_t>(asked > 0 ? asked : cores, files));
@@ -131,7 +152,8 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
     b->add_option("--jobs", o.jobs, "Worker threads (default: one per core)")
         ->check(CLI::Range(1, 4096));
     b->add_flag("--skip-existing", o.skipExisting,
-                "Leave outputs that are already complete WAV files");
+                "Leave outputs that a batch made from the same source (by size and time) with "
+                "the same options, and that are as it left them");
     b->add_flag("--json", o.json, "One JSON line per file and a summary on standard output");
     b->add_flag("--quiet", o.quiet, "No progress line");
     return b;
@@ -164,7 +186,8 @@ int RunBatch(const BatchOptions& o) {
     }
     BlockedSignals signals;
     FileSpool files;
-    BatchReport report(o.json);
+    BatchReport report(o.json, o.skipExisting);
+    MadeOutputs made(out, Settings(o, *window));
     uint64_t unreadable = 0;
     if (!ListFiles(in, out, files, report, unreadable)) {
         PrintError(1, "Can't read folder: " + o.in);
@@ -176,8 +199,8 @@ int RunBatch(const BatchOptions& o) {
     std::atomic<bool> cancel{false};
     std::vector<std::atomic<uint64_t>> underWay(jobs);
     const BatchJob job{
-        in,    out,    request,  window->first, window->second, o.quality, o.skipExisting,
-        files, report, progress, cancel,        underWay};
+        in,   out,   request, window->first, window->second, o.quality, o.skipExisting,
+        made, files, report,  progress,      cancel,         underWay};
     int signal = 0;
     {
         WorkerPool pool(jobs, [&](unsigned index) { RunBatchWorker(job, index); });

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "SourceEndReport.h"
+
 namespace sonabrix::cli {
 namespace {
 
@@ -32,7 +34,8 @@ const char* OutcomeName(Outcome outcome) {
     return "failed";
 }
 
-BatchReport::BatchReport(bool json) : json_(json), failures_(std::tmpfile()) {
+BatchReport::BatchReport(bool json, bool skipExisting)
+    : json_(json), skipExisting_(skipExisting), failures_(std::tmpfile()) {
     if (!failures_) {
         throw std::system_error(errno, std::generic_category(), "no temporary file for failures");
     }
@@ -56,17 +59,33 @@ void BatchReport::Add(const FileRecord& r) {
         ++counts_.cancelled;
         break;
     }
+    const bool cut = r.sourceEnding.cutShort && r.outcome != Outcome::Failed;
+    if (cut) {
+        std::fprintf(failures_.get(), "warning: %s\n",
+                     CutShortText(r.sourceEnding, r.path).c_str());
+    }
     counts_.inputBytes += r.inputBytes;
     counts_.outputBytes += r.outputBytes;
+    if (r.redone != Redo::Skip) {
+        ++counts_.redone[static_cast<std::size_t>(r.redone)];
+    }
     if (json_) {
-        const std::string line = Line({{"record", "file"},
-                                       {"path", r.path},
-                                       {"outcome", OutcomeName(r.outcome)},
-                                       {"error_number", r.errorNumber},
-                                       {"error_text", r.errorText},
-                                       {"input_bytes", r.inputBytes},
-                                       {"output_bytes", r.outputBytes},
-                                       {"seconds", r.seconds}});
+        nlohmann::ordered_json record = {{"record", "file"},
+                                         {"path", r.path},
+                                         {"outcome", OutcomeName(r.outcome)},
+                                         {"error_number", r.errorNumber},
+                                         {"error_text", r.errorText},
+                                         {"input_bytes", r.inputBytes},
+                                         {"output_bytes", r.outputBytes},
+                                         {"seconds", r.seconds}};
+        if (cut) {
+            record["source_cut"] = {{"held_ms", r.sourceEnding.heldMs},
+                                    {"read_ms", r.sourceEnding.readMs}};
+        }
+        if (r.redone != Redo::Skip) {
+            record["redone"] = WordsOf(r.redone).name;
+        }
+        const std::string line = Line(record);
         if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             outputLost_ = true;
         }
@@ -95,17 +114,38 @@ void BatchReport::Finish(uint64_t files, double seconds) {
         static_cast<unsigned long long>(c.failed), static_cast<unsigned long long>(c.cancelled),
         static_cast<unsigned long long>(notStarted), static_cast<unsigned long long>(files),
         Megabytes(c.inputBytes), Megabytes(c.outputBytes), seconds);
+    // The outputs there already that were made again, by why.
+    nlohmann::ordered_json redone = nlohmann::ordered_json::object();
+    std::string redoneText;
+    uint64_t redoneCount = 0;
+    for (std::size_t i = 1; i < c.redone.size(); ++i) {
+        const RedoWords& why = WordsOf(static_cast<Redo>(i));
+        redone[why.name] = c.redone[i];
+        redoneCount += c.redone[i];
+        if (c.redone[i] > 0) {
+            redoneText +=
+                (redoneText.empty() ? "" : ", ") + std::to_string(c.redone[i]) + " " + why.text;
+        }
+    }
+    if (skipExisting_ && redoneCount > 0) {
+        std::fprintf(stderr, "%llu made again: %s\n", static_cast<unsigned long long>(redoneCount),
+                     redoneText.c_str());
+    }
     if (json_) {
-        const std::string line = Line({{"record", "summary"},
-                                       {"files", files},
-                                       {"converted", c.converted},
-                                       {"skipped", c.skipped},
-                                       {"failed", c.failed},
-                                       {"cancelled", c.cancelled},
-                                       {"not_started", notStarted},
-                                       {"input_bytes", c.inputBytes},
-                                       {"output_bytes", c.outputBytes},
-                                       {"seconds", seconds}});
+        nlohmann::ordered_json summary = {{"record", "summary"},
+                                          {"files", files},
+                                          {"converted", c.converted},
+                                          {"skipped", c.skipped},
+                                          {"failed", c.failed},
+                                          {"cancelled", c.cancelled},
+                                          {"not_started", notStarted},
+                                          {"input_bytes", c.inputBytes},
+                                          {"output_bytes", c.outputBytes},
+                                          {"seconds", seconds}};
+        if (skipExisting_) {
+            summary["redone"] = redone;
+        }
+        const std::string line = Line(summary);
         if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             outputLost_ = true;
         }

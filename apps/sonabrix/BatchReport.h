@@ -1,14 +1,20 @@
 // What a batch did with each file, told as it happens and summed up at the end: with --json one
 // JSON line per file on standard output and a summary line; always a list of the failures
-// ("error N: TEXT: path") and the counts on standard error. Safe to use from every worker.
+// ("error N: TEXT: path") and of the warnings (a source cut while it was read), and the counts,
+// on standard error. Safe to use from every worker.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <sonabrix/cSonabrix.h>
+
+#include "MadeOutputs.h"
 
 namespace sonabrix::cli {
 
@@ -22,6 +28,10 @@ struct FileRecord {
     uint64_t inputBytes = 0;
     uint64_t outputBytes = 0;
     double seconds = 0;
+    // How the source ended: a source cut while it was read is said as a warning.
+    SourceEnding sourceEnding;
+    // With --skip-existing: why an output that was there is made again.
+    Redo redone = Redo::Skip;
 };
 
 struct BatchCounts {
@@ -31,13 +41,16 @@ struct BatchCounts {
     uint64_t cancelled = 0;
     uint64_t inputBytes = 0; // of every file the batch is done with
     uint64_t outputBytes = 0;
+    // Outputs that were there made again, by Redo.
+    std::array<uint64_t, kRedoKinds> redone{};
     uint64_t Done() const { return converted + skipped + failed + cancelled; }
 };
 
 class BatchReport {
 public:
     // Throws std::system_error when the failures have no temporary file to go to.
-    explicit BatchReport(bool json);
+    // skipExisting: the summary says how many outputs that were there are made again, and why.
+    BatchReport(bool json, bool skipExisting);
 
     void Add(const FileRecord& record);
     BatchCounts Counts() const;
@@ -53,6 +66,7 @@ private:
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     bool json_;
+    bool skipExisting_;
     mutable std::mutex mutex_;
     BatchCounts counts_;
     // The failures' lines wait in an unnamed temporary file, so that a batch of many failures

@@ -6,7 +6,6 @@
 #include <functional>
 #include <new>
 
-#include "CompleteWav.h"
 #include "SourceSetup.h"
 
 namespace sonabrix::cli {
@@ -85,10 +84,16 @@ private:
         const fs::path source = job_.in / record.path;
         const fs::path destination = job_.out / record.path;
         std::error_code ec;
-        if (job_.skipExisting && IsCompleteWav(destination)) {
-            record.outcome = Outcome::Skipped;
-            record.outputBytes = fs::file_size(destination, ec);
-            return;
+        const auto sourceStamp = StampOf(source);
+        if (job_.skipExisting && fs::exists(destination, ec)) {
+            const Redo redo =
+                sourceStamp ? job_.made.Check(record.path, *sourceStamp) : Redo::Source;
+            if (redo == Redo::Skip) {
+                record.outcome = Outcome::Skipped;
+                record.outputBytes = fs::file_size(destination, ec);
+                return;
+            }
+            record.redone = redo;
         }
         if (fs::create_directories(destination.parent_path(), ec); ec) {
             Fail(record, 13, "Destination folder can't be made: " + ec.message());
@@ -108,6 +113,7 @@ private:
         control_.SourceFile(source.string());
         control_.Destination(destination.string());
         control_.ConvertX();
+        record.sourceEnding = control_.RunSourceEnding();
         if (sink_.error) {
             Fail(record, sink_.error->first, sink_.error->second);
         } else if (sink_.aborted) {
@@ -115,6 +121,10 @@ private:
         } else if (sink_.done) {
             record.outcome = Outcome::Converted;
             record.outputBytes = fs::file_size(destination, ec);
+            // Made from the whole source as it stood: what a later --skip-existing may keep.
+            if (sourceStamp && !record.sourceEnding.cutShort) {
+                job_.made.Add(record.path, *sourceStamp);
+            }
         } else {
             Fail(record, 1, "The run ended without an outcome");
         }

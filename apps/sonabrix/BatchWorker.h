@@ -15,6 +15,7 @@
 #include "BatchReport.h"
 #include "FileSpool.h"
 #include "FormatSelection.h"
+#include "MadeOutputs.h"
 
 namespace sonabrix::cli {
 
@@ -27,6 +28,7 @@ struct BatchJob {
     double length = 0; // 0: to the end
     EncoderQuality quality = EncoderQuality::Default;
     bool skipExisting = false;
+    MadeOutputs& made; // what the batches before made, and what this one makes
     FileSpool& files;
     BatchReport& report;
     BatchProgress& progress;

@@ -36,6 +36,9 @@ void CommandSink::Progress(int32_t percent) {
 
 void CommandSink::Done() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     done = true;
     if (jsonEvents) {
         Line({{"event", "Done"}});
@@ -44,6 +47,9 @@ void CommandSink::Done() {
 
 void CommandSink::Aborted() {
     First();
+    if (beforeEnd) {
+        beforeEnd();
+    }
     aborted = true;
     if (jsonEvents) {
         Line({{"event", "Aborted"}});

@@ -28,6 +28,7 @@ struct CommandSink : cSonabrixEvents {
     std::vector<std::string> formats;
     std::function<void()> beforeFirstEvent; // of a run: once, ahead of its first event
     std::function<void(int32_t)> onProgress;
+    std::function<void()> beforeEnd; // of a run: ahead of its Done or Aborted
 
     void Progress(int32_t percent) override;
     void Done() override;

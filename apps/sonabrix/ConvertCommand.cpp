@@ -25,6 +25,7 @@
 #include "ProgressBar.h"
 #include "RunReport.h"
 #include "RunSignals.h"
+#include "SourceEndReport.h"
 #include "StandardStreams.h"
 #include "TerminalChooser.h"
 #include "TextEscape.h"
@@ -143,6 +144,18 @@ int RunAndReport(const RunContext& c) {
             sink.Line(FormatEvent(formats.back()));
         }
     };
+    // A source cut while it was read is said as the run ends, before its last event.
+    sink.beforeEnd = [&] {
+        const SourceEnding ending = control.RunSourceEnding();
+        if (!ending.cutShort) {
+            return;
+        }
+        if (o.events) {
+            sink.Line(CutShortEvent(ending, sink.paths.sourceShown));
+        }
+        std::fprintf(stderr, "warning: %s\n",
+                     Escaped(CutShortText(ending, sink.paths.sourceShown)).c_str());
+    };
     sink.onProgress = [&](int32_t percent) {
         if (CaughtSignal() != 0 || sink.outputLost) {
             control.Cancel();
@@ -190,6 +203,9 @@ int RunAndReport(const RunContext& c) {
     }
     if (o.verbose && !o.quiet) {
         PrintVerbose(c.how, formats, c.times);
+        if (const SourceEnding ending = control.RunSourceEnding(); ending.partialFrameBytes > 0) {
+            std::fprintf(stderr, "note: %s\n", PartialFrameText(ending).c_str());
+        }
     }
     return RunStatus(sink);
 }

@@ -70,6 +70,18 @@ public:
     virtual void TagFormats(const std::string& /*sTagFormat*/) {}
 };
 
+// How the source of a run ended, where not where its header says.
+struct SourceEnding {
+    // Bytes of a last frame of PCM or float samples that the data holds only part of (a file
+    // cut inside a frame): left out of the output, as other readers leave them out.
+    int64_t partialFrameBytes = 0;
+    // The source file became shorter while the run read it: the output holds only what was
+    // read before the cut.
+    bool cutShort = false;
+    int32_t heldMs = 0; // with cutShort: the audio the file held when the run opened it
+    int32_t readMs = 0; // with cutShort: the audio read before the cut
+};
+
 class SONABRIX_API cSonabrix {
 public:
     cSonabrix();
@@ -115,7 +127,8 @@ public:
     std::vector<uint8_t> OutputFormat() const;
     // Beyond the members above: true adds TPDF dither where the next runs reduce the bit depth
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
-    // own, also while others convert at once on other threads.
+    // own and gives it to each run's conversions as they open, so no other control, on this
+    // thread or another, sees it.
     void Dither(bool value);
     // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
     // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.
@@ -164,6 +177,9 @@ public:
     // its output, goes through: the source's, the PCM and every stage between, and last the one
     // written, each with the catalogue's names (empty where none names it). Empty before.
     std::vector<FormatChoice> RunFormats() const;
+    // Beyond the members above: how the source of the last run that read it ended; all empty
+    // where it ended as its header says, and before the first run.
+    SourceEnding RunSourceEnding() const;
 
     // Attaches a sink; every event reaches the attached sinks in the order they were attached.
     // The sink must outlive its attachment. Returns the cookie that Unadvise takes.

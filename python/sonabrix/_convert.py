@@ -16,12 +16,22 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
 
     `progress(percent)` is called on each Progress event; returning False cancels the run,
     which raises Cancelled: a new `dst` holds the shorter, complete file; a `dst` that existed
-    keeps what it held and the shorter file is discarded. Failures raise
-    Error. Other Python threads run while the file converts.
+    keeps what it held and the shorter file is discarded. Failures raise Error. Other Python
+    threads run while the file converts. An argument of the wrong type raises TypeError, a
+    value no run can take (a negative window, a start at or past the source's end, a path
+    holding a NUL) ValueError, each naming the argument, before anything is written.
     """
+    # Every argument is checked before anything is opened or written.
+    src, dst = _path(src, "src"), _path(dst, "dst")
+    tag, format = _text(tag, "tag"), _text(format, "format")
+    start, length = _seconds(start, "start"), _seconds(length or 0, "length")
+    if progress is not None and not callable(progress):
+        raise TypeError(f"progress is a function of the percent or None, not {progress!r}")
     run = _Run(progress)
     session = Session(progress=run.progress)
     run.control = session.control
+    if start > 0:
+        _check_start(session, src, start)
     try:
         _choose_format(session, src, tag, format)
     except Error as e:
@@ -30,7 +40,7 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     control = session.control
     control.set_source_file(src)
     control.set_destination(dst)
-    control.convert_window(_seconds(start, "start"), _seconds(length or 0, "length"))
+    control.convert_window(start, length)
     existed = os.path.isfile(dst)
     control.convert_x()
     session.raise_error(source=src, destination=dst)
@@ -50,10 +60,44 @@ class _Run:
 
 
 def _seconds(value, name):
-    value = float(value)
-    if not value >= 0 or value == float("inf"):
+    try:
+        seconds = float(value)
+    except (TypeError, ValueError):
+        raise (TypeError if not isinstance(value, str) else ValueError)(
+            f"{name} is a number of seconds, not {value!r}") from None
+    if not seconds >= 0 or seconds == float("inf"):
         raise ValueError(f"{name} is a number of seconds of 0 or more, not {value!r}")
+    return seconds
+
+
+def _path(value, name):
+    """The path as given (str or bytes), refused where the system would not take it whole."""
+    try:
+        path = os.fspath(value)
+    except TypeError:
+        raise TypeError(f"{name} is a path (str, bytes or os.PathLike), not {value!r}") from None
+    if ("\0" if isinstance(path, str) else b"\0") in path:
+        raise ValueError(f"{name} holds a NUL character, which no file name can: {path!r}")
+    return path
+
+
+def _text(value, name):
+    if value is not None and not isinstance(value, str):
+        raise TypeError(f"{name} is a name (str) or None, not {value!r}")
     return value
+
+
+def _check_start(session, src, start):
+    """Refuses a start at or past the source's end, as `sonabrix convert` refuses it."""
+    control = session.control
+    control.open_file(src)
+    session.raise_error(source=src)
+    rate, frames = control.info_samplerate(), control.source_frames()
+    seconds = frames / rate if frames >= 0 and rate > 0 else control.info_duration() / 1000
+    control.close_file()
+    if start >= seconds:
+        raise ValueError(f"start {start:g} is at or past the end of {os.fsdecode(src)}, "
+                         f"which lasts {seconds:.3f} s; give an earlier start")
 
 
 def _choose_format(session, src, tag, format):

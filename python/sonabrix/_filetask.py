@@ -43,13 +43,17 @@ def check_format(options):
 
 
 def convert_file(in_dir, out_dir, path, input_bytes, options):
-    """Converts in_dir/path into out_dir/path; the file's record. Never raises for a file that
-    fails: the record says why."""
+    """Converts in_dir/path into out_dir/path; the file's record, its path as os.fsdecode gives
+    it. The path may be str or bytes: the file system's own bytes for a name that is no UTF-8.
+    Never raises for a file that fails: the record says why."""
     started = time.monotonic()
-    record = {"record": "file", "path": path, "outcome": "failed", "error_number": 0,
-              "error_text": "", "input_bytes": input_bytes, "output_bytes": 0, "seconds": 0.0}
+    name = os.fsencode(path)
+    record = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
+              "error_number": 0, "error_text": "", "input_bytes": input_bytes,
+              "output_bytes": 0, "seconds": 0.0}
     try:
-        _convert(os.path.join(in_dir, path), os.path.join(out_dir, path), options, record)
+        _convert(os.path.join(os.fsencode(in_dir), name), os.path.join(os.fsencode(out_dir), name),
+                 options, record)
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
@@ -78,6 +82,10 @@ def _convert(source, destination, options, record):
     session.done = session.aborted = False
     control.convert_x()
     session.raise_error(source=source, destination=destination)
+    ending = control.run_source_ending()
+    if ending["cut_short"]:
+        # As the batch's record says it: the output holds only what was read.
+        record["source_cut"] = {"held_ms": ending["held_ms"], "read_ms": ending["read_ms"]}
     if session.aborted:
         record["outcome"] = "cancelled"
     elif session.done:
@@ -90,8 +98,8 @@ def _convert(source, destination, options, record):
 def _remove_left_temporaries(destination):
     """A run of this file on a worker that died left its temporary file beside the destination
     (".NAME.sonabrix-XXXXXX"); a cluster runs one task of a file at a time, so it is no one's."""
-    folder, name = os.path.split(destination)
-    prefix = f".{name}.sonabrix-"
+    folder, name = os.path.split(os.fsencode(destination))
+    prefix = b"." + name + b".sonabrix-"
     try:
         with os.scandir(folder) as entries:
             left = [e.path for e in entries if e.name.startswith(prefix)]

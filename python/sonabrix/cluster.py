@@ -40,7 +40,8 @@ LOCAL_SCHEDULER = {"distributed.scheduler.allowed-failures": 1,
 @dataclasses.dataclass
 class Report:
     """What a tree's conversion did: one record per file in the order they ended (the lines of
-    `sonabrix batch --json`), and the summary line's counts."""
+    `sonabrix batch --json`, a name that is no UTF-8 decoded as os.fsdecode does), and the
+    summary line's counts."""
     records: list
     summary: dict
 
@@ -118,9 +119,12 @@ def _run(client, in_dir, out_dir, files, options, take):
 
     def submit(found):
         path, size = found
-        # The key names the file, so that a cluster's dashboard and logs say which it is.
-        future = client.submit(convert_file, in_dir, out_dir, path, size, options,
-                               key=f"sonabrix-{token}-{path}", pure=False)
+        # The key names the file, so that a cluster's dashboard and logs say which it is; keys
+        # travel as UTF-8, so the bytes of a name that is none are shown escaped there. The task
+        # is given the name's bytes, whatever they are.
+        shown = os.fsencode(path).decode("utf-8", "backslashreplace")
+        future = client.submit(convert_file, in_dir, out_dir, os.fsencode(path), size, options,
+                               key=f"sonabrix-{token}-{shown}", pure=False)
         paths[future.key] = (path, size)
         return future
 
@@ -181,6 +185,10 @@ def main(argv=None):
 
     def line(record):
         if args.json:
+            if "path" in record:
+                # As the batch writes a name that is no UTF-8: its bytes replaced, so that the
+                # line is JSON every reader takes.
+                record = {**record, "path": os.fsencode(record["path"]).decode("utf-8", "replace")}
             print(json.dumps(record, separators=(",", ":")), flush=True)
 
     client = None

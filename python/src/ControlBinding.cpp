@@ -181,6 +181,13 @@ void BindMembers(py::class_<PythonControl>& c) {
         .def("source_format",
              [](PythonControl& self) { return Bytes(self.Control().SourceFormat()); })
         .def("source_frames", [](PythonControl& self) { return self.Control().SourceFrames(); })
+        .def("run_source_ending",
+             [](PythonControl& self) {
+                 const SourceEnding e = self.Control().RunSourceEnding();
+                 return py::dict(py::arg("partial_frame_bytes") = e.partialFrameBytes,
+                                 py::arg("cut_short") = e.cutShort, py::arg("held_ms") = e.heldMs,
+                                 py::arg("read_ms") = e.readMs);
+             })
         .def("resize", [](PythonControl& self, int32_t width,
                           int32_t height) { self.Control().Resize(width, height); })
         .def("width", [](PythonControl& self) { return self.Control().Width(); })

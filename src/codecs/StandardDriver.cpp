@@ -62,11 +62,11 @@ bool StandardDriver::CanConvert(std::span<const uint8_t> source,
     return static_cast<bool>(row_.plan(source, destination));
 }
 
-std::unique_ptr<AcmConversion>
-StandardDriver::OpenConversion(std::span<const uint8_t> source,
-                               std::span<const uint8_t> destination) const {
+DriverConversion StandardDriver::MakeConversion(std::span<const uint8_t> source,
+                                                std::span<const uint8_t> destination,
+                                                const StreamSettings& settings) const {
     const ConversionPlan plan = row_.plan(source, destination);
-    return plan ? plan() : nullptr;
+    return plan ? plan(settings) : DriverConversion{};
 }
 
 uint32_t StandardDriver::MaxFormatSize() const {

@@ -23,9 +23,10 @@ inline constexpr const char* kSonabrixLicence =
 
 inline constexpr std::array<uint16_t, 2> kMonoAndStereo = {1, 2};
 
-// Builds the conversion of a plan; nullptr when the coder cannot get what it needs (a codec
-// library refusing its state). An empty plan means the driver makes no such conversion.
-using ConversionPlan = std::function<std::unique_ptr<AcmConversion>()>;
+// Builds the conversion of a plan with the run's settings; none when the coder cannot get what it
+// needs (a codec library missing or refusing its state). An empty plan means the driver makes no
+// such conversion.
+using ConversionPlan = std::function<DriverConversion(const StreamSettings& settings)>;
 
 // The standard formats of every tag: for each rate, for each bits value, every channel count.
 struct FormatGrid {
@@ -84,8 +85,9 @@ public:
     std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const final;
     bool CanConvert(std::span<const uint8_t> source,
                     std::span<const uint8_t> destination) const final;
-    std::unique_ptr<AcmConversion> OpenConversion(std::span<const uint8_t> source,
-                                                  std::span<const uint8_t> destination) const final;
+    DriverConversion MakeConversion(std::span<const uint8_t> source,
+                                    std::span<const uint8_t> destination,
+                                    const StreamSettings& settings) const final;
     uint32_t MaxFormatSize() const final;
     // A format of the grid's kind at any rate, bits and channel count its name gives, when the
     // plan converts 16-bit PCM of that rate and channels into it.

@@ -87,6 +87,7 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     std::optional<ExactWindow> Window;
     // The formats the last run that opened its output went through, the source's first.
     std::vector<std::vector<uint8_t>> RunRecords;
+    DataEnding RunEnding;    // of the last run's source, taken as the run closes it
     bool WriteHeader = true; // given to the encoder at every run
     bool Dither = false;     // TPDF dither where a run reduces the bit depth
     EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders

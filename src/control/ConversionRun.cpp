@@ -2,16 +2,14 @@
 // one yield to the message loop, the window and cancel tests and one Progress per block.
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 
-#include "codecs/EncoderQualitySetting.h"
-#include "codecs/pcm/Dither.h"
 #include "control/ControlImpl.h"
 #include "control/RunWindow.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
 #include "platform/Numeric.h"
-#include "platform/library/SharedLibrary.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -93,9 +91,9 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
 
 // A conversion that could not be opened, with the codec library that it could not load when
 // that was why.
-void RaiseUnopened(const EventSinks& events, ErrorKind error) {
+void RaiseUnopened(const EventSinks& events, ErrorKind error, const std::string& missing) {
     ErrorEvent e = ErrorOf(error);
-    if (const std::string missing = platform::TakeLibraryFailure(); !missing.empty()) {
+    if (!missing.empty()) {
         e.text += ": " + missing;
     }
     events.Error(e.kind, e.number, e.text);
@@ -107,6 +105,7 @@ int32_t cSonabrix::Impl::ConvertX() {
     RefuseDuringRun();
     RunGuard guard(Running);
     CancelRequested = false;
+    RunEnding = {};
     if (SourceFile.empty()) {
         guard.Release();
         Events.Error(ErrorKind::EmptySourceName);
@@ -125,16 +124,15 @@ int32_t cSonabrix::Impl::ConvertX() {
     }
     Run run;
     run.source = CurrentSource;
-    platform::TakeLibraryFailure(); // what an earlier run on this thread could not load
+    const StreamSettings settings{.dither = Dither, .quality = Quality};
     try {
         run.converter = std::make_unique<cPCM>();
         // Float sources stay float, for a float output that holds them bit for bit.
         run.converter->SetKeepFloat(true);
-        SetPcmDither(Dither);
-        SetEncoderQuality(Quality);
+        run.converter->SetStreamSettings(settings);
         if (!run.converter->InitConversion(run.source, this, false)) {
             guard.Release();
-            RaiseUnopened(Events, ErrorKind::CantInitConversion);
+            RaiseUnopened(Events, ErrorKind::CantInitConversion, run.converter->MissingLibrary());
             return 5;
         }
         // The window's start first: the positions of the metadata count from it.
@@ -146,6 +144,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         }
         EncWAV& encoder = TheEncoder();
         encoder.WriteWAVHeader(WriteHeader);
+        encoder.SetStreamSettings(settings);
         encoder.Metadata(NextRunMetadata(*run.source));
         encoder.SourceRecord(run.converter->OutputRecord());
         int32_t blockSize = 0;
@@ -155,7 +154,7 @@ int32_t cSonabrix::Impl::ConvertX() {
             blockSize <= 0) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ErrorKind::CantInitFormats);
+                RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.MissingLibrary());
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }
@@ -217,8 +216,13 @@ int32_t cSonabrix::Impl::ConvertX() {
 void cSonabrix::Impl::OpenWindow(Run& run) const {
     const cPCM& converter = *run.converter;
     const double rate = converter.OutputSamplerate();
-    const auto start = static_cast<int64_t>(std::llround(Window->start * rate));
-    const auto length = static_cast<int64_t>(std::llround(Window->length * rate));
+    // Seconds past what a frame count holds are past any source's end.
+    const auto frames = [rate](double seconds) {
+        const double f = std::round(seconds * rate);
+        return f < 0x1p63 ? static_cast<int64_t>(f) : std::numeric_limits<int64_t>::max();
+    };
+    const int64_t start = frames(Window->start);
+    const int64_t length = frames(Window->length);
     if (start == 0 && length == 0) {
         return; // the whole source: nothing to cut
     }
@@ -307,6 +311,7 @@ void cSonabrix::Impl::EndRun(Run& run, bool keepOutput, bool beside) {
         run.encoder->Discard();
     }
     if (run.source) {
+        RunEnding = run.source->Ending();
         run.source->CloseSource();
     }
     if (run.converter) {

@@ -118,6 +118,11 @@ std::vector<FormatChoice> cSonabrix::RunFormats() const {
     return named;
 }
 
+SourceEnding cSonabrix::RunSourceEnding() const {
+    const DataEnding& e = impl_->RunEnding;
+    return {e.partialFrameBytes, e.cutShort, e.heldMs, e.readMs};
+}
+
 void cSonabrix::WriteWAVHeader(bool value) {
     impl_->WriteHeader = value;
 }

@@ -53,7 +53,8 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     const auto format = FormatBuffer.span().first(destinationBytes);
     std::vector<uint8_t> destination(format.begin(), format.end());
     CopyChannelMask(source, destination);
-    auto stream = AcmStream::Open(source, destination);
+    auto [stream, missing] = AcmStream::Open(source, destination, Settings_);
+    Missing_ = std::move(missing);
     if (!stream) {
         return WriterStatus::NoConversion;
     }

@@ -112,6 +112,13 @@ public:
     // writes; taken by that run's Init, so that the run after it writes none unless given some.
     void Metadata(RunMetadata next) { NextMetadata_ = std::move(next); }
 
+    // What the run asks of the conversion (dither, the encoders' search); for the next Init,
+    // defaults until set.
+    void SetStreamSettings(const StreamSettings& settings) { Settings_ = settings; }
+    // After an Init that could not open the conversion: the codec library that could not be
+    // loaded, when that was why; empty otherwise.
+    const std::string& MissingLibrary() const { return Missing_; }
+
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
     // The record of the PCM the next runs are given, where Init's rate, channels and bits alone
@@ -201,6 +208,8 @@ private:
     ReplacingFile Output;
     bool PlaceBeside_ = false;
     OutputFault Fault_ = OutputFault::None;
+    StreamSettings Settings_;
+    std::string Missing_;
 
     // Source bytes the codec left unconsumed, converted first by the next call.
     ByteQueue Carried;

@@ -63,7 +63,11 @@ bool cPCM::OpenStream(int16_t depth, uint16_t tag) {
         OutputFormat = MakeSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
                                         static_cast<uint16_t>(depth), tag);
     }
-    Stream = AcmStream::Open(SourceStream->WFXPointer(), OutputFormat);
+    auto opened = AcmStream::Open(SourceStream->WFXPointer(), OutputFormat, Settings);
+    Stream = std::move(opened.stream);
+    if (!Stream && Missing.empty()) {
+        Missing = std::move(opened.missingLibrary);
+    }
     return Stream != nullptr;
 }
 
@@ -73,6 +77,7 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
         return false;
     }
     CloseConverter();
+    Missing.clear();
     SourceBytesRead = 0;
     SourceStream = std::move(stream);
     SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());

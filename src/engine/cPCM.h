@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/cCallback.h"
@@ -40,6 +41,12 @@ public:
     // 16-bit PCM; for the next InitConversion. A caller that turns it on must take the samples
     // by OutputRecord, since OutputBitsPerSample alone does not tell float from PCM.
     void SetKeepFloat(bool keep) { KeepFloat = keep; }
+    // What the run asks of the conversion (dither, the encoders' search); for the next
+    // InitConversion, defaults until set.
+    void SetStreamSettings(const StreamSettings& settings) { Settings = settings; }
+    // After an InitConversion that failed: the codec library that could not be loaded, when
+    // that was why; empty otherwise.
+    const std::string& MissingLibrary() const { return Missing; }
     // Fills pBuffer unless the source has no more data; false when never initialised.
     bool GetSamples(std::span<uint8_t> pBuffer, int32_t& cBytesReturned);
     // The bytes GetSamples would put into pBuffer. When they lie inside the current block, short
@@ -76,6 +83,8 @@ private:
     WAVEFORMATEX SourceFormat;
     std::vector<uint8_t> OutputFormat = std::vector<uint8_t>(kWaveFormatSize);
     bool KeepFloat = false;
+    StreamSettings Settings;
+    std::string Missing;
     std::unique_ptr<AcmStream> Stream;
     // Half a second each, of which a short source touches only what it fills.
     ZeroedBuffer InputBuffer;

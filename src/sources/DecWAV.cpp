@@ -82,7 +82,13 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
         std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+    frameBytes_ = linear ? format.nBlockAlign : 0;
+    ending_ = {};
+    // A data chunk that claims part of a frame at its end ends before it.
+    const int64_t claimedPart = frameBytes_ > 0 ? dataSize_ % frameBytes_ : 0;
+    dataSize_ -= claimedPart;
     heldSize_ = std::clamp<int64_t>(header.fileLength - dataOffset, 0, dataSize_);
+    heldPart_ = std::clamp<int64_t>(header.fileLength - dataOffset - dataSize_, 0, claimedPart);
     timing_ = FrameTiming(header.record, heldSize_, dataSize_, header.factFrames);
     formatBuffer_ = std::move(header.record);
     format_ = format;
@@ -113,14 +119,36 @@ SourceStatus DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
     const auto out = destination.first(static_cast<std::size_t>(want));
     delivered = FileRead(file_, out);
     readPosition_ = delivered < 0 ? kUnknownPosition : p + delivered;
+    // A short or failed read means the file ends before its data chunk says it does.
+    const bool end = want < requested || delivered < want;
+    if (end && delivered >= 0) {
+        delivered = static_cast<int32_t>(EndOfData(p, delivered, delivered < want));
+    }
     if (delivered > 0 && swapWidth_ > 1) {
         TurnSamples(p, out.first(static_cast<std::size_t>(delivered)));
     }
-    // A short or failed read means the file ends before its data chunk says it does.
-    if (want < requested || delivered < want) {
-        return SourceStatus::End;
+    return end ? SourceStatus::End : SourceStatus::Ok;
+}
+
+int64_t DecWAV::EndOfData(int64_t at, int64_t got, bool fileEnded) {
+    const int64_t end = at + got;
+    if (fileEnded && end < dataOffset_ + heldSize_) {
+        ending_.cutShort = true;
+        ending_.heldMs = Milliseconds(heldSize_);
+        ending_.readMs = Milliseconds(end - dataOffset_);
     }
-    return SourceStatus::Ok;
+    if (frameBytes_ <= 0) {
+        return got;
+    }
+    const int64_t part = (end - dataOffset_) % frameBytes_;
+    ending_.partialFrameBytes = fileEnded ? part : heldPart_;
+    // The part of the frame that an earlier read handed out is the codec's to end.
+    const int64_t whole = std::max(end - part, at);
+    if (whole < end) {
+        readPosition_ =
+            FileSeek(file_, whole, platform::FILE_BEGIN) == whole ? whole : kUnknownPosition;
+    }
+    return whole - at;
 }
 
 SourceStatus DecWAV::TakeStored(std::size_t bytes, FileRange& taken) {
@@ -137,8 +165,11 @@ SourceStatus DecWAV::TakeStored(std::size_t bytes, FileRange& taken) {
         static_cast<int64_t>(std::min<std::size_t>(bytes, static_cast<std::size_t>(kMaxRead)));
     // What the file holds now, as a read would find it: one cut short ends the data there.
     const int64_t size = FileSeek(file_, 0, platform::FILE_END);
-    const int64_t want =
-        std::clamp(std::min(requested, e - p), int64_t{0}, std::max(size - p, int64_t{0}));
+    const int64_t inData = std::min(requested, e - p);
+    int64_t want = std::clamp(inData, int64_t{0}, std::max(size - p, int64_t{0}));
+    if (size >= 0 && want < requested) {
+        want = EndOfData(p, want, want < inData);
+    }
     readPosition_ =
         FileSeek(file_, p + want, platform::FILE_BEGIN) == p + want ? p + want : kUnknownPosition;
     taken = {&file_, p, want};

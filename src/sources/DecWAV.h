@@ -6,7 +6,9 @@
 // channels and bits. Positions are 64-bit; durations and positions in milliseconds saturate at
 // the largest int32. Durations and positions count the frames the data holds (by the "fact"
 // chunk for block-coded data that has one), a data chunk that claims more than the file holds
-// counting what it holds. The metadata chunks are read once, at opening.
+// counting what it holds. The metadata chunks are read once, at opening. The data of PCM or float
+// samples end at their last whole frame: a part of a frame at the end, where a file was cut, is
+// not handed out, as other readers drop it too.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ public:
     const WavMetadata& Metadata() const override { return metadata_; }
     bool HandsOutStored() const override { return file_.IsOpen() && swapWidth_ <= 1; }
     SourceStatus TakeStored(std::size_t bytes, FileRange& taken) override;
+    DataEnding Ending() const override { return ending_; }
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
@@ -60,6 +63,10 @@ public:
 private:
     int64_t AlignToBlock(int64_t offset) const;
     int64_t DataEnd() const { return dataOffset_ + dataSize_; }
+    // Of `got` bytes read from `at`, those to hand out when the read met the end of the data
+    // (fileEnded: the file's end): at most to the last whole frame, the file's position moved
+    // back to there. Notes where and how the data ended.
+    int64_t EndOfData(int64_t at, int64_t got, bool fileEnded);
     // Turns the samples of `bytes`, read from file position `at`, little-endian. A sample cut by
     // either end of `bytes` is read whole from the file to turn its part; one the data does not
     // hold whole stays as stored.
@@ -78,8 +85,12 @@ private:
     mutable FileRef file_;
     mutable int64_t readPosition_ = kUnknownPosition;
     int64_t dataOffset_ = 0;
-    int64_t dataSize_ = 0;
+    int64_t dataSize_ = 0; // to the last whole frame of linear samples
     int64_t heldSize_ = 0; // of the data, what the file held when it was opened
+    // The frame of linear samples, whose parts are not handed out; 0 for data of other blocks.
+    int64_t frameBytes_ = 0;
+    int64_t heldPart_ = 0; // of a frame past the last whole one, that the data chunk claims
+    DataEnding ending_;
     FrameTiming timing_;
     // Bytes of a sample to turn round as it is read: 0 when the data is handed out as stored.
     int64_t swapWidth_ = 0;

@@ -15,6 +15,18 @@ namespace sonabrix {
 
 class cSoundInf;
 
+// Where the data of an open source ended, as far as it has been read, when not where its header
+// says.
+struct DataEnding {
+    // Bytes of a last frame of PCM or float samples that the data holds only part of: never
+    // handed out, so that what follows the source decodes whole frames only.
+    int64_t partialFrameBytes = 0;
+    // The file ended before the data it held when it was opened: it was cut while being read.
+    bool cutShort = false;
+    int32_t heldMs = 0; // of the data the file held when it was opened
+    int32_t readMs = 0; // of the data read before the cut
+};
+
 class cSoundSTRM {
 public:
     virtual ~cSoundSTRM() = default;
@@ -55,6 +67,8 @@ public:
         taken = {};
         return SourceStatus::NotOpen;
     }
+    // How the data ended so far; nothing to say before the end or for a source that cannot tell.
+    virtual DataEnding Ending() const { return {}; }
 };
 
 } // namespace sonabrix

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "SonabrixRun.h"
 #include "TestSupport.h"
@@ -59,11 +62,14 @@ void WriteTree(const fs::path& top, const std::map<std::string, std::vector<uint
     }
 }
 
-// Every regular file under `top`, relative to it, hidden ones too.
+// What a batch records of the outputs it made, in its output folder.
+constexpr const char* kRecord = ".sonabrix.outputs";
+
+// Every regular file under `top`, relative to it, hidden ones too, but a batch's record.
 std::vector<std::string> FilesUnder(const fs::path& top) {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(top)) {
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && entry.path().filename() != kRecord) {
             names.push_back(fs::relative(entry.path(), top).string());
         }
     }
@@ -204,9 +210,11 @@ TEST(BatchCommand, ExitStatus) {
     EXPECT_TRUE(!fs::exists(out) || FilesUnder(out).empty());
 }
 
-// --skip-existing leaves an output that is a complete WAV file, whatever it holds, and converts
-// again one cut short, left with the sizes of a stopped writer or with a RIFF size that is not
-// its length's; a second run skips them all.
+// --skip-existing leaves an output only where a batch made it from the same source (size and
+// modification time) with the same options and it is as that batch left it: one that is there
+// from elsewhere, cut short, left with the sizes of a stopped writer or a RIFF size that is not
+// its length's, made with other options, from a source since changed, or changed since, is
+// made again and the summary says why.
 TEST(BatchCommand, SkipExistingResumesWhereABatchStopped) {
     test::TempDir dir;
     const fs::path in = dir.path() / "in";
@@ -231,38 +239,87 @@ TEST(BatchCommand, SkipExistingResumesWhereABatchStopped) {
                     {"sub/short.wav", shorter},
                     {"sub/stopped.wav", stopped},
                     {"unsized.wav", unsized}});
-
-    const BatchRun first = RunBatch(in, out, {"--skip-existing"});
-    EXPECT_EQ(first.run.status, 0) << first.run.err;
-    const std::map<std::string, std::string> outcomes = {{"complete.wav", "skipped"},
-                                                         {"sub/short.wav", "converted"},
-                                                         {"sub/stopped.wav", "converted"},
-                                                         {"unsized.wav", "converted"},
-                                                         {"new.wav", "converted"}};
-    for (const auto& [name, outcome] : outcomes) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(first.files.contains(name));
-        EXPECT_EQ(first.files.at(name).at("outcome"), outcome);
-        EXPECT_EQ(first.files.at(name).at("output_bytes"), fs::file_size(out / name));
-        if (outcome == "converted") {
+    const auto later = [](const fs::path& path) {
+        fs::last_write_time(path, fs::last_write_time(path) + 2s);
+    };
+    using Outcomes = std::map<std::string, std::string>; // "converted" or why, or "skipped"
+    const Outcomes allSkipped = {{"complete.wav", "skipped"},
+                                 {"sub/short.wav", "skipped"},
+                                 {"sub/stopped.wav", "skipped"},
+                                 {"unsized.wav", "skipped"},
+                                 {"new.wav", "skipped"}};
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        Args options;
+        Outcomes outcomes;
+    } steps[] = {
+        {"outputs from elsewhere, complete or not",
+         [] {},
+         {},
+         {{"complete.wav", "unrecorded"},
+          {"sub/short.wav", "unrecorded"},
+          {"sub/stopped.wav", "unrecorded"},
+          {"unsized.wav", "unrecorded"},
+          {"new.wav", "converted"}}},
+        {"all made by the batch before", [] {}, {}, allSkipped},
+        {"a source changed, an output changed",
+         [&] {
+             later(in / "sub/short.wav");
+             test::WriteFile((out / "unsized.wav").string(), other);
+         },
+         {},
+         {{"complete.wav", "skipped"},
+          {"sub/short.wav", "source"},
+          {"sub/stopped.wav", "skipped"},
+          {"unsized.wav", "output"},
+          {"new.wav", "skipped"}}},
+        {"other options",
+         [] {},
+         {"--rate", "22050"},
+         {{"complete.wav", "settings"},
+          {"sub/short.wav", "settings"},
+          {"sub/stopped.wav", "settings"},
+          {"unsized.wav", "settings"},
+          {"new.wav", "settings"}}},
+        {"those options again", [] {}, {"--rate", "22050"}, allSkipped},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        Args options = step.options;
+        options.emplace_back("--skip-existing");
+        const BatchRun run = RunBatch(in, out, options);
+        EXPECT_EQ(run.run.status, 0) << run.run.err;
+        std::map<std::string, int> redone;
+        for (const auto& [name, outcome] : step.outcomes) {
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(run.files.contains(name));
+            const json& record = run.files.at(name);
+            const bool skipped = outcome == "skipped";
+            EXPECT_EQ(record.at("outcome"), skipped ? "skipped" : "converted");
+            EXPECT_EQ(record.value("redone", "converted"), skipped ? "converted" : outcome);
+            EXPECT_EQ(record.at("output_bytes"), fs::file_size(out / name));
+            redone[outcome] += 1;
             EXPECT_TRUE(test::HeaderAgreesWithLength((out / name).string()));
-            EXPECT_EQ(test::DataOf((out / name).string()), test::DataOf((in / name).string()));
+            if (step.options.empty()) {
+                EXPECT_EQ(test::DataOf((out / name).string()), test::DataOf((in / name).string()));
+            }
         }
+        for (const char* why : {"unrecorded", "settings", "source", "output", "incomplete"}) {
+            EXPECT_EQ(run.summary.at("redone").at(why), redone[why]) << why;
+        }
+        EXPECT_EQ(run.summary.at("skipped"), redone["skipped"]);
+        const int again = 5 - redone["skipped"] - redone["converted"];
+        EXPECT_EQ(run.run.err.find(std::to_string(again) + " made again: ") != std::string::npos,
+                  again > 0)
+            << run.run.err;
     }
-    EXPECT_EQ(test::ReadFile((out / "complete.wav").string()), other);
-    EXPECT_EQ(first.summary.at("skipped"), 1);
-    EXPECT_EQ(first.summary.at("converted"), 4);
-
-    const BatchRun second = RunBatch(in, out, {"--skip-existing"});
-    EXPECT_EQ(second.run.status, 0) << second.run.err;
-    EXPECT_EQ(second.summary.at("skipped"), 5);
-    EXPECT_EQ(test::ReadFile((out / "complete.wav").string()), other);
 
     // Without it, every output is converted again.
-    const BatchRun third = RunBatch(in, out, {});
-    EXPECT_EQ(third.summary.at("converted"), 5);
-    EXPECT_EQ(test::DataOf((out / "complete.wav").string()),
-              test::DataOf((in / "complete.wav").string()));
+    const BatchRun last = RunBatch(in, out, {});
+    EXPECT_EQ(last.summary.at("converted"), 5);
+    EXPECT_FALSE(last.summary.contains("redone"));
 }
 
 // The output folder inside the input folder, and the input folder inside the output folder:
@@ -317,6 +374,70 @@ bool WaitForText(test::BackgroundRun& run, const std::string& path, const std::s
         std::this_thread::sleep_for(10ms);
     }
     return false;
+}
+
+// Waits, while the program runs, until the file has been read `reads` times at least: inotify's
+// accesses, drained as they come so that none merge.
+bool WaitForReads(test::BackgroundRun& run, const std::string& path, int reads) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || ::inotify_add_watch(fd, path.c_str(), IN_ACCESS) < 0) {
+        ADD_FAILURE() << "no inotify watch on " << path;
+        return false;
+    }
+    int seen = 0;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (seen < reads && std::chrono::steady_clock::now() < until && !run.Ended()) {
+        alignas(inotify_event) char buffer[4096];
+        if (::read(fd, buffer, sizeof buffer) > 0) {
+            ++seen;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ::close(fd);
+    return seen >= reads && !run.Ended();
+}
+
+// A source cut while the batch reads it: converted with what was read, and said in its record
+// and on standard error; the exit status stays 0.
+TEST(BatchCommand, ASourceCutWhileItIsReadIsSaid) {
+    test::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    const auto source = (in / "long.wav").string();
+    bool cut = false;
+    for (double seconds = 30; !cut && seconds <= 240; seconds *= 2) {
+        fs::remove_all(in);
+        fs::remove_all(out);
+        WriteTree(in, {{"long.wav", test::PcmWav(44100, 2, 16, seconds)}});
+        test::BackgroundRun run(BatchArgs(in, out, {"--tag", "MPEG Layer-3", "--json"}),
+                                dir.File("records"), dir.File("stderr"));
+        if (!WaitForReads(run, source, 8)) {
+            continue; // it ended first: a longer file
+        }
+        const test::ChunkLocation audio = test::FindChunk(source, "data");
+        fs::resize_file(source, static_cast<uintmax_t>(audio.offset) + audio.size / 2);
+        const auto status = run.Ended(60s);
+        ASSERT_TRUE(status) << "no end within a minute of the cut";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        const auto lines = test::SplitLines(test::ReadText(dir.File("records")));
+        ASSERT_EQ(lines.size(), 2u);
+        const json record = json::parse(lines[0]);
+        if (!record.contains("source_cut")) {
+            continue; // read to its end before the cut
+        }
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(record.at("outcome"), "converted");
+        EXPECT_NEAR(record["source_cut"].at("held_ms").get<double>(), seconds * 1000, 30);
+        EXPECT_LE(record["source_cut"].at("read_ms"), seconds * 1000 / 2 + 30);
+        const auto err = test::ReadText(dir.File("stderr"));
+        EXPECT_NE(err.find("warning: premature end of long.wav: the file became shorter while it "
+                           "was read"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(test::HeaderAgreesWithLength((out / "long.wav").string()));
+        cut = true;
+    }
+    EXPECT_TRUE(cut) << "every batch ended before the cut";
 }
 
 // A signal while files are under way: those are cancelled and their destinations keep what

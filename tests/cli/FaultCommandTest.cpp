@@ -69,6 +69,40 @@ TEST(FaultCommand, AFolderWithoutWriteAccessIsAnErrorAndGetsNoFile) {
     EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
+TEST(FaultCommand, ASourceCutInsideAFrameGivesWholeFramesAndSaysSo) {
+    // 24-bit stereo, 4410 frames and 4 bytes of the next.
+    const struct {
+        const char* name;
+        Args options;
+        std::size_t frameBytes; // of the output
+    } outputs[] = {
+        {"a copy", {}, 6},
+        {"to 16 bits", {"--bits", "16"}, 4},
+        {"to 11.025 kHz", {"--rate", "11025"}, 6},
+    };
+    test::TempDir dir;
+    const auto source = dir.File("cut.wav");
+    test::WriteFile(source, test::PcmWav(44100, 2, 24, 0.1));
+    std::filesystem::resize_file(source, std::filesystem::file_size(source) + 4 - 6);
+    for (const auto& o : outputs) {
+        SCOPED_TRACE(o.name);
+        const auto out = dir.File("out.wav");
+        Args args = {"convert", source, out, "-y", "-v"};
+        args.insert(args.end(), o.options.begin(), o.options.end());
+        const auto run = test::RunSonabrix(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(
+            run.err.find("\nnote: the source's last frame is cut: its 4 bytes are left out\n"),
+            std::string::npos)
+            << run.err;
+        const auto data = test::DataOf(out).size();
+        EXPECT_EQ(data % o.frameBytes, 0u);
+        if (o.options.empty() || o.options[0] == "--bits") {
+            EXPECT_EQ(data / o.frameBytes, 4409u);
+        }
+    }
+}
+
 // Waits for the run's first line of events, while it runs.
 bool FirstEventWhileRunning(test::BackgroundRun& run, const std::string& events) {
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -108,8 +142,16 @@ TEST(FaultCommand, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
         ASSERT_TRUE(run->status) << "no end within a minute of the cut " << run->err;
         ASSERT_TRUE(WIFEXITED(*run->status)) << "ended by signal " << WTERMSIG(*run->status);
         EXPECT_EQ(WEXITSTATUS(*run->status), 0) << run->err;
-        ASSERT_FALSE(run->events.empty());
+        ASSERT_GE(run->events.size(), 2u);
         EXPECT_EQ(nlohmann::json::parse(run->events.back()), (nlohmann::json{{"event", "Done"}}));
+        // Said before the end, in the events and on standard error, as sox says it.
+        const auto cut = nlohmann::json::parse(run->events[run->events.size() - 2]);
+        EXPECT_EQ(cut["event"], "Warning");
+        EXPECT_EQ(cut["warning"], "source_cut");
+        EXPECT_LT(cut["read_ms"], cut["held_ms"]);
+        EXPECT_TRUE(test::LinesBeginWith(test::SplitLines(run->err),
+                                         {"warning: premature end of " + source +
+                                          ": the file became shorter while it was read, after "}));
         EXPECT_TRUE(test::HeaderAgreesWithLength(out));
         EXPECT_EQ(test::FfprobeCodec(out), "pcm_u8");
         const auto data = test::DataOf(out).size();

@@ -18,23 +18,24 @@ template <typename Functions> bool BindCosine(platform::SharedLibrary& so, Funct
 }
 
 TEST(CodecLibrary, LoadsOnceAndGivesTheFunctions) {
-    platform::TakeLibraryFailure();
-    const MathFunctions* first = LoadCodecLibrary<MathFunctions>("libm.so.6", BindCosine);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->cosine(0.0), 1.0);
-    EXPECT_EQ(LoadCodecLibrary<MathFunctions>("libm.so.6", BindCosine), first);
-    EXPECT_EQ(platform::TakeLibraryFailure(), "");
+    const auto& first = LoadCodecLibrary<MathFunctions>("libm.so.6", BindCosine);
+    ASSERT_NE(first.Usable(), nullptr);
+    EXPECT_EQ(first.Usable()->cosine(0.0), 1.0);
+    EXPECT_EQ(&LoadCodecLibrary<MathFunctions>("libm.so.6", BindCosine), &first);
+    EXPECT_EQ(first.Failure(), "");
 }
 
-TEST(CodecLibrary, AMissingLibraryIsNotedAtEveryRequest) {
-    platform::TakeLibraryFailure();
+// The failure is the library's own, the same at every request and on every thread: nothing of
+// it waits on the thread that asked first.
+TEST(CodecLibrary, AMissingLibrarySaysWhyAtEveryRequest) {
     for (int request = 0; request < 2; ++request) {
         SCOPED_TRACE(request);
-        EXPECT_EQ(LoadCodecLibrary<AbsentFunctions>("libsonabrix-absent.so.0", BindCosine),
-                  nullptr);
-        const std::string failure = platform::TakeLibraryFailure();
-        EXPECT_NE(failure.find("libsonabrix-absent.so.0 could not be loaded"), std::string::npos)
-            << failure;
+        const auto& loaded =
+            LoadCodecLibrary<AbsentFunctions>("libsonabrix-absent.so.0", BindCosine);
+        EXPECT_EQ(loaded.Usable(), nullptr);
+        EXPECT_NE(loaded.Failure().find("libsonabrix-absent.so.0 could not be loaded"),
+                  std::string::npos)
+            << loaded.Failure();
     }
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "EncoderQualityScope.h"
+#include "EncoderQualities.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
 #include "codecs/CodecRecords.h"
@@ -17,9 +17,11 @@ namespace {
 
 using test::ConvertAll;
 
-std::unique_ptr<AcmConversion> Encoder(uint16_t channels, uint16_t blockAlign) {
+std::unique_ptr<AcmConversion> Encoder(uint16_t channels, uint16_t blockAlign,
+                                       EncoderQuality quality = EncoderQuality::Default) {
     return MakeImaAdpcmDriver()->OpenConversion(Pcm16Record(8000, channels),
-                                                ImaAdpcmRecord(8000, channels, blockAlign));
+                                                ImaAdpcmRecord(8000, channels, blockAlign),
+                                                {.quality = quality});
 }
 
 std::unique_ptr<AcmConversion> Decoder(uint16_t channels, uint16_t blockAlign) {
@@ -52,7 +54,7 @@ std::vector<uint8_t> RandomBlock(uint16_t channels, uint16_t blockAlign, uint32_
 // decoder does. (The codes may differ where two give the same sample and step, as +0 and -0 do
 // at the smallest step.)
 TEST(ImaAdpcmEncoding, ReproducesASignalTheFormatHoldsExactly) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
             for (const uint32_t seed : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << channels << " channels, seed " << seed);
@@ -65,7 +67,8 @@ TEST(ImaAdpcmEncoding, ReproducesASignalTheFormatHoldsExactly) {
                 // them.
                 ASSERT_LT(*std::max_element(samples.begin(), samples.end()), 32767);
                 ASSERT_GT(*std::min_element(samples.begin(), samples.end()), -32768);
-                const auto encoded = ConvertAll(*Encoder(channels, blockAlign), pcm, 1 << 16);
+                const auto encoded =
+                    ConvertAll(*Encoder(channels, blockAlign, quality), pcm, 1 << 16);
                 EXPECT_EQ(ConvertAll(*Decoder(channels, blockAlign), encoded, 1 << 16), pcm);
             }
         }
@@ -75,7 +78,7 @@ TEST(ImaAdpcmEncoding, ReproducesASignalTheFormatHoldsExactly) {
 // Noise close to full scale: every block starts with its first sample, the step index carries
 // on from block to block (0 only at the start), and the decoded signal stays near the input.
 TEST(ImaAdpcmEncoding, StartsEachBlockAtItsFirstSampleAndCarriesTheStepIndex) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         const uint16_t channels = 2;
         const uint16_t blockAlign = 64;
         const uint32_t samplesPerBlock = ImaSamplesPerBlock(blockAlign, channels);
@@ -85,7 +88,7 @@ TEST(ImaAdpcmEncoding, StartsEachBlockAtItsFirstSampleAndCarriesTheStepIndex) {
             input[i] = static_cast<int16_t>(static_cast<int>(rng() % 50000) - 25000);
         }
         const auto encoded =
-            ConvertAll(*Encoder(channels, blockAlign), test::Int16Bytes(input), 4096);
+            ConvertAll(*Encoder(channels, blockAlign, quality), test::Int16Bytes(input), 4096);
         ASSERT_EQ(encoded.size(), 4u * blockAlign);
         for (std::size_t b = 0; b < 4; ++b) {
             for (std::size_t c = 0; c < channels; ++c) {
@@ -119,16 +122,17 @@ TEST(ImaAdpcmEncoding, StartsEachBlockAtItsFirstSampleAndCarriesTheStepIndex) {
 // The last, short block (a cut frame included) is completed with zero samples: its code is the
 // code of the same input followed by silence.
 TEST(ImaAdpcmEncoding, PadsTheLastBlockWithSilence) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
             SCOPED_TRACE(testing::Message() << channels << " channels");
             const uint16_t blockAlign = 256 * channels;
             const std::size_t pcmBlock = 505u * channels * 2;
             auto input = test::NoiseBytes(pcmBlock + 1001, 5);
-            const auto encoded = ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16);
+            const auto encoded =
+                ConvertAll(*Encoder(channels, blockAlign, quality), input, 1 << 16);
             ASSERT_EQ(encoded.size(), 2u * blockAlign);
             input.resize(2 * pcmBlock, 0);
-            EXPECT_EQ(ConvertAll(*Encoder(channels, blockAlign), input, 1 << 16), encoded);
+            EXPECT_EQ(ConvertAll(*Encoder(channels, blockAlign, quality), input, 1 << 16), encoded);
         }
     });
 }
@@ -136,18 +140,18 @@ TEST(ImaAdpcmEncoding, PadsTheLastBlockWithSilence) {
 // The same input gives the same bytes whatever the pieces: destination pieces smaller than a
 // block, source pieces of odd sizes, and again after a reset.
 TEST(ImaAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
             SCOPED_TRACE(testing::Message() << channels << " channels");
             const uint16_t blockAlign = 256 * channels;
             const auto input = test::NoiseBytes(505u * channels * 2 * 6 + 77, channels);
-            const auto whole = Encoder(channels, blockAlign);
+            const auto whole = Encoder(channels, blockAlign, quality);
             const auto expected = ConvertAll(*whole, input, 1 << 16);
             ASSERT_EQ(expected.size(), 7u * blockAlign);
             EXPECT_EQ(whole->DestinationBound(input.size()), expected.size());
             for (const auto& [dstPiece, srcPiece] :
                  {std::pair<std::size_t, std::size_t>{7, 3000}, {blockAlign, 1}, {1000, 5000}}) {
-                const auto pieces = Encoder(channels, blockAlign);
+                const auto pieces = Encoder(channels, blockAlign, quality);
                 EXPECT_EQ(ConvertAll(*pieces, input, dstPiece, srcPiece), expected);
             }
             whole->Reset();
@@ -217,11 +221,7 @@ TEST(ImaAdpcmEncoding, TheDriverEncodesAtTheQualitySetWhenItOpens) {
     std::vector<double> noise;
     for (const auto quality : test::kQualities) {
         SCOPED_TRACE(test::QualityName(quality));
-        std::unique_ptr<AcmConversion> encoder;
-        {
-            const test::ScopedEncoderQuality scope(quality);
-            encoder = Encoder(2, 512);
-        }
+        const auto encoder = Encoder(2, 512, quality);
         ImaAdpcmEncoding direct(*format, quality);
         encoded.push_back(ConvertAll(*encoder, input, 1 << 16));
         EXPECT_EQ(encoded.back(), ConvertAll(direct, input, 1 << 16));
@@ -239,16 +239,17 @@ TEST(ImaAdpcmEncoding, TheDriverEncodesAtTheQualitySetWhenItOpens) {
     EXPECT_GT(noise[1], noise[2]);
 }
 
-// The quality is the setting thread's: a conversion another thread opens meanwhile searches at
-// that thread's own (the default), so controls running at once keep theirs.
-TEST(ImaAdpcmEncoding, TheQualityIsTheOpeningThreadsOwn) {
+// The quality goes with the one opening: a conversion opened after one at Best, on the same
+// thread or on another, searches at its own (the default).
+TEST(ImaAdpcmEncoding, TheQualityIsTheOpeningsOwn) {
     const auto input = test::NoiseBytes(2 * 2 * 1017 * 16, 5);
+    const auto best = Encoder(2, 512, EncoderQuality::Best);
     const auto standard = ConvertAll(*Encoder(2, 512), input, 1 << 16);
-    const test::ScopedEncoderQuality best(EncoderQuality::Best);
     std::unique_ptr<AcmConversion> other;
     std::thread([&] { other = Encoder(2, 512); }).join();
     EXPECT_EQ(ConvertAll(*other, input, 1 << 16), standard);
-    EXPECT_NE(ConvertAll(*Encoder(2, 512), input, 1 << 16), standard);
+    EXPECT_NE(ConvertAll(*best, input, 1 << 16), standard);
+    EXPECT_EQ(ConvertAll(*Encoder(2, 512, EncoderQuality::Default), input, 1 << 16), standard);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "EncoderQualityScope.h"
+#include "EncoderQualities.h"
 #include "MsAdpcmTestKit.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
@@ -26,11 +26,12 @@ struct Codec {
     std::unique_ptr<AcmConversion> decoder;
 };
 
-Codec Open(const std::vector<uint8_t>& record) {
+Codec Open(const std::vector<uint8_t>& record, EncoderQuality quality = EncoderQuality::Default) {
     const auto w = ReadWaveFormat(record);
     const auto pcm = Pcm16Record(w.nSamplesPerSec, w.nChannels);
     const auto driver = MakeMsAdpcmDriver();
-    return {driver->OpenConversion(pcm, record), driver->OpenConversion(record, pcm)};
+    return {driver->OpenConversion(pcm, record, {.quality = quality}),
+            driver->OpenConversion(record, pcm)};
 }
 
 std::vector<int16_t> Tone(std::size_t frames, uint16_t channels, double hz, uint32_t rate) {
@@ -84,9 +85,9 @@ std::vector<int16_t> Decode(AcmConversion& decoder, std::span<const uint8_t> dat
 // Silence stays silence, a signal only one pair predicts exactly comes back exactly (ramps,
 // with pair {512, -256} chosen for every block), and a tone comes back close.
 TEST(MsAdpcmEncoding, ReproducesWhatThePredictorsHoldAndComesCloseOnATone) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         const auto record = StandardMsAdpcmRecord(8000, 1);
-        auto codec = Open(record);
+        auto codec = Open(record, quality);
         ASSERT_NE(codec.encoder, nullptr);
         const std::vector<int16_t> silence(1500, 0);
         EXPECT_EQ(Decode(*codec.decoder, Encode(*codec.encoder, silence)), silence);
@@ -106,7 +107,7 @@ TEST(MsAdpcmEncoding, ReproducesWhatThePredictorsHoldAndComesCloseOnATone) {
         EXPECT_EQ(Decode(*codec.decoder, data), ramps);
 
         for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
-            auto toneCodec = Open(StandardMsAdpcmRecord(44100, channels));
+            auto toneCodec = Open(StandardMsAdpcmRecord(44100, channels), quality);
             const auto tone = Tone(44100, channels, 440, 44100);
             const auto back = Decode(*toneCodec.decoder, Encode(*toneCodec.encoder, tone));
             ASSERT_GE(back.size(), tone.size());
@@ -119,12 +120,12 @@ TEST(MsAdpcmEncoding, ReproducesWhatThePredictorsHoldAndComesCloseOnATone) {
 // with a step close to the one the previous block ended with, as a decoder adapts it: the step
 // settles over the frames before the block. The first block starts with 16.
 TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndStartsWithASettledStep) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         for (const uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
             SCOPED_TRACE(testing::Message() << channels << " channels");
             const auto record = StandardMsAdpcmRecord(22050, channels);
             const auto format = msadpcm::ReadMsAdpcmFormat(record);
-            auto codec = Open(record);
+            auto codec = Open(record, quality);
             const auto input = Noise(6 * 1012u * channels, 6000, 0.7);
             const auto data = Encode(*codec.encoder, input);
             const std::size_t blockAlign = format->blockAlign;
@@ -164,8 +165,8 @@ TEST(MsAdpcmEncoding, StoresTheFirstSamplesAndStartsWithASettledStep) {
 
 // The last, partial block is the block of the input padded with silence.
 TEST(MsAdpcmEncoding, PadsTheLastBlockWithSilence) {
-    test::ForEachQuality([&](EncoderQuality) {
-        auto codec = Open(StandardMsAdpcmRecord(8000, 2));
+    test::ForEachQuality([&](EncoderQuality quality) {
+        auto codec = Open(StandardMsAdpcmRecord(8000, 2), quality);
         const auto input = Noise(2 * 1250, 5000, 0.8);
         auto padded = input;
         padded.resize(2 * 1500, 0);
@@ -183,8 +184,8 @@ TEST(MsAdpcmEncoding, PadsTheLastBlockWithSilence) {
 // The stream hands PCM in pieces of any size and destination buffers of a block or more; the
 // output is the one-call output, and after Reset the same input gives the same bytes again.
 TEST(MsAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
-    test::ForEachQuality([&](EncoderQuality) {
-        auto codec = Open(StandardMsAdpcmRecord(44100, 2));
+    test::ForEachQuality([&](EncoderQuality quality) {
+        auto codec = Open(StandardMsAdpcmRecord(44100, 2), quality);
         const auto input = Noise(2 * 9000, 7000, 0.6);
         const auto whole = Encode(*codec.encoder, input);
         EXPECT_EQ(whole.size(), 5 * 2048u);
@@ -194,7 +195,7 @@ TEST(MsAdpcmEncoding, StreamPiecesDoNotChangeTheOutput) {
             SCOPED_TRACE(testing::Message() << "dst " << dst << ", src " << src);
             EXPECT_EQ(Encode(*codec.encoder, input, dst, src), whole);
         }
-        EXPECT_EQ(Encode(*Open(StandardMsAdpcmRecord(44100, 2)).encoder, input), whole);
+        EXPECT_EQ(Encode(*Open(StandardMsAdpcmRecord(44100, 2), quality).encoder, input), whole);
     });
 }
 
@@ -247,7 +248,7 @@ TEST(MsAdpcmEncoding, TakesWholeGroupsOfBlocksMidStreamAndSizesInBlocks) {
 // 2048-byte blocks at 8000 Hz, blocks of two samples, the header's, and blocks longer than the
 // runs over which the search sums in 32 bits.
 TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
-    test::ForEachQuality([&](EncoderQuality) {
+    test::ForEachQuality([&](EncoderQuality quality) {
         const test::Pairs ten = {{-32768, -32768}, {256, 0},    {512, -256}, {0, 0},   {192, 64},
                                  {240, 0},         {460, -208}, {392, -232}, {128, 0}, {300, -60}};
         struct Case {
@@ -269,7 +270,7 @@ TEST(MsAdpcmEncoding, EncodesRecordsOfTheirOwn) {
         const auto input = Noise(9000, 6000, 0.8);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            auto codec = Open(c.record);
+            auto codec = Open(c.record, quality);
             ASSERT_NE(codec.encoder, nullptr);
             const auto data = Encode(*codec.encoder, input);
             const std::size_t blocks = (input.size() + c.samplesPerBlock - 1) / c.samplesPerBlock;
@@ -331,11 +332,7 @@ TEST(MsAdpcmEncoding, TheDriverEncodesAtTheQualitySetWhenItOpens) {
     std::vector<double> snr;
     for (const auto quality : test::kQualities) {
         SCOPED_TRACE(test::QualityName(quality));
-        std::unique_ptr<AcmConversion> encoder;
-        {
-            const test::ScopedEncoderQuality scope(quality);
-            encoder = Open(record).encoder;
-        }
+        const auto encoder = Open(record, quality).encoder;
         msadpcm::MsAdpcmEncoding direct(*format, quality);
         encoded.push_back(Encode(*encoder, input));
         EXPECT_EQ(encoded.back(), Encode(direct, input));

@@ -239,8 +239,9 @@ TEST(PcmConversion, DitherStaysWithinAStepAndRepeats) {
     }());
 }
 
-// The setting is the thread's: two controls on two threads each convert as they were told.
-TEST(PcmConversion, TheThreadsSettingDithersConversionsItOpensAfterIt) {
+// Dither is the opening's own: a conversion opened with it dithers, one opened after it on the
+// same thread or on another rounds.
+TEST(PcmConversion, DitherGoesWithTheOpeningThatAsksForIt) {
     std::vector<uint8_t> in;
     for (int i = 0; i < 2000; ++i) {
         const auto v = static_cast<uint32_t>(i * 53);
@@ -250,13 +251,10 @@ TEST(PcmConversion, TheThreadsSettingDithersConversionsItOpensAfterIt) {
     const auto source = PcmRecord(8000, 1, 24);
     const auto destination = PcmRecord(8000, 1, 16);
     const auto plain = PcmDriver().OpenConversion(source, destination);
-    SetPcmDither(true);
-    const auto dithered = PcmDriver().OpenConversion(source, destination);
+    const auto dithered = PcmDriver().OpenConversion(source, destination, {.dither = true});
     std::unique_ptr<AcmConversion> otherThreads;
     std::thread([&] { otherThreads = PcmDriver().OpenConversion(source, destination); }).join();
-    SetPcmDither(false);
     EXPECT_EQ(ConvertAll(*otherThreads, in, 4096), ConvertAll(*plain, in, 4096));
-    EXPECT_FALSE(PcmDither());
     EXPECT_NE(ConvertAll(*dithered, in, 4096), ConvertAll(*plain, in, 4096));
     EXPECT_EQ(ConvertAll(*PcmDriver().OpenConversion(source, destination), in, 4096),
               ConvertAll(*plain, in, 4096));

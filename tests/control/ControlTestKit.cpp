@@ -28,6 +28,11 @@ void RecordingSink::Error(int32_t number, const std::string& description) {
     events.push_back("Error " + std::to_string(number) + " " + description);
 }
 
+void RecordingSink::ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) {
+    errorKinds.push_back(kind);
+    Error(number, description);
+}
+
 void RecordingSink::TagCodecs(const std::string& name) {
     rawNames.push_back(name);
     events.push_back("TagCodecs " + TrimAtNul(name));

@@ -17,6 +17,7 @@ namespace sonabrix::test {
 struct RecordingSink : cSonabrixEvents {
     std::vector<std::string> events;
     std::vector<std::string> rawNames;
+    std::vector<ErrorKind> errorKinds; // of the Error events, in order
     std::function<void(int32_t)> onProgress;
     std::function<void()> onDone;
 
@@ -24,6 +25,7 @@ struct RecordingSink : cSonabrixEvents {
     void Done() override;
     void Aborted() override;
     void Error(int32_t number, const std::string& description) override;
+    void ErrorWithKind(ErrorKind kind, int32_t number, const std::string& description) override;
     void TagCodecs(const std::string& name) override;
     void TagFormats(const std::string& name) override;
 

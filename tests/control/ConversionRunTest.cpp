@@ -7,8 +7,11 @@
 #include <sonabrix/cSonabrix.h>
 
 #include "ControlTestKit.h"
+#include "FakeDrivers.h"
 #include "TestSupport.h"
+#include "codecs/BuiltInDrivers.h"
 #include "platform/Bytes.h"
+#include "platform/acm/DriverRegistry.h"
 
 namespace sonabrix {
 namespace {
@@ -33,6 +36,7 @@ struct Ending {
     const char* name;
     std::function<void(Scene&)> arrange;
     std::vector<std::string> endings; // the events other than Progress
+    std::vector<ErrorKind> kinds;     // of its Error events
     int32_t result;
     Left left;
 };
@@ -51,11 +55,13 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
         {"empty source",
          [](Scene& s) { s.control.SourceFile(""); },
          {"Error 1 Empty source file"},
+         {ErrorKind::EmptySourceName},
          1,
          Left::NoFile},
         {"missing source",
          [](Scene& s) { s.control.SourceFile(s.dir.File("missing.wav")); },
          {"Error 1 File doen't exist", "Error 1 Can't open source file"},
+         {ErrorKind::FileMissing, ErrorKind::CantOpenSource},
          2,
          Left::NoFile},
         {"converter refused",
@@ -64,14 +70,16 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.control.SourceFile(s.dir.File("odd.wav"));
          },
          {"Error 5 Can't init conversion"},
+         {ErrorKind::CantInitConversion},
          5,
          Left::NoFile},
         {"encoder refused",
          [](Scene& s) { s.control.Destination(""); },
          {"Error 6 Can't init formats conversion"},
+         {ErrorKind::CantInitFormats},
          6,
          Left::NoFile},
-        {"end of source", [](Scene&) {}, {"Done"}, 0, Left::CompleteFile},
+        {"end of source", [](Scene&) {}, {"Done"}, {}, 0, Left::CompleteFile},
         {"window end",
          [](Scene& s) {
              test::WriteFile(s.dir.File("long.wav"), test::PcmWav(44100, 2, 16, 3));
@@ -79,11 +87,13 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.control.ConvertLengthSec(1);
          },
          {"Done"},
+         {},
          0,
          Left::CompleteFile},
         {"cancel from a Progress handler",
          [](Scene& s) { s.sink.onProgress = [&](int32_t) { s.control.Cancel(); }; },
          {"Aborted"},
+         {},
          0,
          Left::CompleteFile},
         // A cancel never takes an existing file's place; the shorter file stays beside it only
@@ -94,6 +104,7 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
          },
          {"Aborted"},
+         {},
          0,
          Left::OldFile},
         {"cancel onto a file that existed, its shorter file kept",
@@ -103,6 +114,7 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
          },
          {"Aborted"},
+         {},
          0,
          Left::OldFileAndPartial},
         {"cancel of a run told to discard it",
@@ -111,17 +123,20 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
          },
          {"Aborted"},
+         {},
          0,
          Left::NoFile},
         {"a failed write",
          [](Scene& s) { s.control.Destination("/dev/full"); },
          {"Error 16 Destination disk is full"},
+         {ErrorKind::DestinationFull},
          0,
          Left::NoFile},
         {"the last write fails",
          // The whole second of output waits in the write block until the file is completed.
          [](Scene& s) { s.files.fileCapacity = 82 + 100000; },
          {"Error 16 Destination disk is full"},
+         {ErrorKind::DestinationFull},
          0,
          Left::NoFile},
         {"a failure inside the run",
@@ -129,11 +144,13 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
              s.sink.onProgress = [](int32_t) { throw AutomationError(42, "Handler failed"); };
          },
          {"Error 42 Handler failed"},
+         {ErrorKind::None},
          0,
          Left::NoFile},
         {"no encoder",
          [](Scene& s) { s.control.DeInit(); },
          {"Error 91 Object variable or With block variable not set"},
+         {ErrorKind::MissingObject},
          0,
          Left::NoFile},
     };
@@ -153,6 +170,7 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
         e.arrange(s);
         EXPECT_EQ(control.ConvertX(), e.result);
         EXPECT_EQ(sink.Endings(), e.endings);
+        EXPECT_EQ(sink.errorKinds, e.kinds);
         const bool exists = std::filesystem::exists(s.destination);
         EXPECT_EQ(exists, e.left != Left::NoFile);
         const bool old = e.left == Left::OldFile || e.left == Left::OldFileAndPartial;
@@ -428,6 +446,35 @@ TEST(ConversionRun, SearchQualityReachesTheAdpcmEncoders) {
         EXPECT_NE(best, standard);
         EXPECT_NE(fast, best);
     }
+}
+
+// A run that a missing codec library stops names it after the error's text; a later run that
+// fails for another reason on the same thread names none.
+TEST(ConversionRun, AMissingCodecLibraryIsNamedByItsRunAlone) {
+    TempDir dir;
+    test::WriteFile(dir.File("odd.wav"), UnknownFormatWav());
+    auto drivers = MakeBuiltInDrivers();
+    auto missing = test::MakeFakeDriver("Missing", {});
+    missing->missingLibrary = "libfake.so.0 could not be loaded (test)";
+    const auto run = [&](std::vector<std::shared_ptr<const AcmDriver>> set) {
+        ScopedDriverSet scope(std::move(set));
+        cSonabrix control;
+        RecordingSink sink;
+        control.Advise(sink);
+        control.Init();
+        control.SourceFile(dir.File("odd.wav"));
+        control.Destination(dir.File("out.wav"));
+        EXPECT_EQ(control.ConvertX(), 5);
+        EXPECT_EQ(sink.errorKinds, std::vector{ErrorKind::CantInitConversion});
+        return sink.Endings();
+    };
+    auto withMissing = drivers;
+    withMissing.push_back(missing);
+    EXPECT_EQ(run(withMissing),
+              std::vector<std::string>{"Error 5 Can't init conversion: libfake.so.0 could not be "
+                                       "loaded (test)"});
+    EXPECT_EQ(run(drivers), std::vector<std::string>{"Error 5 Can't init conversion"});
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
 }
 
 } // namespace

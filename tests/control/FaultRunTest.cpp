@@ -39,6 +39,7 @@ const Output kOutputs[] = {
 struct Outcome {
     int32_t result = -1;
     std::vector<std::string> endings; // the events other than Progress
+    SourceEnding ending;
 };
 
 // One ConvertX of `source` into `destination` in the output format; `onProgress` runs at every
@@ -56,7 +57,7 @@ Outcome Convert(const Output& output, const std::string& source, const std::stri
         sink.onProgress = [&](int32_t) { onProgress(); };
     }
     const int32_t result = control.ConvertX();
-    return {result, sink.Endings()};
+    return {result, sink.Endings(), control.RunSourceEnding()};
 }
 
 bool StartsWith(const std::vector<uint8_t>& whole, const std::vector<uint8_t>& part) {
@@ -235,7 +236,9 @@ TEST(FaultRun, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
         const auto original = dir.File("original.wav");
         test::CommandOutput("cd '" + dir.path().string() + "' && " + s.command);
         const auto whole = dir.File("whole.wav");
-        ASSERT_EQ(Convert(pcm, original, whole).endings, std::vector<std::string>{"Done"});
+        const Outcome complete = Convert(pcm, original, whole);
+        ASSERT_EQ(complete.endings, std::vector<std::string>{"Done"});
+        EXPECT_FALSE(complete.ending.cutShort);
         const auto wholeData = test::DataOf(whole);
         const test::ChunkLocation audio = test::FindChunk(original, "data");
         for (const auto& cut : cuts) {
@@ -254,6 +257,11 @@ TEST(FaultRun, ASourceCutDuringTheRunEndsItWithWhatWasRead) {
             });
             EXPECT_EQ(run.result, 0);
             EXPECT_EQ(run.endings, std::vector<std::string>{"Done"});
+            // Said, so that a host can tell the user: the output is not the whole source.
+            EXPECT_TRUE(run.ending.cutShort);
+            EXPECT_NEAR(run.ending.heldMs, 4000, 30);
+            EXPECT_GT(run.ending.readMs, 0);
+            EXPECT_LT(run.ending.readMs, run.ending.heldMs);
             EXPECT_TRUE(test::HeaderAgreesWithLength(out));
             EXPECT_EQ(test::FfprobeCodec(out), pcm.codec);
             const auto data = test::DataOf(out);

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <thread>
+
+#include <sonabrix/cSonabrix.h>
 
 #include "FakeBlockCodec.h"
 #include "FakeDrivers.h"
 #include "MemorySource.h"
 #include "PcmTestKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "codecs/BuiltInDrivers.h"
 #include "codecs/CodecRecords.h"
 #include "fileio/PcmFormat.h"
@@ -378,6 +382,58 @@ TEST(cPCM, TheHookSeesSixteenBitBlocksAndMayChangeThem) {
     ASSERT_TRUE(wide.InitConversion(deep, &hook, false));
     EXPECT_EQ(Pull(wide).bytes.size(), 6000u);
     EXPECT_EQ(hook.calls, 1);
+}
+
+// What a run asks goes in with its opening and stays there: a control's dithered run leaves
+// nothing on its thread for the next converter, and a converter asked to dither does.
+TEST(cPCM, ARunsSettingsGoInWithItsOpening) {
+    const auto source = test::Fixture("pcm_s24_mono_22050.wav");
+    const auto reduced = [&](const StreamSettings& settings) {
+        auto wav = std::make_shared<DecWAV>();
+        EXPECT_EQ(wav->OpenSource(source), SourceStatus::Ok);
+        cPCM pcm;
+        pcm.SetStreamSettings(settings);
+        EXPECT_TRUE(pcm.InitConversion(wav, nullptr, true));
+        return Pull(pcm).bytes;
+    };
+    std::vector<uint8_t> elsewhere;
+    std::thread([&] { elsewhere = reduced({}); }).join();
+    test::TempDir dir;
+    cSonabrix control;
+    control.Init();
+    control.Dither(true);
+    control.SetFormat("PCM", "22.050 kHz, 16 Bit, Mono");
+    control.SourceFile(source);
+    control.Destination(dir.File("dithered.wav"));
+    EXPECT_EQ(control.ConvertX(), 0);
+    EXPECT_EQ(reduced({}), elsewhere);
+    EXPECT_NE(reduced({.dither = true}), elsewhere);
+}
+
+// A conversion a missing codec library stopped says which, and the next one says nothing of it.
+TEST(cPCM, AMissingLibraryComesBackWithTheFailedOpening) {
+    auto missing = test::MakeFakeDriver("Missing", {});
+    missing->missingLibrary = "libfake.so.0 could not be loaded (test)";
+    test::TempDir dir;
+    const auto wav = [&] {
+        auto s = std::make_shared<DecWAV>();
+        test::WriteFile(dir.File("in.wav"), test::PcmWav(8000, 1, 16, 1));
+        EXPECT_EQ(s->OpenSource(dir.File("in.wav")), SourceStatus::Ok);
+        return s;
+    };
+    cPCM pcm;
+    {
+        ScopedDriverSet set({missing});
+        EXPECT_FALSE(pcm.InitConversion(wav(), nullptr, false));
+        EXPECT_EQ(pcm.MissingLibrary(), "libfake.so.0 could not be loaded (test)");
+    }
+    {
+        ScopedDriverSet set({});
+        EXPECT_FALSE(pcm.InitConversion(wav(), nullptr, false));
+        EXPECT_EQ(pcm.MissingLibrary(), "");
+    }
+    EXPECT_TRUE(pcm.InitConversion(wav(), nullptr, false));
+    EXPECT_EQ(pcm.MissingLibrary(), "");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AdpcmSignals.h"
-#include "EncoderQualityScope.h"
+#include "EncoderQualities.h"
 #include "InteropKit.h"
 #include "TestSupport.h"
 #include "WavFiles.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "AdpcmSignals.h"
-#include "EncoderQualityScope.h"
+#include "EncoderQualities.h"
 #include "InteropKit.h"
 #include "TestSupport.h"
 #include "WavFiles.h"

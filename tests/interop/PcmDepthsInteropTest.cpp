@@ -207,7 +207,7 @@ TEST(PcmDepthsInterop, FieldsReachFormatsNotListed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto stream = AcmStream::Open(source, c.destination);
+        const auto stream = AcmStream::Open(source, c.destination, {}).stream;
         ASSERT_NE(stream, nullptr);
         const WAVEFORMATEX to = ReadWaveFormat(c.destination);
         std::vector<uint8_t> out(*stream->DestinationBound(static_cast<uint32_t>(data.size())));

@@ -1,7 +1,6 @@
 #include "platform/library/SharedLibrary.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace sonabrix::platform {
 namespace {
@@ -41,17 +40,6 @@ TEST(SharedLibrary, BindsTheFunctionsOfALibraryAndNamesWhatIsMissing) {
             EXPECT_EQ(cosine, nullptr);
         }
     }
-}
-
-TEST(SharedLibrary, AFailureIsTakenOnceAndOnlyOnItsOwnThread) {
-    TakeLibraryFailure();
-    NoteLibraryFailure("libfirst.so.1 could not be loaded");
-    NoteLibraryFailure("libsecond.so.1 could not be loaded");
-    std::string seenElsewhere = "not run";
-    std::thread([&] { seenElsewhere = TakeLibraryFailure(); }).join();
-    EXPECT_EQ(seenElsewhere, "");
-    EXPECT_EQ(TakeLibraryFailure(), "libsecond.so.1 could not be loaded");
-    EXPECT_EQ(TakeLibraryFailure(), "");
 }
 
 } // namespace

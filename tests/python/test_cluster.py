@@ -20,13 +20,15 @@ from sonabrix.cluster import LOCAL_SCHEDULER, convert_tree
 from conftest import tone_samples, write_pcm
 
 BAD = "broken/bad.wav"
+# A name that is no UTF-8 (Latin-1 "é"), as os.fsdecode gives it.
+NOT_UTF8 = os.fsdecode(b"deep/caf\xe9.wav")
 
 
 def make_tree(top, seconds=1.0):
-    """Sources of three shapes in nested folders, an upper-case extension, a file named .wav
-    that is none, and a file that is no WAV file by name."""
+    """Sources of three shapes in nested folders, an upper-case extension, a name that is no
+    UTF-8, a file named .wav that is none, and a file that is no WAV file by name."""
     for name, rate, channels in [("top.wav", 44100, 2), ("deep/er/mono.WAV", 8000, 1),
-                                 ("deep/wide.wav", 22050, 2)]:
+                                 ("deep/wide.wav", 22050, 2), (NOT_UTF8, 8000, 1)]:
         (top / name).parent.mkdir(parents=True, exist_ok=True)
         write_pcm(top / name, tone_samples(rate, channels, seconds), rate)
     (top / BAD).parent.mkdir(parents=True)
@@ -45,12 +47,18 @@ def batch(in_dir, out_dir, options):
 
 
 def files_under(top):
+    """The files under top and their bytes, but the record a batch keeps of what it made."""
     return {str(p.relative_to(top)): p.read_bytes() for p in sorted(top.rglob("*"))
-            if p.is_file()}
+            if p.is_file() and p.name != ".sonabrix.outputs"}
 
 
 def without_seconds(record):
     return {k: v for k, v in record.items() if k != "seconds"}
+
+
+def as_json(path):
+    """A record's path as the JSON lines write it: bytes that are no UTF-8 replaced."""
+    return os.fsencode(path).decode("utf-8", "replace")
 
 
 def local_cluster():
@@ -91,9 +99,10 @@ def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, op
     assert status == 1
     report = convert_tree(tree, tmp_path / "cluster", client=client, **kwargs)
     assert files_under(tmp_path / "cluster") == files_under(tmp_path / "batch")
-    assert len(files_under(tmp_path / "cluster")) == 3
+    assert len(files_under(tmp_path / "cluster")) == 4
     got = {r["path"]: r for r in report.records}
-    assert {p: without_seconds(r) for p, r in got.items()} == \
+    assert got[NOT_UTF8]["outcome"] == "converted"
+    assert {as_json(p): without_seconds({**r, "path": as_json(p)}) for p, r in got.items()} == \
         {p: without_seconds(r) for p, r in expected.items()}
     assert got[BAD]["outcome"] == "failed" and got[BAD]["error_text"] == "Could not open file"
     assert [r["path"] for r in report.failures()] == [BAD]
@@ -216,6 +225,6 @@ def test_folders_that_cannot_be_used(client, tmp_path):
     # The output folder inside the input folder is left out of the walk.
     report = convert_tree(tree, tree / "deep" / "out", client=client)
     assert sorted(r["path"] for r in report.records) == sorted(
-        ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", BAD])
+        ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", NOT_UTF8, BAD])
     with pytest.raises(sonabrix.Error):
         convert_tree(tree, tmp_path / "out", tag="Nothing such", format="x", client=client)

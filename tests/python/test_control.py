@@ -40,6 +40,17 @@ def test_the_settings_beyond_the_contract(tone, tmp_path):
     assert control.convert_x() == 0
     facts = sonabrix.info(tmp_path / "out.wav")
     assert facts["frames"] == 44100 and facts["metadata"]["info"][0]["value"] == "A title"
+    assert control.run_source_ending() == {"partial_frame_bytes": 0, "cut_short": False,
+                                           "held_ms": 0, "read_ms": 0}
+    # A source cut inside its last frame: the part is left out, and the control says so.
+    cut = tmp_path / "cut.wav"
+    cut.write_bytes(tone.read_bytes()[:-3])
+    control.convert_window(0, 0)
+    control.set_format("PCM", "44.100 kHz, 16 Bit, Stereo")
+    control.set_source_file(str(cut))
+    assert control.convert_x() == 0
+    assert control.run_source_ending()["partial_frame_bytes"] == 1
+    assert sonabrix.info(tmp_path / "out.wav")["frames"] == 4 * 44100 - 1
 
 
 @pytest.mark.parametrize("member", [

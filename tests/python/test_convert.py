@@ -128,11 +128,34 @@ def test_errors_cross_processes_whole(tmp_path):
         (raised.value.kind, raised.value.number, raised.value.description, raised.value.path)
 
 
-@pytest.mark.parametrize("window", [{"start": -1}, {"length": -0.5}, {"start": float("nan")}])
-def test_a_negative_or_unknown_window_is_refused(tone, tmp_path, window):
-    with pytest.raises(ValueError):
-        sonabrix.convert(tone, tmp_path / "out.wav", **window)
-    assert not (tmp_path / "out.wav").exists()
+@pytest.mark.parametrize("change, error, named", [
+    ({"start": -1}, ValueError, "start"),
+    ({"length": -0.5}, ValueError, "length"),
+    ({"start": float("nan")}, ValueError, "start"),
+    ({"start": 4}, ValueError, "start"),  # the source's end, as the command refuses it
+    ({"start": 1000}, ValueError, "start"),
+    ({"start": 1e300}, ValueError, "start"),
+    ({"start": "soon"}, ValueError, "start"),
+    ({"length": [1]}, TypeError, "length"),
+    ({"progress": "x"}, TypeError, "progress"),
+    ({"tag": 5}, TypeError, "tag"),
+    ({"dst": "out.wav\0tone.wav"}, ValueError, "dst"),
+    ({"src": "tone.wav\0x"}, ValueError, "src"),
+    ({"dst": 3.5}, TypeError, "dst"),
+])
+def test_a_bad_argument_is_refused_before_anything_is_written(tone, tmp_path, change, error,
+                                                                named):
+    kept = tmp_path / "out.wav"
+    kept.write_bytes(b"kept")
+    arguments = {"src": tone, "dst": kept, **change}
+    for key in ("src", "dst"):
+        if isinstance(arguments[key], str):
+            arguments[key] = str(tmp_path / arguments[key])
+    before = sorted(os.listdir(tmp_path))
+    with pytest.raises(error, match=rf"^{named} "):
+        sonabrix.convert(**arguments)
+    assert kept.read_bytes() == b"kept" and tone.stat().st_size > 4 * 44100 * 4
+    assert sorted(os.listdir(tmp_path)) == before
 
 
 def release_the_reader(fifo):

@@ -80,10 +80,10 @@ TEST(DecWAVForms, RifxSamplesAreHandedOutLittleEndianWhateverThePieces) {
         std::size_t width; // bytes turned round per sample; 1 when none are
     } cases[] = {
         {"16-bit PCM", WAVE_FORMAT_PCM, 16, 2},
-        {"24-bit PCM, a partial last sample kept as stored", WAVE_FORMAT_PCM, 24, 3},
+        {"24-bit PCM, a partial last sample left out", WAVE_FORMAT_PCM, 24, 3},
         {"32-bit PCM", WAVE_FORMAT_PCM, 32, 4},
         {"32-bit float", WAVE_FORMAT_IEEE_FLOAT, 32, 4},
-        {"64-bit float, a partial last sample kept as stored", WAVE_FORMAT_IEEE_FLOAT, 64, 8},
+        {"64-bit float, a partial last sample left out", WAVE_FORMAT_IEEE_FLOAT, 64, 8},
         {"12 bits in 2 bytes", WAVE_FORMAT_PCM, 12, 2},
         {"8-bit PCM: bytes", WAVE_FORMAT_PCM, 8, 1},
         {"A-law: bytes", WAVE_FORMAT_ALAW, 8, 1},
@@ -97,6 +97,8 @@ TEST(DecWAVForms, RifxSamplesAreHandedOutLittleEndianWhateverThePieces) {
             std::reverse(expected.begin() + static_cast<long>(i),
                          expected.begin() + static_cast<long>(i + c.width));
         }
+        // Mono: a sample is a frame, and a part of one is no audio.
+        expected.resize(whole);
         const auto path = dir.File("be.wav");
         test::WriteFile(path,
                         Rifx(c.tag, 1, c.bits, static_cast<uint16_t>((c.bits + 7) / 8), stored));

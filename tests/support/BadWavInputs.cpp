@@ -172,6 +172,18 @@ std::vector<BadInput> MadeFiles() {
         {"nested data before the top-level data",
          copied({fmt, List("wavl", {Data(NoiseBytes(600, 9))}), Data(Audio())}), std::nullopt, 0,
          std::nullopt},
+        // A file cut inside its last frame: the part of a frame is left out, as other readers
+        // leave it out, so the output's data is a whole number of frames.
+        {"PCM cut inside its last frame",
+         [](const TempDir& dir) {
+             auto held = Audio();
+             held.push_back(0x5A);
+             const Chunk data{"data", held, static_cast<uint32_t>(held.size() + 1), false};
+             auto bytes = BuildRiff({Fmt18(0), data});
+             bytes.pop_back(); // the RIFF's pad byte, which would complete the frame
+             return Written(dir, "in.wav", bytes, kFmt18Facts, Audio());
+         },
+         std::nullopt, 0, std::nullopt},
         {"fmt claiming 4 GiB after the data", copied({Data(Audio()), Fmt18(0, kFourGiB)}),
          std::nullopt, 0, std::nullopt},
         {"PCM, 65535 channels with the block align to match",

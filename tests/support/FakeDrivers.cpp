@@ -62,13 +62,16 @@ std::vector<FormatInfo> FakeDriver::Suggest(std::span<const uint8_t> source) con
 
 bool FakeDriver::CanConvert(std::span<const uint8_t> source,
                             std::span<const uint8_t> destination) const {
-    return OpenConversion(source, destination) != nullptr;
+    return !missingLibrary.empty() || OpenConversion(source, destination) != nullptr;
 }
 
-std::unique_ptr<AcmConversion>
-FakeDriver::OpenConversion(std::span<const uint8_t> source,
-                           std::span<const uint8_t> destination) const {
-    return conversion ? conversion(source, destination) : nullptr;
+DriverConversion FakeDriver::MakeConversion(std::span<const uint8_t> source,
+                                            std::span<const uint8_t> destination,
+                                            const StreamSettings&) const {
+    if (!missingLibrary.empty()) {
+        return {nullptr, missingLibrary};
+    }
+    return conversion ? DriverConversion(conversion(source, destination)) : DriverConversion{};
 }
 
 uint32_t FakeDriver::MaxFormatSize() const {

@@ -53,6 +53,8 @@ public:
     std::function<std::unique_ptr<AcmConversion>(std::span<const uint8_t> source,
                                                  std::span<const uint8_t> destination)>
         conversion;
+    // Set: the driver takes every conversion and opens none, for want of this library.
+    std::string missingLibrary;
 
     MMRESULT EnumStatus() const override { return enumStatus; }
     MMRESULT Details(DriverTexts& out) const override;
@@ -62,9 +64,9 @@ public:
     std::vector<FormatInfo> Suggest(std::span<const uint8_t> source) const override;
     bool CanConvert(std::span<const uint8_t> source,
                     std::span<const uint8_t> destination) const override;
-    std::unique_ptr<AcmConversion>
-    OpenConversion(std::span<const uint8_t> source,
-                   std::span<const uint8_t> destination) const override;
+    DriverConversion MakeConversion(std::span<const uint8_t> source,
+                                    std::span<const uint8_t> destination,
+                                    const StreamSettings& settings) const override;
     uint32_t MaxFormatSize() const override;
 };
 

@@ -31,8 +31,8 @@ std::vector<FormatInfo> FloatFormats(uint16_t tag) {
 
 ConversionPlan Open(FloatConversion::Direction direction, const SampleLayout& source,
                     const SampleLayout& destination) {
-    return [direction, source, destination] {
-        return std::make_unique<FloatConversion>(direction, source, destination);
+    return [direction, source, destination](const StreamSettings&) {
+        return DriverConversion(std::make_unique<FloatConversion>(direction, source, destination));
     };
 }
 

@@ -1,7 +1,8 @@
 #include "codecs/g711/G711Driver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
 #include "codecs/g711/G711Conversion.h"
 #include "codecs/g711/G711Format.h"
 #include "platform/Numeric.h"
@@ -24,8 +25,9 @@ FormatInfo G711Format(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t chann
 }
 
 ConversionPlan Open(G711Conversion::Direction direction, const G711Layout& layout) {
-    return [direction, layout] {
-        return std::make_unique<G711Conversion>(layout.law, direction, layout.channels);
+    return [direction, layout](const StreamSettings&) {
+        return DriverConversion(
+            std::make_unique<G711Conversion>(layout.law, direction, layout.channels));
     };
 }
 

@@ -1,10 +1,12 @@
 #include "codecs/gsm/GsmDriver.h"
 
-#include "codecs/CodecRecords.h"
 #include <sonabrix/Names.h>
+
+#include "codecs/CodecRecords.h"
 #include "codecs/gsm/GsmDecoding.h"
 #include "codecs/gsm/GsmEncoding.h"
 #include "codecs/gsm/GsmFormat.h"
+#include "codecs/gsm/GsmLibrary.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -18,12 +20,12 @@ FormatInfo StandardFormat(uint16_t /*tag*/, uint32_t rate, uint16_t /*bits*/, ui
     return {GsmRecord(rate), RateText(rate) + ", " + ChannelText(channels)};
 }
 
-// libgsm may refuse its state: no conversion then.
+// libgsm may be missing or refuse its state: no conversion then.
 template <class Stream> ConversionPlan Open() {
-    return []() -> std::unique_ptr<AcmConversion> {
+    return [](const StreamSettings&) -> DriverConversion {
         auto stream = std::make_unique<Stream>();
         if (!stream->Ready()) {
-            return nullptr;
+            return {nullptr, GsmLibraryFailure()};
         }
         return stream;
     };

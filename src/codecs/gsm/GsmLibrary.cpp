@@ -11,11 +11,19 @@ bool Bind(platform::SharedLibrary& so, GsmLibrary& f) {
            so.Bind(f.decode, "gsm_decode");
 }
 
+const LoadedLibrary<GsmLibrary>& Loaded() {
+    // The soname of the ABI gsm.h describes.
+    return LoadCodecLibrary<GsmLibrary>("libgsm.so.1", Bind);
+}
+
 } // namespace
 
 const GsmLibrary* Gsm() {
-    // The soname of the ABI gsm.h describes.
-    return LoadCodecLibrary<GsmLibrary>("libgsm.so.1", Bind);
+    return Loaded().Usable();
+}
+
+const std::string& GsmLibraryFailure() {
+    return Loaded().Failure();
 }
 
 } // namespace sonabrix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gsm.h>
+#include <string>
 
 namespace sonabrix {
 
@@ -15,5 +16,7 @@ struct GsmLibrary {
 
 // libgsm's functions, or nullptr when it cannot be loaded.
 const GsmLibrary* Gsm();
+// Why libgsm cannot be used, naming it; empty while it can.
+const std::string& GsmLibraryFailure();
 
 } // namespace sonabrix

@@ -3,7 +3,6 @@
 #include <sonabrix/Names.h>
 
 #include "codecs/CodecRecords.h"
-#include "codecs/EncoderQualitySetting.h"
 #include "codecs/ima/ImaAdpcmDecoding.h"
 #include "codecs/ima/ImaAdpcmEncoding.h"
 #include "codecs/ima/ImaAdpcmFormat.h"
@@ -24,14 +23,16 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
         if (!IsPcm16(destination, from->rate, from->channels)) {
             return {};
         }
-        return [format = *from] { return std::make_unique<ImaAdpcmDecoding>(format); };
+        return [format = *from](const StreamSettings&) {
+            return DriverConversion(std::make_unique<ImaAdpcmDecoding>(format));
+        };
     }
     // Records written into files are plain: no extensible destination.
     const auto to = ReadImaAdpcmRecord(destination);
     if (to && ReadWaveFormat(destination).wFormatTag == WAVE_FORMAT_IMA_ADPCM &&
         IsPcm16(source, to->rate, to->channels)) {
-        return [format = *to, quality = CurrentEncoderQuality()] {
-            return std::make_unique<ImaAdpcmEncoding>(format, quality);
+        return [format = *to](const StreamSettings& settings) {
+            return DriverConversion(std::make_unique<ImaAdpcmEncoding>(format, settings.quality));
         };
     }
     return {};

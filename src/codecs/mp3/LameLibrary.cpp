@@ -22,11 +22,19 @@ bool Bind(platform::SharedLibrary& so, LameLibrary& f) {
            so.Bind(f.encodeFlush, "lame_encode_flush");
 }
 
+const LoadedLibrary<LameLibrary>& Loaded() {
+    // The soname of the ABI lame.h describes.
+    return LoadCodecLibrary<LameLibrary>("libmp3lame.so.0", Bind);
+}
+
 } // namespace
 
 const LameLibrary* Lame() {
-    // The soname of the ABI lame.h describes.
-    return LoadCodecLibrary<LameLibrary>("libmp3lame.so.0", Bind);
+    return Loaded().Usable();
+}
+
+const std::string& LameLibraryFailure() {
+    return Loaded().Failure();
 }
 
 } // namespace sonabrix

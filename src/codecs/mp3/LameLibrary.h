@@ -2,6 +2,7 @@
 #pragma once
 
 #include <lame.h>
+#include <string>
 
 namespace sonabrix {
 
@@ -27,5 +28,7 @@ struct LameLibrary {
 
 // LAME's functions, or nullptr when libmp3lame cannot be loaded.
 const LameLibrary* Lame();
+// Why libmp3lame cannot be used, naming it; empty while it can.
+const std::string& LameLibraryFailure();
 
 } // namespace sonabrix

@@ -1,11 +1,13 @@
 #include "codecs/mp3/Mp3Driver.h"
 
 #include "codecs/CodecRecords.h"
+#include "codecs/mp3/LameLibrary.h"
 #include "codecs/mp3/Mp3Decoding.h"
 #include "codecs/mp3/Mp3Encoding.h"
 #include "codecs/mp3/Mp3Format.h"
 #include "codecs/mp3/Mp3StandardFormats.h"
 #include "codecs/mp3/Mp3Suggestion.h"
+#include "codecs/mp3/Mpg123Library.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -16,11 +18,21 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
         if (!IsPcm16(destination, from->rate, from->channels)) {
             return {};
         }
-        return [format = *from] { return Mp3Decoding::Open(format); };
+        return [format = *from](const StreamSettings&) -> DriverConversion {
+            if (auto decoding = Mp3Decoding::Open(format)) {
+                return decoding;
+            }
+            return {nullptr, Mpg123LibraryFailure()};
+        };
     }
     const auto to = ReadMp3EncodingRecord(destination);
     if (to && IsPcm16(source, to->rate, to->channels)) {
-        return [format = *to] { return Mp3Encoding::Open(format); };
+        return [format = *to](const StreamSettings&) -> DriverConversion {
+            if (auto encoding = Mp3Encoding::Open(format)) {
+                return encoding;
+            }
+            return {nullptr, LameLibraryFailure()};
+        };
     }
     return {};
 }

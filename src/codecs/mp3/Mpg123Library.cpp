@@ -24,11 +24,19 @@ bool Bind(platform::SharedLibrary& so, Mpg123Library& f) {
            so.Bind(f.decodeFrame, SONABRIX_SYMBOL(mpg123_decode_frame));
 }
 
+const LoadedLibrary<Mpg123Library>& Loaded() {
+    // The soname of the ABI mpg123.h describes.
+    return LoadCodecLibrary<Mpg123Library>("libmpg123.so.0", Bind);
+}
+
 } // namespace
 
 const Mpg123Library* Mpg123() {
-    // The soname of the ABI mpg123.h describes.
-    return LoadCodecLibrary<Mpg123Library>("libmpg123.so.0", Bind);
+    return Loaded().Usable();
+}
+
+const std::string& Mpg123LibraryFailure() {
+    return Loaded().Failure();
 }
 
 } // namespace sonabrix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <mpg123.h>
+#include <string>
 
 namespace sonabrix {
 
@@ -21,5 +22,7 @@ struct Mpg123Library {
 
 // libmpg123's functions, or nullptr when it cannot be loaded.
 const Mpg123Library* Mpg123();
+// Why libmpg123 cannot be used, naming it; empty while it can.
+const std::string& Mpg123LibraryFailure();
 
 } // namespace sonabrix

@@ -3,7 +3,6 @@
 #include <sonabrix/Names.h>
 
 #include "codecs/CodecRecords.h"
-#include "codecs/EncoderQualitySetting.h"
 #include "codecs/msadpcm/MsAdpcmBlockEncoder.h"
 #include "codecs/msadpcm/MsAdpcmDecoding.h"
 #include "codecs/msadpcm/MsAdpcmEncoding.h"
@@ -28,16 +27,17 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
         if (!IsPcm16(destination, from->rate, from->channels)) {
             return {};
         }
-        return [format = std::move(*from)] {
-            return std::make_unique<msadpcm::MsAdpcmDecoding>(format);
+        return [format = std::move(*from)](const StreamSettings&) {
+            return DriverConversion(std::make_unique<msadpcm::MsAdpcmDecoding>(format));
         };
     }
     // Records written into files are plain: no extensible destination.
     auto to = msadpcm::ReadMsAdpcmFormat(destination);
     if (to && ReadWaveFormat(destination).wFormatTag == WAVE_FORMAT_ADPCM &&
         msadpcm::MsAdpcmBlockEncoder::CanEncode(*to) && IsPcm16(source, to->rate, to->channels)) {
-        return [format = std::move(*to), quality = CurrentEncoderQuality()] {
-            return std::make_unique<msadpcm::MsAdpcmEncoding>(format, quality);
+        return [format = std::move(*to)](const StreamSettings& settings) {
+            return DriverConversion(
+                std::make_unique<msadpcm::MsAdpcmEncoding>(format, settings.quality));
         };
     }
     return {};

@@ -3,19 +3,6 @@
 #include <cmath>
 
 namespace sonabrix {
-namespace {
-
-thread_local bool gDither = false;
-
-} // namespace
-
-void SetPcmDither(bool on) {
-    gDither = on;
-}
-
-bool PcmDither() {
-    return gDither;
-}
 
 TpdfDither::TpdfDither(uint16_t bits) : step_(std::ldexp(1.0, 1 - bits)) {}
 

@@ -1,18 +1,13 @@
 // TPDF dither for a reduction of bit depth: each sample gets the sum of two independent uniform
 // values of half a step of the target each way, a triangular noise of one step each way that
-// decorrelates the rounding error from the signal, as sox adds by default. Off unless asked for:
-// the destination record cannot say it, so the choice is the opening thread's, read as a
-// conversion opens; controls converting on other threads each keep their own.
+// decorrelates the rounding error from the signal, as sox adds by default. Off unless the run
+// asks for it (StreamSettings::dither).
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 namespace sonabrix {
-
-// Whether PCM conversions this thread opens from now on that reduce the bit depth dither.
-void SetPcmDither(bool on);
-bool PcmDither();
 
 class TpdfDither {
 public:

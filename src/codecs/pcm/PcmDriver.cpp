@@ -3,9 +3,9 @@
 #include <sonabrix/Names.h>
 
 #include "codecs/CodecRecords.h"
-#include "codecs/pcm/Dither.h"
 #include "codecs/pcm/PcmConversion.h"
 #include "codecs/pcm/PcmLayout.h"
+#include "codecs/pcm/SoxrLibrary.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -40,8 +40,11 @@ ConversionPlan Plan(std::span<const uint8_t> source, std::span<const uint8_t> de
     if (!from || !to || !PcmConversion::Supports(*from, *to)) {
         return {};
     }
-    return [from = *from, to = *to, dither = PcmDither()] {
-        return PcmConversion::Open(from, to, dither);
+    return [from = *from, to = *to](const StreamSettings& settings) -> DriverConversion {
+        if (auto conversion = PcmConversion::Open(from, to, settings.dither)) {
+            return conversion;
+        }
+        return {nullptr, SoxrLibraryFailure()};
     };
 }
 

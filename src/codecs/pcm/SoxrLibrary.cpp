@@ -12,11 +12,19 @@ bool Bind(platform::SharedLibrary& so, SoxrLibrary& f) {
            so.Bind(f.runtimeSpec, "soxr_runtime_spec");
 }
 
+const LoadedLibrary<SoxrLibrary>& Loaded() {
+    // The soname of the ABI soxr.h describes.
+    return LoadCodecLibrary<SoxrLibrary>("libsoxr.so.0", Bind);
+}
+
 } // namespace
 
 const SoxrLibrary* Soxr() {
-    // The soname of the ABI soxr.h describes.
-    return LoadCodecLibrary<SoxrLibrary>("libsoxr.so.0", Bind);
+    return Loaded().Usable();
+}
+
+const std::string& SoxrLibraryFailure() {
+    return Loaded().Failure();
 }
 
 } // namespace sonabrix

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <soxr.h>
+#include <string>
 
 namespace sonabrix {
 
@@ -18,5 +19,7 @@ struct SoxrLibrary {
 
 // libsoxr's functions, or nullptr when it cannot be loaded.
 const SoxrLibrary* Soxr();
+// Why libsoxr cannot be used, naming it; empty while it can.
+const std::string& SoxrLibraryFailure();
 
 } // namespace sonabrix

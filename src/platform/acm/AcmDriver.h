@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sonabrix/EncoderQuality.h>
+
 #include "platform/acm/Acm.h"
 
 namespace sonabrix {
@@ -66,6 +68,28 @@ public:
     virtual Transfer Convert(std::span<const uint8_t> src, std::span<uint8_t> dst, bool end) = 0;
 };
 
+// What one run asks of every conversion it opens, given with the opening: the record cannot say
+// it, and two runs on one thread or on two may ask differently.
+struct StreamSettings {
+    // TPDF dither where the PCM converter reduces the bit depth (24 or 32-bit or float to 16,
+    // 16 to 8); false rounds.
+    bool dither = false;
+    // How hard the IMA ADPCM and Microsoft ADPCM encoders search.
+    EncoderQuality quality = EncoderQuality::Default;
+};
+
+// A conversion a driver opened, or why it could not when a codec library was the reason.
+struct DriverConversion {
+    DriverConversion() = default;
+    // Implicit, so that a plan returns the conversion it made as it is.
+    template <class Conversion>
+    DriverConversion(std::unique_ptr<Conversion> opened) : conversion(std::move(opened)) {}
+    DriverConversion(std::nullptr_t, std::string missing) : missingLibrary(std::move(missing)) {}
+
+    std::unique_ptr<AcmConversion> conversion; // nullptr when none was opened
+    std::string missingLibrary; // the library that could not be loaded, naming it; or empty
+};
+
 class AcmDriver {
 public:
     virtual ~AcmDriver() = default;
@@ -89,9 +113,17 @@ public:
     // Whether OpenConversion would succeed; drivers answer without building the conversion.
     virtual bool CanConvert(std::span<const uint8_t> source,
                             std::span<const uint8_t> destination) const = 0;
-    // nullptr when this driver cannot convert between the two records.
-    virtual std::unique_ptr<AcmConversion>
-    OpenConversion(std::span<const uint8_t> source, std::span<const uint8_t> destination) const = 0;
+    // The conversion between the two records with the run's settings; none when this driver
+    // cannot convert between them, with the codec library it could not load when that was why.
+    virtual DriverConversion MakeConversion(std::span<const uint8_t> source,
+                                            std::span<const uint8_t> destination,
+                                            const StreamSettings& settings) const = 0;
+    // The conversion alone; nullptr when there is none.
+    std::unique_ptr<AcmConversion> OpenConversion(std::span<const uint8_t> source,
+                                                  std::span<const uint8_t> destination,
+                                                  const StreamSettings& settings = {}) const {
+        return MakeConversion(source, destination, settings).conversion;
+    }
     // The size of the largest record of any of the driver's tags.
     virtual uint32_t MaxFormatSize() const = 0;
     // The format of one of the driver's tags that carries exactly this name, standard or not:

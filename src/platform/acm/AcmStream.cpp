@@ -20,18 +20,20 @@ std::optional<uint32_t> Fits32(uint64_t size) {
 AcmStream::AcmStream(std::unique_ptr<AcmConversion> conversion)
     : conversion_(std::move(conversion)) {}
 
-std::unique_ptr<AcmStream> AcmStream::Open(std::span<const uint8_t> source,
-                                           std::span<const uint8_t> destination) {
+AcmStream::Opened AcmStream::Open(std::span<const uint8_t> source,
+                                  std::span<const uint8_t> destination,
+                                  const StreamSettings& settings) {
     if (!ValidRecord(source) || !ValidRecord(destination)) {
-        return nullptr;
+        return {};
     }
-    auto opened = OpenConversion(InstalledDrivers(), source, destination, Staging::ThroughPcm);
+    auto opened =
+        OpenConversion(InstalledDrivers(), source, destination, Staging::ThroughPcm, settings);
     if (!opened.conversion) {
-        return nullptr;
+        return {nullptr, std::move(opened.missingLibrary)};
     }
     auto stream = std::make_unique<AcmStream>(std::move(opened.conversion));
     stream->formats_ = std::move(opened.formats);
-    return stream;
+    return {std::move(stream), {}};
 }
 
 std::optional<uint32_t> AcmStream::DestinationBound(uint32_t sourceBytes) const {

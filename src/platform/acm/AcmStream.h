@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/acm/AcmDriver.h"
@@ -21,10 +22,11 @@ class AcmStream {
 public:
     explicit AcmStream(std::unique_ptr<AcmConversion> conversion);
 
-    // The stream from source to destination with the installed drivers, in stages through PCM
-    // where no driver does it whole; nullptr when there is no way.
-    static std::unique_ptr<AcmStream> Open(std::span<const uint8_t> source,
-                                           std::span<const uint8_t> destination);
+    struct Opened;
+    // The stream from source to destination with the installed drivers and the run's settings,
+    // in stages through PCM where no driver does it whole; no stream when there is no way.
+    static Opened Open(std::span<const uint8_t> source, std::span<const uint8_t> destination,
+                       const StreamSettings& settings);
 
     // An upper bound of the destination bytes that sourceBytes give, the end included; nothing
     // when the bound is 0 or does not fit 32 bits.
@@ -46,6 +48,12 @@ public:
 private:
     std::unique_ptr<AcmConversion> conversion_;
     std::vector<std::vector<uint8_t>> formats_;
+};
+
+struct AcmStream::Opened {
+    std::unique_ptr<AcmStream> stream; // nullptr when there is no way
+    // Without a stream: the codec library that could not be loaded, when that was why.
+    std::string missingLibrary;
 };
 
 } // namespace sonabrix

@@ -47,7 +47,8 @@ MMRESULT acmStreamOpen(HACMSTREAM* phas, HACMDRIVER had, std::span<const uint8_t
         return ConversionExists(candidates, pwfxSrc, pwfxDst, staging) ? MMSYSERR_NOERROR
                                                                        : ACMERR_NOTPOSSIBLE;
     }
-    auto opened = OpenConversion(candidates, pwfxSrc, pwfxDst, staging);
+    // The operations' callers have no run settings: a stream of the defaults.
+    auto opened = OpenConversion(candidates, pwfxSrc, pwfxDst, staging, StreamSettings{});
     if (!opened.conversion) {
         return ACMERR_NOTPOSSIBLE;
     }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/acm/DriverRegistry.h"
@@ -27,11 +28,15 @@ bool ConversionExists(const std::vector<RegisteredDriver>& drivers, std::span<co
 struct OpenedConversion {
     std::unique_ptr<AcmConversion> conversion; // nullptr when there is no way
     std::vector<std::vector<uint8_t>> formats;
+    // Without a conversion: the codec library that could not be loaded, when that was why.
+    std::string missingLibrary;
 };
 
-// The conversion, with no conversion when there is no way or its drivers fail to open it.
+// The conversion with the run's settings, with no conversion when there is no way or its
+// drivers fail to open it.
 OpenedConversion OpenConversion(const std::vector<RegisteredDriver>& drivers,
                                 std::span<const uint8_t> source,
-                                std::span<const uint8_t> destination, Staging staging);
+                                std::span<const uint8_t> destination, Staging staging,
+                                const StreamSettings& settings);
 
 } // namespace sonabrix

@@ -1,12 +1,9 @@
 #include "platform/library/SharedLibrary.h"
 
 #include <dlfcn.h>
-#include <utility>
 
 namespace sonabrix::platform {
 namespace {
-
-thread_local std::string t_failure;
 
 std::string LoaderError() {
     const char* text = dlerror();
@@ -43,14 +40,6 @@ void* SharedLibrary::Find(const char* symbol) {
         failure_ = name_ + " has no " + symbol + " (" + LoaderError() + ")";
     }
     return address;
-}
-
-void NoteLibraryFailure(const std::string& failure) {
-    t_failure = failure;
-}
-
-std::string TakeLibraryFailure() {
-    return std::exchange(t_failure, std::string());
 }
 
 } // namespace sonabrix::platform

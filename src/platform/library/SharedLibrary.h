@@ -39,10 +39,4 @@ private:
     std::string failure_;
 };
 
-// A library that could not be used is noted on the thread that asked for it, so that the run
-// which failed for it can say which library was missing. Note keeps the latest; Take returns
-// it and forgets it (empty when nothing failed since the last Take).
-void NoteLibraryFailure(const std::string& failure);
-std::string TakeLibraryFailure();
-
 } // namespace sonabrix::platform
