@@ -8,7 +8,6 @@
 #include "ChoiceList.h"
 #include "CommandSink.h"
 #include "Commands.h"
-#include "TagAliases.h"
 
 namespace sonabrix::cli {
 int Tags(const TagsOptions& o) {
@@ -22,17 +21,24 @@ int Tags(const TagsOptions& o) {
     if (sink.failed) {
         return kExitFailed;
     }
+    // The reported tags with the aliases their codecs' rows give them.
+    const auto listed = ListedTags(control.ListedFormats());
+    std::vector<TagName> tags;
+    for (const auto& t : sink.tags) {
+        const auto it = std::ranges::find(listed, t, &TagName::name);
+        tags.push_back(it == listed.end() ? TagName{t, {}} : *it);
+    }
     if (o.json) {
         nlohmann::ordered_json aliases = nlohmann::ordered_json::object();
-        for (const auto& t : sink.tags) {
-            aliases[t] = AliasOf(t);
+        for (const auto& t : tags) {
+            aliases[t.name] = t.alias;
         }
         const nlohmann::ordered_json out = {
             {"result", result}, {"tags", sink.tags}, {"aliases", aliases}};
         std::printf("%s\n", out.dump().c_str());
         return kExitOk;
     }
-    for (const auto& line : TagLines(sink.tags)) {
+    for (const auto& line : TagLines(tags)) {
         std::printf("%s\n", line.c_str());
     }
     return kExitOk;

@@ -1,10 +1,9 @@
 #include "ChoiceList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "CommandSink.h"
-#include "NameMatching.h"
-#include "TagAliases.h"
 #include "TextEscape.h"
 
 namespace sonabrix::cli {
@@ -14,22 +13,12 @@ constexpr std::size_t kMostShown = 40;
 
 } // namespace
 
-std::vector<std::string> TagNamesOf(const std::vector<FormatChoice>& formats) {
-    std::vector<std::string> tags;
-    for (const auto& f : formats) {
-        if (std::find(tags.begin(), tags.end(), f.tagName) == tags.end()) {
-            tags.push_back(f.tagName);
-        }
-    }
-    return tags;
-}
-
-std::vector<std::string> TagLines(const std::vector<std::string>& tags) {
+std::vector<std::string> TagLines(const std::vector<TagName>& tags) {
     std::vector<std::string> lines;
     for (const auto& t : tags) {
-        std::string alias = AliasOf(t);
+        std::string alias = t.alias;
         alias.resize(std::max<std::size_t>(alias.size(), 8), ' ');
-        lines.push_back(alias + " " + t);
+        lines.push_back(alias + " " + t.name);
     }
     return lines;
 }
@@ -50,10 +39,10 @@ void PrintChoices(const std::string& headline, const std::string& title,
 
 std::optional<std::string> NamedTag(const std::vector<FormatChoice>& formats,
                                     const std::string& text) {
-    const auto tags = TagNamesOf(formats);
+    const auto tags = ListedTags(formats);
     const auto found = TagsNamed(tags, text);
     if (found.size() == 1) {
-        return found.front();
+        return found.front().name;
     }
     if (found.empty()) {
         PrintChoices("no installed tag is named \"" + text + "\"",

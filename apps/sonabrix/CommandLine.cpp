@@ -5,9 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include <sonabrix/TagNames.h>
+
 #include "BatchCommand.h"
 #include "Commands.h"
-#include "NearestName.h"
 #include "QualityOption.h"
 #include "TextEscape.h"
 

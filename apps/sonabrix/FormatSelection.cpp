@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include <sonabrix/Names.h>
+#include <sonabrix/TagNames.h>
 
 #include "ChoiceList.h"
 #include "CommandSink.h"
-#include "NameMatching.h"
 
 namespace sonabrix::cli {
 namespace {
@@ -178,9 +178,9 @@ std::optional<ChosenFormat> ChooseFormat(cSonabrix& control, const FormatRequest
         return SuggestedFormat(control, *tag, source.rate, source.channels);
     }
     // A float source stays float, anything else becomes PCM of its shape.
-    const auto tags = TagNamesOf(listed);
+    const auto tags = ListedTags(listed);
     const bool keepFloat = source.tag == kFloatTag &&
-                           std::ranges::find(tags, "IEEE Float") != tags.end() &&
+                           std::ranges::find(tags, "IEEE Float", &TagName::name) != tags.end() &&
                            !OfTag(listed, "IEEE Float").empty();
     return ByFields(control, listed, keepFloat ? "IEEE Float" : "PCM", {}, source,
                     "the source's rate, channels and bits");

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "FormatFields.h"
-#include "TagAliases.h"
 
 namespace sonabrix::cli {
 
@@ -28,7 +27,7 @@ std::string FormatText(const FormatChoice& format) {
 nlohmann::ordered_json FormatEvent(const FormatChoice& format) {
     nlohmann::ordered_json event = {{"event", "Format"},
                                     {"tag", format.tagName},
-                                    {"alias", AliasOf(format.tagName)},
+                                    {"alias", format.tagAlias},
                                     {"format", format.formatName}};
     if (const auto fields = ReadFields(format.record)) {
         event["tag_number"] = fields->effectiveTag;

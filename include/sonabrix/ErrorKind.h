@@ -49,6 +49,7 @@ enum class ErrorKind : int32_t {
     FolderNotMade = 29,        // a destination folder could not be made
     NoOutcome = 30,            // a run ended without Done, Aborted or Error
     Internal = 31,             // a fault of the library itself
+    AmbiguousTag = 32,         // a tag name that is part of several tags' names and whole of none
 };
 
 // What an error is about: the run's source, its destination, or neither.

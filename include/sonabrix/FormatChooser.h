@@ -19,6 +19,7 @@ struct FormatChoice {
     std::string tagName;
     std::string formatName;
     std::vector<uint8_t> record;
+    std::string tagAlias{}; // the tag's short name ("ima"; TagNames.h), where the listing has it
 };
 
 // Shows the choices under the title and returns the index of the one taken, or nothing when

@@ -105,7 +105,8 @@ enum {
     SBX_KIND_WINDOW_PAST_END = 28,
     SBX_KIND_FOLDER_NOT_MADE = 29,
     SBX_KIND_NO_OUTCOME = 30,
-    SBX_KIND_INTERNAL = 31
+    SBX_KIND_INTERNAL = 31,
+    SBX_KIND_AMBIGUOUS_TAG = 32
 };
 
 /* The format enumeration modes of sbx_get_tags; they combine as flags. */

@@ -3,13 +3,14 @@
 import os
 
 from ._errors import Cancelled, Error, ErrorKind, error
-from ._sonabrix import ACM_ALL, ACM_SUGGEST, _pick_name
+from ._sonabrix import ACM_SUGGEST
 from ._session import Session
 
 
 def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None):
     """Converts `src` into `dst`, a WAV file of `format` (a part of one of the names
-    formats(tag) lists) under `tag` (a part of a name tags() lists; "PCM" by default). With a
+    formats(tag) lists) under `tag` (a tag's whole name or alias in any letter case, or a part
+    of one tag's name, as `sonabrix convert --tag` takes it; "PCM" by default). With a
     tag and no format, the format the tag suggests for the source; with neither, PCM 44.100 kHz,
     16 Bit, Stereo. `start` and `length` cut a window in seconds (decimals too), exact to the
     sample for a PCM output and to the block for a block codec's.
@@ -103,9 +104,10 @@ def _check_start(session, src, start):
 def _choose_format(session, src, tag, format):
     """Sets the output format as `sonabrix convert` chooses it from --tag and --format."""
     control = session.control
+    meant = "PCM" if tag is None else session.tag_named(tag)
     if format is not None or tag is None:
         # A fresh control has found no format before: a name that matches nothing fails.
-        control.set_format(tag or "PCM", format or "44.100 kHz, 16 Bit, Stereo")
+        control.set_format(meant, format or "44.100 kHz, 16 Bit, Stereo")
         return
     control.open_file(src)
     session.raise_error(source=src)
@@ -113,14 +115,9 @@ def _choose_format(session, src, tag, format):
     bits = control.info_bits_per_sample()
     control.close_file()
     suggested = session.listed(lambda c: c.get_tags(1, rate, channels, 16, ACM_SUGGEST))
-    meant = _pick_name(suggested, tag)
     shape = f"{rate} Hz, {channels} channels, {bits} bits"
-    if meant is None:
-        installed = session.listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
-        if _pick_name(installed, tag) is None:
-            raise error(ErrorKind.UNKNOWN_TAG, tag)
-        raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
-    suggestions = session.listed(lambda c: c.get_formats_by_tag(meant))
+    suggestions = [] if meant not in suggested else \
+        session.listed(lambda c: c.get_formats_by_tag(meant))
     if not suggestions:
         raise error(ErrorKind.NO_FORMAT_FOR_SOURCE, shape)
     control.set_format(meant, suggestions[0])

@@ -24,5 +24,9 @@ def tags():
 
 
 def formats(tag):
-    """The names of the formats of the first tag whose name begins with `tag`."""
-    return Session().listed(lambda c: c.get_formats_by_tag(tag))
+    """The names of the formats of the tag `tag` names, as convert() takes it (its whole name or
+    alias in any letter case, or a part of one tag's name); Error when it names none or
+    several."""
+    session = Session()
+    meant = session.tag_named(tag)
+    return session.listed(lambda c: c.get_formats_by_tag(meant))

@@ -2,8 +2,8 @@
 
 import os
 
-from ._errors import error_of
-from ._sonabrix import Control
+from ._errors import ErrorKind, error, error_of
+from ._sonabrix import Control, _tags_named
 
 
 class Session:
@@ -33,6 +33,17 @@ class Session:
         query(self.control)
         self.raise_error()
         return list(self.names)
+
+    def tag_named(self, text):
+        """The whole name of the installed tag `text` names as `sonabrix convert --tag` takes
+        it: its whole name or alias in any letter case, else the one tag it is part of."""
+        named = _tags_named(self.control, text)
+        if len(named) == 1:
+            return named[0][0]
+        if not named:
+            raise error(ErrorKind.UNKNOWN_TAG, text)
+        raise error(ErrorKind.AMBIGUOUS_TAG, text,
+                    ", ".join(f"{alias} ({name})" if alias else name for name, alias in named))
 
     def raise_error(self, source=None, destination=None):
         """Raises the first error reported since the last call, if any, naming the source or

@@ -1,6 +1,6 @@
 // _read: a file decoded into a flat NumPy array that owns the converter's samples, with the GIL
-// given up while it decodes; the package shapes and scales it. _pick_name: which of the names the
-// control's own search takes for a wanted text.
+// given up while it decodes; the package shapes and scales it. _tags_named: the tags a text names
+// among those a control lists, by the library's one rule.
 #include <algorithm>
 #include <optional>
 #include <pybind11/numpy.h>
@@ -8,11 +8,12 @@
 #include <span>
 #include <vector>
 
-#include <sonabrix/Names.h>
+#include <sonabrix/TagNames.h>
 
 #include "Bindings.h"
 #include "FileDecoding.h"
 #include "Paths.h"
+#include "PythonControl.h"
 
 namespace py = pybind11;
 
@@ -73,7 +74,16 @@ py::tuple Read(const py::object& path, bool keepDepth) {
 
 void BindReading(py::module_& m) {
     m.def("_read", &Read, py::arg("path"), py::arg("keep_depth"));
-    m.def("_pick_name", &PickName, py::arg("names"), py::arg("wanted"));
+    m.def(
+        "_tags_named",
+        [](PythonControl& control, const std::string& text) {
+            std::vector<std::pair<std::string, std::string>> named;
+            for (auto& t : TagsNamed(ListedTags(control.Control().ListedFormats()), text)) {
+                named.emplace_back(std::move(t.name), std::move(t.alias));
+            }
+            return named;
+        },
+        py::arg("control"), py::arg("text"));
 }
 
 } // namespace sonabrix::python

@@ -47,7 +47,8 @@ static_assert(Same(SBX_KIND_NONE, ErrorKind::None) &&
                   Same(SBX_KIND_WINDOW_PAST_END, ErrorKind::WindowPastEnd) &&
                   Same(SBX_KIND_FOLDER_NOT_MADE, ErrorKind::FolderNotMade) &&
                   Same(SBX_KIND_NO_OUTCOME, ErrorKind::NoOutcome) &&
-                  Same(SBX_KIND_INTERNAL, ErrorKind::Internal),
+                  Same(SBX_KIND_INTERNAL, ErrorKind::Internal) &&
+                  Same(SBX_KIND_AMBIGUOUS_TAG, ErrorKind::AmbiguousTag),
               "the C kinds are the library's");
 
 } // namespace

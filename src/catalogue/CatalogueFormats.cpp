@@ -57,8 +57,8 @@ std::vector<FormatChoice> ListedFormats(const Catalogue& catalogue) {
                 std::min(tag.FormatList.size(),
                          static_cast<std::size_t>(std::max<int16_t>(tag.FormatCount, 0)));
             for (const FormatEntry& format : std::span(tag.FormatList).first(count)) {
-                formats.push_back(
-                    {tagName, TrimAtNul(AreaText(format.FormatDetails.szFormat)), format.Record});
+                formats.push_back({tagName, TrimAtNul(AreaText(format.FormatDetails.szFormat)),
+                                   format.Record, tag.Alias});
             }
         }
     }
@@ -73,6 +73,7 @@ FormatChoice NameRecord(const Catalogue& catalogue, std::span<const uint8_t> rec
     const uint16_t tag = EffectiveFormatTag(record);
     if (const auto found = FindSourceTag(catalogue, tag)) {
         named.tagName = found->name;
+        named.tagAlias = found->alias;
     }
     const WAVEFORMATEX w = ReadWaveFormat(record);
     const auto sameShape = [&](const FormatChoice& f) {

@@ -75,6 +75,7 @@ std::vector<TagEntry> ListTags(const AcmDriver& driver, const ACMDRIVERDETAILSA&
         if (!KeepTag(details, tag.TagDetails)) {
             continue;
         }
+        tag.Alias = tags[i].alias;
         // A tag lists the formats whose record is of that tag (an extensible record's subformat
         // says which), under whichever tag they came.
         for (const FormatEntry& f : formats) {

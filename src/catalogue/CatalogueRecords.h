@@ -44,6 +44,7 @@ struct FormatEntry {
 
 struct TagEntry {
     FormatTagRecord TagDetails{};
+    std::string Alias; // the driver's short name of the tag; not part of the contract's record
     std::vector<FormatEntry> FormatList;
     int16_t FormatCount = 0;
 };

@@ -36,7 +36,8 @@ std::optional<SourceTag> FindSourceTag(const Catalogue& catalogue, uint16_t want
             for (const FormatEntry& format : formats) {
                 // The tag a record is of: an extensible standard format is its subformat's.
                 if (EffectiveFormatTag(format.Record) == wanted) {
-                    return SourceTag{TrimAtNul(AreaText(tag.TagDetails.szFormatTag)), wanted};
+                    return SourceTag{TrimAtNul(AreaText(tag.TagDetails.szFormatTag)), wanted,
+                                     tag.Alias};
                 }
             }
         }

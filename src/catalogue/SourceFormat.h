@@ -21,6 +21,7 @@ int32_t ReadSourceFormat(const std::string& fileName, std::span<uint8_t, kWaveFo
 struct SourceTag {
     std::string name; // without the NULs of its name area
     int32_t number = 0;
+    std::string alias{}; // the tag's short name, where it has one
 };
 
 // The first tag, in catalogue order, one of whose stored formats has the format tag `wanted`;

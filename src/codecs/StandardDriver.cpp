@@ -26,7 +26,8 @@ MMRESULT StandardDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     out.clear();
     for (std::size_t i = 0; i < row_.tags.size(); ++i) {
         const CodecTag& t = row_.tags[i];
-        out.push_back({t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(i).size())});
+        out.push_back(
+            {t.tag, t.name, t.formatSize, static_cast<uint32_t>(TagFormats(i).size()), t.alias});
     }
     return MMSYSERR_NOERROR;
 }

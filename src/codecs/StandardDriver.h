@@ -55,7 +55,8 @@ FormatInfo SampleFormat(uint16_t tag, uint32_t rate, uint16_t bits, uint16_t cha
 
 struct CodecTag {
     uint16_t tag = 0;
-    std::string name;
+    std::string name;        // the long name the catalogue lists: "IMA ADPCM"
+    std::string alias;       // the short, stable name hosts take beside it: "ima"
     uint32_t formatSize = 0; // the largest record of the tag
 };
 

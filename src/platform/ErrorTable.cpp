@@ -62,6 +62,8 @@ constexpr std::array kTable{
     Row{FolderNotMade, 13, "folder_not_made", Destination, "Destination folder can't be made: {}"},
     Row{NoOutcome, 1, "no_outcome", Neither, "The run ended without an outcome"},
     Row{Internal, 51, "internal", Neither, "Internal error"},
+    Row{AmbiguousTag, 5, "ambiguous_tag", Neither,
+        "\"{}\" is part of the names of several tags; name one whole or by its alias: {}"},
 };
 
 constexpr bool InKindOrder() {

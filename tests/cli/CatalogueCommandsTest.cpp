@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sonabrix/Names.h>
+#include <sonabrix/TagNames.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "SonabrixRun.h"
@@ -20,31 +21,23 @@ struct NameSink : cSonabrixEvents {
     void TagFormats(const std::string& name) override { names.push_back(TrimAtNul(name)); }
 };
 
-// The aliases `sonabrix tags` lists beside the names and convert takes.
-const std::pair<std::string, std::string> kAliases[] = {
-    {"PCM", "pcm"},          {"IEEE Float", "float"},
-    {"IMA ADPCM", "ima"},    {"Microsoft ADPCM", "msadpcm"},
-    {"CCITT A-Law", "alaw"}, {"CCITT u-Law", "ulaw"},
-    {"GSM 6.10", "gsm"},     {"MPEG Layer-3", "mp3"},
-};
-
-std::string AliasOf(const std::string& name) {
-    const auto* it = std::ranges::find(kAliases, name, &std::pair<std::string, std::string>::first);
-    return it == std::end(kAliases) ? "" : it->second;
-}
-
+// `sonabrix tags` lists beside each name the alias its codec's row gives it, as the library
+// lists it.
 TEST(TagsCommand, ListsWhatTheControlReportsWithTheAliases) {
     cSonabrix control;
     NameSink sink;
     control.Advise(sink);
     control.Init();
+    const auto listed = ListedTags(control.ListedFormats());
     const int32_t result = control.GetTags(0, 0, 0, 0, ACM_ALL);
-    ASSERT_EQ(sink.names.size(), std::size(kAliases));
+    ASSERT_EQ(sink.names.size(), listed.size());
 
     std::vector<std::string> lines;
     json aliases = json::object();
     for (const auto& name : sink.names) {
-        std::string alias = AliasOf(name);
+        const auto it = std::ranges::find(listed, name, &TagName::name);
+        ASSERT_NE(it, listed.end()) << name;
+        std::string alias = it->alias;
         EXPECT_FALSE(alias.empty()) << name;
         aliases[name] = alias;
         alias.resize(8, ' ');

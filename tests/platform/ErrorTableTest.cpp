@@ -10,10 +10,11 @@
 namespace sonabrix {
 namespace {
 
-// Every kind from None to Internal has a row of its own: its own name, a text, a number.
+// Every kind has a row of its own: its own name, a text, a number.
 TEST(ErrorTable, EveryKindHasARowOfItsOwn) {
     std::set<std::string> names;
-    for (int32_t value = 0; value <= static_cast<int32_t>(ErrorKind::Internal); ++value) {
+    constexpr auto kLast = static_cast<int32_t>(ErrorKind::AmbiguousTag);
+    for (int32_t value = 0; value <= kLast; ++value) {
         const auto kind = static_cast<ErrorKind>(value);
         SCOPED_TRACE(value);
         EXPECT_TRUE(names.insert(ErrorKindName(kind)).second) << ErrorKindName(kind);
@@ -21,7 +22,7 @@ TEST(ErrorTable, EveryKindHasARowOfItsOwn) {
         EXPECT_EQ(value == 0, ErrorOf(kind).text.empty());
         EXPECT_EQ(value == 0, ErrorNumberOf(kind) == 0);
     }
-    for (const int32_t beyond : {-1, static_cast<int32_t>(ErrorKind::Internal) + 1}) {
+    for (const int32_t beyond : {-1, kLast + 1}) {
         const auto kind = static_cast<ErrorKind>(beyond);
         EXPECT_STREQ(ErrorKindName(kind), "unknown");
         EXPECT_EQ(ErrorOf(kind).kind, ErrorKind::Internal);

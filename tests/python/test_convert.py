@@ -30,7 +30,7 @@ def test_converts_into_the_format_named(tone, tmp_path, tag, format, expected):
     assert probe(out) == expected
 
 
-@pytest.mark.parametrize("tag", ["IMA", "GSM", "PCM", "MPEG"])
+@pytest.mark.parametrize("tag", ["IMA", "ima", "msadpcm", "GSM", "PCM", "MPEG", "mp3"])
 def test_a_tag_alone_takes_what_the_command_takes(tone, tmp_path, tag):
     ours, theirs = tmp_path / "ours.wav", tmp_path / "theirs.wav"
     sonabrix.convert(tone, ours, tag=tag)
@@ -89,6 +89,9 @@ Kind = sonabrix.ErrorKind
      None),
     ({"tag": "PCM", "format": "No such format"}, Kind.UNKNOWN_FORMAT, 5,
      'tag "PCM" has no format "No such format"', None, None),
+    ({"tag": "ADPCM"}, Kind.AMBIGUOUS_TAG, 5,
+     '"ADPCM" is part of the names of several tags; name one whole or by its alias: '
+     'ima (IMA ADPCM), msadpcm (Microsoft ADPCM)', None, None),
 ])
 def test_failures_raise_the_error_and_keep_the_destination(tone, tmp_path, change, kind, number,
                                                            text, about, also):

@@ -28,10 +28,16 @@ def test_info_takes_path_objects(tone):
 
 def test_tags_and_formats_are_what_the_commands_print():
     assert sonabrix.tags() == json.loads(cli("tags", "--json"))["tags"]
-    for tag in ("PCM", "IMA ADPCM", "GSM"):
+    # Tags by whole name or alias in any letter case, or by the part of one name, as the
+    # commands take them.
+    for tag in ("PCM", "pcm", "IMA ADPCM", "ima", "GSM", "Micro"):
         assert sonabrix.formats(tag) == cli("formats", tag).splitlines()
     assert "44.100 kHz, 16 Bit, Stereo" in sonabrix.formats("PCM")
-    assert sonabrix.formats("No such tag") == []
+    for tag, kind in (("No such tag", sonabrix.ErrorKind.UNKNOWN_TAG),
+                      ("ADPCM", sonabrix.ErrorKind.AMBIGUOUS_TAG)):
+        with pytest.raises(sonabrix.Error) as raised:
+            sonabrix.formats(tag)
+        assert raised.value.kind == kind and tag in raised.value.description
 
 
 @pytest.mark.parametrize("name, text", [

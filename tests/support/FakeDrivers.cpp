@@ -38,7 +38,8 @@ MMRESULT FakeDriver::Details(DriverTexts& out) const {
 MMRESULT FakeDriver::FormatTags(std::vector<FormatTagInfo>& out) const {
     std::vector<FormatTagInfo> infos;
     for (const auto& t : tags) {
-        infos.push_back({t.tag, t.name, LargestRecord(t), static_cast<uint32_t>(t.formats.size())});
+        infos.push_back(
+            {t.tag, t.name, LargestRecord(t), static_cast<uint32_t>(t.formats.size()), {}});
     }
     return HandOut(std::move(infos), tagFailure, out);
 }

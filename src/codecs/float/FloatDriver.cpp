@@ -66,7 +66,8 @@ FloatDriver::FloatDriver()
                                 "16, 24 and 32-bit PCM, encodes that PCM to 32 and 64-bit float "
                                 "and float of one width to the other; rounds to the nearest step "
                                 "and clips, and keeps 8 to 24-bit PCM exact."},
-          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", kWaveFormatSize + kExtensibleExtra}},
+          .tags = {{WAVE_FORMAT_IEEE_FLOAT, "IEEE Float", "float",
+                    kWaveFormatSize + kExtensibleExtra}},
           .grid = {kPcmRates, kBits, kMonoAndStereo, SampleFormat},
           .formats = FloatFormats,
           .suggest = SuggestFloat,

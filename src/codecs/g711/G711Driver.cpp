@@ -56,8 +56,8 @@ G711Driver::G711Driver()
                     .features = "Compresses 16-bit PCM to CCITT G.711 A-law and u-law as the "
                                 "ITU-T reference does, and expands the codes to 16-bit PCM, by "
                                 "tables."},
-          .tags = {{WAVE_FORMAT_ALAW, "CCITT A-Law", kWaveFormatSize},
-                   {WAVE_FORMAT_MULAW, "CCITT u-Law", kWaveFormatSize}},
+          .tags = {{WAVE_FORMAT_ALAW, "CCITT A-Law", "alaw", kWaveFormatSize},
+                   {WAVE_FORMAT_MULAW, "CCITT u-Law", "ulaw", kWaveFormatSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, G711Format},
           .plan = Plan,
       }) {}

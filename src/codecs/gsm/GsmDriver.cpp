@@ -56,7 +56,7 @@ GsmDriver::GsmDriver()
                     .features = "Decodes GSM 6.10 full-rate speech in the 65-byte blocks of WAV "
                                 "files (two frames, 320 samples) to 16-bit PCM and encodes "
                                 "16-bit PCM into them, mono, through libgsm."},
-          .tags = {{WAVE_FORMAT_GSM610, "GSM 6.10", kGsmRecordSize}},
+          .tags = {{WAVE_FORMAT_GSM610, "GSM 6.10", "gsm", kGsmRecordSize}},
           .grid = {kGsmRates, kBits, kMono, StandardFormat},
           .plan = Plan,
       }) {}

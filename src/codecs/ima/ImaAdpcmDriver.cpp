@@ -50,7 +50,7 @@ ImaAdpcmDriver::ImaAdpcmDriver()
                                 "by the IMA recommended arithmetic, and encodes 16-bit PCM with "
                                 "a beam search over the codes (two, five or eight paths by the "
                                 "quality), mono and stereo."},
-          .tags = {{WAVE_FORMAT_IMA_ADPCM, "IMA ADPCM", kImaRecordSize}},
+          .tags = {{WAVE_FORMAT_IMA_ADPCM, "IMA ADPCM", "ima", kImaRecordSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, StandardFormat},
           .plan = Plan,
       }) {}

@@ -51,7 +51,7 @@ Mp3Driver::Mp3Driver()
                                 "streams of constant, variable or free bit rate to 16-bit PCM "
                                 "with libmpg123, without the delay and padding a LAME or Xing "
                                 "header states; 8000 to 48000 Hz, mono and stereo."},
-          .tags = {{WAVE_FORMAT_MPEGLAYER3, "MPEG Layer-3", kMp3RecordSize}},
+          .tags = {{WAVE_FORMAT_MPEGLAYER3, "MPEG Layer-3", "mp3", kMp3RecordSize}},
           // The bit rates offered depend on the rate: no grid.
           .grid = {},
           .formats = [](uint16_t /*tag*/) { return Mp3StandardFormats(); },

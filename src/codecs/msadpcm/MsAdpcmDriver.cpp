@@ -57,7 +57,7 @@ MsAdpcmDriver::MsAdpcmDriver()
                                 "of every block chosen by the quality: by how well each pair "
                                 "predicts, by a trial coding with every pair, or by the trellis "
                                 "with every pair."},
-          .tags = {{WAVE_FORMAT_ADPCM, "Microsoft ADPCM", kRecordSize}},
+          .tags = {{WAVE_FORMAT_ADPCM, "Microsoft ADPCM", "msadpcm", kRecordSize}},
           .grid = {kCodecRates, kBits, kMonoAndStereo, StandardFormat},
           .plan = Plan,
       }) {}

@@ -61,7 +61,7 @@ PcmDriver::PcmDriver()
                                 "and between channel layouts of up to 8 speakers, and resamples "
                                 "between 1 kHz and 768 kHz.",
                     .support = ACMDRIVERDETAILS_SUPPORTF_CONVERTER},
-          .tags = {{WAVE_FORMAT_PCM, "PCM", kWaveFormatSize + kExtensibleExtra}},
+          .tags = {{WAVE_FORMAT_PCM, "PCM", "pcm", kWaveFormatSize + kExtensibleExtra}},
           .grid = {.rates = {}, .bits = {}, .channels = {}, .format = SampleFormat},
           .formats = PcmFormats,
           .suggest = SuggestPcm16,

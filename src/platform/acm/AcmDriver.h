@@ -30,6 +30,7 @@ struct FormatTagInfo {
     std::string name;
     uint32_t formatSize = 0; // the largest record of the tag
     uint32_t standardFormats = 0;
+    std::string alias; // the short name hosts take beside the name ("ima"); may be empty
 };
 
 struct FormatInfo {
