@@ -109,31 +109,43 @@ def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, op
     assert without_seconds(report.summary) == without_seconds(summary)
 
 
-def outputs_under_way(client, tree, out_dir):
-    """The outputs being written under out_dir, each as the worker's process id and the file it
-    holds open without a name ("FOLDER/#INODE (deleted)" in /proc), with the relative path of
-    the file whose task that worker runs in that folder."""
+def descendants(pid):
+    """The processes started by `pid` and by those, from /proc."""
+    found = []
+    for task in pathlib.Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children = (task / "children").read_text().split()
+        except OSError:
+            continue
+        for child in map(int, children):
+            found += [child] + descendants(child)
+    return found
+
+
+def outputs_under_way(tree, out_dir):
+    """The outputs being written under out_dir by the workers (processes of this one), each as
+    the worker's process id and the file it holds open without a name ("FOLDER/#INODE
+    (deleted)" in /proc), with the relative path of the file whose output folder that is, in
+    the folders of the tree that hold one source."""
     found = {}
-    try:
-        pids = client.run(os.getpid)
-    except Exception:  # a worker just killed, not yet replaced: look again later
-        return found
-    sources = [str(p.relative_to(tree)) for p in tree.rglob("*") if p.is_file()]
-    for address, keys in client.processing().items():
-        pid = pids.get(address)
-        fds = pathlib.Path(f"/proc/{pid}/fd")
-        for fd in (fds.iterdir() if pid and fds.is_dir() else []):
+    sources = {}
+    for p in tree.rglob("*.[wW][aA][vV]"):
+        sources.setdefault((out_dir / p.relative_to(tree)).parent, []).append(
+            str(p.relative_to(tree)))
+    folders = {f: paths[0] for f, paths in sources.items() if len(paths) == 1}
+    for pid in descendants(os.getpid()):
+        try:
+            fds = list(pathlib.Path(f"/proc/{pid}/fd").iterdir())
+        except OSError:
+            continue
+        for fd in fds:
             try:
                 target = os.readlink(fd)
             except OSError:
                 continue
-            if not (target.startswith(f"{out_dir}/") and target.endswith(" (deleted)")):
-                continue
             folder = pathlib.Path(target).parent
-            for path in sources:
-                if (out_dir / path).parent == folder and \
-                        any(str(k).endswith("-" + path) for k in keys):
-                    found[(pid, target)] = path
+            if target.endswith(" (deleted)") and folder in folders:
+                found[(pid, target)] = folders[folder]
     return found
 
 
@@ -149,7 +161,7 @@ def convert_killing(tree, out_dir, kills):
         victim = None
         killed = set()  # the runs killed: a worker's process and the file it wrote
         while len(killed) < kills and runner.is_alive():
-            for (pid, written), path in outputs_under_way(client, tree, out_dir).items():
+            for (pid, written), path in outputs_under_way(tree, out_dir).items():
                 if (pid, written) not in killed and victim in (None, path):
                     os.kill(pid, signal.SIGKILL)
                     victim = path
