@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: demo test bench deps fuzz
+.PHONY: demo test bench deps fuzz fuzz-smoke
 
 deps:
 	@scripts/install-deps
@@ -36,3 +36,9 @@ bench: deps
 fuzz:
 	@scripts/install-deps fuzz
 	scripts/fuzz
+
+# Every libFuzzer target for a short fixed time (FUZZ_SECONDS, 45 by default) from its seeds: the
+# CI's check that the fuzz build compiles and that no target's property breaks on its way in.
+fuzz-smoke:
+	@scripts/install-deps fuzz
+	scripts/fuzz --smoke

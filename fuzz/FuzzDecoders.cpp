@@ -1,8 +1,7 @@
 // Every installed decoder through the codec service's public calls: a stream opened without a
-// driver handle from an arbitrary source record to 16-bit PCM, sized, then fed in chunks of the
-// input's choosing with BLOCKALIGN, START on the first call and END once the data runs out,
-// until it is drained; then the same again after a restart, which must give the same bytes.
-// The source of every call sits in a buffer of its exact size, so a read past it is caught.
+// driver handle from an arbitrary source record to 16-bit PCM, sized, then driven in chunks of
+// the input's choosing until it is drained (StreamDrive.h); the output of a drained stream stays
+// inside the stream's size bound, and a second pass after the restart gives the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -10,6 +9,7 @@
 
 #include "DecoderInput.h"
 #include "Require.h"
+#include "StreamDrive.h"
 #include "codecs/BuiltInDrivers.h"
 #include "platform/acm/Acm.h"
 #include "platform/acm/WaveFormat.h"
@@ -18,12 +18,11 @@ namespace {
 
 using namespace sonabrix;
 using sonabrix::fuzz::DecoderInput;
+using sonabrix::fuzz::DriveStream;
+using sonabrix::fuzz::Pass;
 using sonabrix::fuzz::Require;
 
 constexpr std::size_t kMaxDestination = std::size_t{1} << 22;
-// Work per input is bounded: upsampling a short input to a high rate is legitimately large.
-constexpr std::size_t kMaxOutput = std::size_t{16} << 20;
-constexpr int kMaxCalls = 1 << 15;
 
 std::vector<uint8_t> DestinationRecord(const DecoderInput& in) {
     const WAVEFORMATEX source = ReadWaveFormat(in.record);
@@ -35,61 +34,6 @@ std::vector<uint8_t> DestinationRecord(const DecoderInput& in) {
     d.nBlockAlign = static_cast<uint16_t>(d.nChannels * 2u);
     d.nAvgBytesPerSec = static_cast<uint32_t>(uint64_t{d.nSamplesPerSec} * d.nBlockAlign);
     return MakeWaveFormatRecord(d);
-}
-
-struct Step {
-    std::size_t consumed = 0;
-    std::size_t produced = 0;
-};
-
-Step Convert(HACMSTREAM has, std::span<const uint8_t> src, std::vector<uint8_t>& dst,
-             uint32_t flags) {
-    std::vector<uint8_t> source(src.begin(), src.end());
-    ACMSTREAMHEADER h;
-    h.pbSrc = source.data();
-    h.cbSrcLength = static_cast<uint32_t>(source.size());
-    h.pbDst = dst.data();
-    h.cbDstLength = static_cast<uint32_t>(dst.size());
-    Require(acmStreamPrepareHeader(has, h, 0) == MMSYSERR_NOERROR, "a valid header prepares");
-    Require(acmStreamConvert(has, h, flags) == MMSYSERR_NOERROR, "a prepared header converts");
-    Require(h.cbSrcLengthUsed <= h.cbSrcLength, "no more source used than offered");
-    Require(h.cbDstLengthUsed <= h.cbDstLength, "no more destination used than offered");
-    Require(acmStreamUnprepareHeader(has, h, 0) == MMSYSERR_NOERROR, "a header unprepares");
-    return {h.cbSrcLengthUsed, h.cbDstLengthUsed};
-}
-
-struct Pass {
-    std::vector<uint8_t> output;
-    bool drained = false;
-};
-
-// The data in windows of chunkBytes; a window that gives nothing grows, so blocks larger than
-// a chunk are reached; once the window holds the rest of the data, every call carries END.
-Pass Decode(HACMSTREAM has, const DecoderInput& in, std::vector<uint8_t>& dst) {
-    Pass pass;
-    const std::span<const uint8_t> data(in.data);
-    std::size_t pos = 0;
-    std::size_t window = in.chunkBytes;
-    bool ending = false;
-    for (int call = 0; call < kMaxCalls && pass.output.size() <= kMaxOutput; ++call) {
-        const std::size_t rest = data.size() - pos;
-        ending = ending || window >= rest;
-        const std::size_t n = ending ? rest : window;
-        const uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN |
-                               (call == 0 ? ACM_STREAMCONVERTF_START : 0) |
-                               (ending ? ACM_STREAMCONVERTF_END : 0);
-        const Step step = Convert(has, data.subspan(pos, n), dst, flags);
-        pos += step.consumed;
-        pass.output.insert(pass.output.end(), dst.begin(),
-                           dst.begin() + static_cast<long>(step.produced));
-        const bool idle = step.consumed == 0 && step.produced == 0;
-        if (ending && idle) {
-            pass.drained = true;
-            break;
-        }
-        window = idle ? window * 2 : in.chunkBytes;
-    }
-    return pass;
 }
 
 } // namespace
@@ -128,12 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
         Require(sourceFor > 0, "a sized source is not empty");
     }
 
-    std::vector<uint8_t> dst(dstSize);
-    const Pass first = Decode(has, *in, dst);
+    const Pass first = DriveStream(fuzz::HandleCall(has), in->data, in->chunkBytes, dstSize);
     if (first.drained && bounded) {
         Require(first.output.size() <= bound, "the stream's size bounds its output");
     }
-    const Pass again = Decode(has, *in, dst);
+    const Pass again = DriveStream(fuzz::HandleCall(has), in->data, in->chunkBytes, dstSize);
     Require(first.output == again.output, "a restarted stream decodes the same bytes");
     Require(acmStreamClose(has, 0) == MMSYSERR_NOERROR, "an open stream closes");
     return 0;

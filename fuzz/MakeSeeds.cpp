@@ -1,7 +1,10 @@
-// Seeds the fuzz corpora from WAV files: the head of each file for the file targets, and for
-// the codec target each file's format record with the start of its data, decoded at its own
-// rate and once more resampled into a small destination buffer.
-//   fuzz_make_seeds <file target seed folder> <codec target seed folder> <wav file>...
+// Seeds the fuzz corpora, one folder per target under the output folder: from WAV files, the
+// head of each file for the file targets (for the writer behind the choice of a format and a
+// window), each file's format record with the start of its data for the decoder target
+// (decoded at its own rate and once more resampled into a small destination buffer), and the
+// start of 16-bit PCM data for the encoder target at formats of every tag; for the C interface
+// and the command line, a few calls and texts as users write them.
+//   fuzz_make_seeds <output folder> <wav file>...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "CatalogueFormats.h"
 #include "DecoderInput.h"
+#include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/DecWAV.h"
 
@@ -37,6 +42,10 @@ void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
         std::perror(path.c_str());
         std::exit(1);
     }
+}
+
+void WriteText(const std::filesystem::path& path, std::string_view text) {
+    Write(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::vector<uint8_t> Head(const std::filesystem::path& path) {
@@ -73,20 +82,130 @@ void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& f
     Write(folder / (name + "_resampled"), fuzz::WriteDecoderInput(in));
 }
 
+// The writer target's fixed fields (fuzz/FuzzWavWriter.cpp) before a file's head: a format of
+// the list, the metadata carried, and every other file in a window.
+void WriterSeed(const std::filesystem::path& wav, std::size_t index,
+                const std::filesystem::path& folder) {
+    const auto& formats = fuzz::CatalogueFormats();
+    std::vector<uint8_t> seed(5);
+    WriteLE16(seed, 0, static_cast<uint16_t>(index * 37 % formats.size()));
+    seed[2] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 2);
+    seed[3] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 8);
+    seed[4] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 16);
+    const auto head = Head(wav);
+    seed.insert(seed.end(), head.begin(), head.end());
+    Write(folder / wav.filename(), seed);
+}
+
+// The encoder target's input (fuzz/FuzzEncoders.cpp) for the first and the last format of each
+// tag, each quality in turn, over the start of one 16-bit PCM file's data.
+void EncoderSeeds(const std::filesystem::path& wav, const std::filesystem::path& folder) {
+    DecWAV source;
+    if (source.OpenSource(wav.string()) != SourceStatus::Ok) {
+        return;
+    }
+    std::vector<uint8_t> samples(kHead / 2);
+    int32_t delivered = 0;
+    source.Read(samples, delivered);
+    samples.resize(static_cast<std::size_t>(std::max(delivered, 0)));
+    const auto& formats = fuzz::CatalogueFormats();
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const bool first = i == 0 || formats[i - 1].tagName != formats[i].tagName;
+        const bool last = i + 1 == formats.size() || formats[i + 1].tagName != formats[i].tagName;
+        if (!first && !last) {
+            continue;
+        }
+        std::vector<uint8_t> seed(5);
+        WriteLE16(seed, 0, static_cast<uint16_t>(i));
+        seed[2] = static_cast<uint8_t>(i % 3);
+        WriteLE16(seed, 3, 1024);
+        seed.insert(seed.end(), samples.begin(), samples.end());
+        Write(folder / ("format_" + std::to_string(i)), seed);
+    }
+}
+
+// The C interface target's scripts (fuzz/FuzzCInterface.cpp): each call is the control's
+// choice (1: the live one), whether out-pointers are given (1), the operation and its arguments.
+void CInterfaceSeeds(const std::filesystem::path& folder) {
+    const std::vector<uint8_t> convert = {
+        1, 1, 16,    // sbx_init
+        1, 1, 13,    // sbx_set_format PCM, 8 kHz 16-bit mono
+        1, 1, 0,  0, // sbx_set_source_file: the WAV file
+        1, 1, 1,  1, // sbx_set_destination: out.wav
+        1, 1, 26, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB0, 0x3F, // window 0, 1/16 s
+        1, 1, 10,                                                        // sbx_convert_x
+        1, 1, 24, 40, // sbx_output_format into 40 bytes
+        1, 1, 31, 10, // sbx_source_format into 10 bytes
+        1, 1, 36, 8,  // sbx_last_error into 8 bytes
+    };
+    Write(folder / "convert", convert);
+    const std::vector<uint8_t> texts = {
+        1, 1, 16,                               // sbx_init
+        1, 1, 21, 3,    'P',  'C', 'M', 5,   1, // sbx_get_tag_info "PCM" into 5 bytes
+        1, 1, 22, 3,    'P',  'C', 'M',         // sbx_get_formats_by_tag
+        1, 1, 19, 0x10, 0x0E, 0,   0,   6,   1, // sbx_seconds_as_time_string 3600 into 6 bytes
+        1, 1, 29, 4,    'I',  'N', 'A', 'M', 2, 'h', 'i', // sbx_set_info_field
+        1, 1, 18, 2,                                      // sbx_open_file: missing.wav
+        1, 1, 8,  3,    1,                                // sbx_info_name_tag into 3 bytes
+        0, 1, 2,                                          // sbx_info_bitrate on NULL
+    };
+    Write(folder / "texts", texts);
+}
+
+// The command line target's texts (fuzz/FuzzCommandLine.cpp) after its selector and the
+// choice of a format.
+void CommandLineSeeds(const std::filesystem::path& folder) {
+    const std::pair<char, std::string_view> seeds[] = {
+        {0, "90"},
+        {0, "12.5"},
+        {0, "1:30"},
+        {0, "1:05.250"},
+        {0, "1:02:03.5"},
+        {0, ".5"},
+        {1, "ima"},
+        {1, "IMA ADPCM"},
+        {1, "pcm"},
+        {1, "law"},
+        {2, "44.100 kHz, 16 Bit, Stereo"},
+        {2, "Mono"},
+        {2, "8 Bit, Mono"},
+        {3, "INAM=Title"},
+        {3, "ICMT="},
+        {3, "IART"},
+    };
+    int n = 0;
+    for (const auto& [kind, text] : seeds) {
+        std::string seed = {kind, static_cast<char>(n * 11), 0};
+        seed += text;
+        WriteText(folder / ("text_" + std::to_string(n++)), seed);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE_SEEDS CODEC_SEEDS WAV...\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV...\n", argv[0]);
         return 2;
     }
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    std::filesystem::create_directories(args[0]);
-    std::filesystem::create_directories(args[1]);
-    for (auto it = args.begin() + 2; it != args.end(); ++it) {
-        const std::filesystem::path wav(*it);
-        Write(std::filesystem::path(args[0]) / wav.filename(), Head(wav));
-        CodecSeeds(wav, args[1]);
+    const std::filesystem::path out(argv[1]);
+    const std::vector<std::filesystem::path> wavs(argv + 2, argv + argc);
+    const auto folder = [&](const char* target) {
+        std::filesystem::create_directories(out / target);
+        return out / target;
+    };
+    for (std::size_t i = 0; i < wavs.size(); ++i) {
+        const auto& wav = wavs[i];
+        const auto head = Head(wav);
+        Write(folder("fuzz_wav_source") / wav.filename(), head);
+        Write(folder("fuzz_source_format") / wav.filename(), head);
+        CodecSeeds(wav, folder("fuzz_decoders"));
+        WriterSeed(wav, i, folder("fuzz_wav_writer"));
+        if (wav.filename() == "pcm_s16_stereo_44100.wav") {
+            EncoderSeeds(wav, folder("fuzz_encoders"));
+        }
     }
+    CInterfaceSeeds(folder("fuzz_c_interface"));
+    CommandLineSeeds(folder("fuzz_command_line"));
     return 0;
 }

@@ -139,7 +139,7 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
         b->add_option(name, value, text)->check(CLI::Range(low, high))->excludes(format);
     };
     field("--rate", o.rate, "Output sample rate in Hz (default: each source's)", 1000, 384000);
-    field("--channels", o.channels, "Output channels (default: each source's)", 1, 8);
+    field("--channels", o.channels, "Output channels (default: each source's)", 1, 65535);
     field("--bits", o.bits,
           "Output bits per sample (default: each source's where the tag holds them)", 1, 64);
     b->add_option("--bitrate", o.bitrate, "Output bit rate in kbit/s, as 128 or 88.8")

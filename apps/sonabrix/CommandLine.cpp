@@ -107,7 +107,7 @@ int RunCommandLine(int argc, char** argv) {
     c->add_option("--rate", convert.rate, "Output sample rate in Hz (default: the source's)")
         ->check(CLI::Range(1000, 384000));
     c->add_option("--channels", convert.channels, "Output channels (default: the source's)")
-        ->check(CLI::Range(1, 8));
+        ->check(CLI::Range(1, 65535));
     c->add_option("--bits", convert.bits,
                   "Output bits per sample (default: the source's where the tag holds them)")
         ->check(CLI::Range(1, 64));
@@ -134,7 +134,7 @@ int RunCommandLine(int argc, char** argv) {
     std::vector<std::string> infoFiles;
     bool infoJson = false;
     auto* info = app.add_subcommand("info", "Show the facts of WAV files");
-    info->add_option("FILE", infoFiles, "WAV files")->required();
+    info->add_option("FILE", infoFiles, "WAV files; - reads one from standard input")->required();
     info->add_flag("--json", infoJson, "Output JSON: an object, or an array for several files");
 
     TagsOptions tags;

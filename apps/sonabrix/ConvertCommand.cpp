@@ -202,6 +202,7 @@ int RunAndReport(const RunContext& c) {
                      Escaped(FormatText(formats.back())).c_str(), bytes.c_str());
     }
     if (o.verbose && !o.quiet) {
+        PrintMetadataNotes(control.Metadata());
         PrintVerbose(c.how, formats, c.times);
         if (const SourceEnding ending = control.RunSourceEnding(); ending.partialFrameBytes > 0) {
             std::fprintf(stderr, "note: %s\n", PartialFrameText(ending).c_str());

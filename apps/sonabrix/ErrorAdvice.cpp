@@ -58,7 +58,9 @@ std::string Explained(ErrorKind kind, const std::string& description, const RunP
         return head + WithReason(src, reason) + "; name a WAV file that exists";
     }
     case ErrorKind::FormatNotSupported:
-        return head + src + ": only WAV files are read, by names that end in .wav";
+        return head + src +
+               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE); give a WAV "
+               "file, as ffmpeg or sox write one";
     case ErrorKind::CouldNotOpenFile:
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +
                "); give a WAV file, as ffmpeg or sox write one";

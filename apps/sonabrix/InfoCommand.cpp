@@ -1,6 +1,7 @@
 // sonabrix info: the facts of source files and their metadata, one block (or JSON object) a
 // file.
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include <sonabrix/cSonabrix.h>
@@ -9,6 +10,7 @@
 #include "Commands.h"
 #include "InfoFacts.h"
 #include "MetadataReport.h"
+#include "StandardStreams.h"
 
 namespace sonabrix::cli {
 namespace {
@@ -40,13 +42,23 @@ int Info(const std::vector<std::string>& files, bool json) {
     Facts all = Facts::array();
     std::vector<SourceMetadata> metadata;
     bool failed = false;
+    std::unique_ptr<StandardInput> input; // "-", read once whatever times it is named
     for (const auto& file : files) {
-        sink.paths = {file, {}, file, {}};
-        if (control.OpenFile(file) != 0) {
+        if (file == "-" && !input && !(input = StandardInput::Stage())) {
             failed = true;
             continue;
         }
-        all.push_back(FileFacts(control, file));
+        const bool standard = file == "-";
+        const std::string path = standard ? input->path() : file;
+        sink.paths = {path, {}, standard ? "standard input" : file, {}};
+        if (control.OpenFile(path) != 0) {
+            failed = true;
+            continue;
+        }
+        all.push_back(FileFacts(control, path));
+        if (standard) {
+            all.back()["file"] = file;
+        }
         metadata.push_back(control.Metadata());
         control.CloseFile();
     }

@@ -106,6 +106,7 @@ nlohmann::ordered_json MetadataJson(const SourceMetadata& m) {
         {"carried", m.carried},
         {"dropped", m.dropped},
         {"warnings", m.warnings},
+        {"notes", m.notes},
     };
 }
 
@@ -148,11 +149,20 @@ void PrintMetadata(const SourceMetadata& m) {
     for (const auto& warning : m.warnings) {
         std::printf("warning: %s\n", warning.c_str());
     }
+    for (const auto& note : m.notes) {
+        std::printf("note: %s\n", note.c_str());
+    }
 }
 
 void PrintMetadataWarnings(const SourceMetadata& m) {
     for (const auto& warning : m.warnings) {
         std::fprintf(stderr, "warning: %s\n", warning.c_str());
+    }
+}
+
+void PrintMetadataNotes(const SourceMetadata& m) {
+    for (const auto& note : m.notes) {
+        std::fprintf(stderr, "note: %s\n", note.c_str());
     }
 }
 

@@ -8,7 +8,7 @@
 namespace sonabrix::cli {
 
 // The metadata as one JSON object: "info" (fields by id, with readable names), "bext",
-// "markers", "loops", "carried" and "dropped" chunks, "warnings".
+// "markers", "loops", "carried" and "dropped" chunks, "warnings", "notes".
 nlohmann::ordered_json MetadataJson(const SourceMetadata& metadata);
 
 // The same as text, one fact a line, on standard output; nothing for a file without any.
@@ -16,5 +16,8 @@ void PrintMetadata(const SourceMetadata& metadata);
 
 // Each warning as "warning: TEXT" on standard error.
 void PrintMetadataWarnings(const SourceMetadata& metadata);
+
+// Each note as "note: TEXT" on standard error, for --verbose.
+void PrintMetadataNotes(const SourceMetadata& metadata);
 
 } // namespace sonabrix::cli

@@ -3,12 +3,17 @@
 // ("1:02:03.5").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace sonabrix::cli {
 
-// The seconds the text says; nothing for any other text, a negative one included.
+// Longer than any time a user types: a longer text is refused before it is looked at.
+inline constexpr std::size_t kMaxTimeText = 64;
+
+// The seconds the text says; nothing for any other text, a negative one and one longer than
+// kMaxTimeText included.
 std::optional<double> ParseSeconds(std::string_view text);
 
 } // namespace sonabrix::cli

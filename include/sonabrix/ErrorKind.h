@@ -19,8 +19,8 @@ namespace sonabrix {
 enum class ErrorKind : int32_t {
     None = 0,
     FileMissing = 1,           // the source is no ordinary file that exists
-    FormatNotSupported = 2,    // no registered source reads files of the name's extension
-    CouldNotOpenFile = 3,      // the source's content cannot be read as its format
+    FormatNotSupported = 2,    // no registered source reads the file's content
+    CouldNotOpenFile = 3,      // the file cannot be read, or its content as its format
     EmptySourceName = 4,       // a run without a source file
     CantOpenSource = 5,        // a run whose source could not be opened
     CantInitConversion = 6,    // no installed codec converts the source's format

@@ -69,6 +69,10 @@ struct SourceMetadata {
     std::vector<std::string> dropped;
     // Each chunk of a carried kind that was skipped, and why: "cue  chunk skipped: ...".
     std::vector<std::string> warnings;
+    // Where the file is read otherwise than its header states, or holds bytes that are no
+    // chunk: "block align 4 is not 3 channels of 24 bits: ...", "3480 bytes after the last
+    // chunk".
+    std::vector<std::string> notes;
 };
 
 } // namespace sonabrix

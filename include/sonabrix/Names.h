@@ -64,12 +64,15 @@ SONABRIX_API std::string LayoutText(uint32_t channels);
 SONABRIX_API std::string LayoutFormatName(uint32_t samplesPerSec, uint32_t bitsPerSample,
                                           uint32_t channels);
 
-// The rate and bits at the start of a name in the style of SampleFormatName ("22.222 kHz, 24
-// Bit, ..."), for rates from 1 to 999.999 kHz; nothing for any other text. The channels part is
-// not read: a driver compares the whole name with the names it makes.
+// The fields of a name in the style of SampleFormatName and LayoutFormatName ("22.222 kHz, 24
+// Bit, ..."), for rates from 1 to 999.999 kHz; nothing when the rate and bits are not there.
+// The channels are those of the name's last part as ChannelText and LayoutText write it
+// ("Mono", "Quad", "9 Channels"), 0 for any other text: a driver still compares the whole name
+// with the one it makes of them, so "2 Channels" names no format.
 struct NamedFields {
     uint32_t samplesPerSec = 0;
     uint32_t bitsPerSample = 0;
+    uint32_t channels = 0;
 };
 SONABRIX_API std::optional<NamedFields> ReadNamedFields(std::string_view name);
 

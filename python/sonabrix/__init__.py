@@ -6,7 +6,7 @@
     sonabrix.convert("song.wav", "out.wav", tag="IMA ADPCM", format="22.050 kHz, 4 Bit, Mono",
                      progress=print)
     samples, rate = sonabrix.read("out.wav", dtype="float32")   # (frames, channels)
-    sonabrix.write("copy.wav", samples, rate, tag="MS ADPCM")
+    sonabrix.write("copy.wav", samples, rate, tag="msadpcm")   # a tag by name or alias
 
 Failures raise sonabrix.Error: .kind (a sonabrix.ErrorKind, one for each cause: branch on it,
 not on the text), .number and .description (as the control's Error event reports them) and

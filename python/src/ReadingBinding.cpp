@@ -61,7 +61,7 @@ py::tuple Read(const py::object& path, bool keepDepth) {
         py::array_t<uint8_t> whole(static_cast<py::ssize_t>(used + rest.size()));
         std::copy_n(memory.begin(), used, whole.mutable_data());
         std::copy(rest.begin(), rest.end(), whole.mutable_data() + used);
-        used = whole.size();
+        used = static_cast<std::size_t>(whole.size());
         bytes = std::move(whole);
     }
     const py::dtype type = TypeOf(facts);

@@ -7,12 +7,6 @@
 #include "codecs/CodecRecords.h"
 
 namespace sonabrix {
-namespace {
-
-// Formats reached by name have 1 to this many channels.
-constexpr uint16_t kMostNamedChannels = 8;
-
-} // namespace
 
 StandardDriver::StandardDriver(CodecRow row)
     : row_(std::move(row)), formats_(std::make_unique<Listed[]>(row_.tags.size())) {}
@@ -80,19 +74,19 @@ uint32_t StandardDriver::MaxFormatSize() const {
 
 std::optional<FormatInfo> StandardDriver::FormatNamed(uint16_t tag, std::string_view name) const {
     const auto fields = ReadNamedFields(name);
-    if (!fields || row_.grid.format == nullptr ||
+    if (!fields || fields->channels == 0 || row_.grid.format == nullptr ||
         std::ranges::find(row_.tags, tag, &CodecTag::tag) == row_.tags.end()) {
         return std::nullopt;
     }
-    for (uint16_t channels = 1; channels <= kMostNamedChannels; ++channels) {
-        FormatInfo format = row_.grid.format(
-            tag, fields->samplesPerSec, static_cast<uint16_t>(fields->bitsPerSample), channels);
-        if (format.name == name &&
-            row_.plan(Pcm16Record(fields->samplesPerSec, channels), format.record)) {
-            return format;
-        }
+    const auto channels = static_cast<uint16_t>(fields->channels);
+    FormatInfo format = row_.grid.format(tag, fields->samplesPerSec,
+                                         static_cast<uint16_t>(fields->bitsPerSample), channels);
+    // A record whose frame is too wide for its block align is refused by the plan.
+    if (format.name != name ||
+        !row_.plan(Pcm16Record(fields->samplesPerSec, channels), format.record)) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return format;
 }
 
 const std::vector<FormatInfo>& StandardDriver::TagFormats(std::size_t index) const {

@@ -33,7 +33,8 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     int32_t OpenFile(const std::string& strFile);
     int32_t OpenSourceFile(const std::string& strFile); // OpenFile's work, for the run too
     void CloseFile();
-    std::shared_ptr<cSoundSTRM> FindSource(const std::string& fileName) const;
+    // The first source that claims the file's content; none when no source does.
+    std::shared_ptr<cSoundSTRM> FindSource(FileRef& file) const;
     void AddSource(std::shared_ptr<cSoundSTRM> source);
     cSoundInf& CurrentInfo() const; // AutomationError 91 without a current source
 

@@ -1,7 +1,4 @@
 // Set-up and tear-down of a control, opening and closing its source, and the source's facts.
-#include <algorithm>
-#include <cctype>
-
 #include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
@@ -9,15 +6,6 @@
 #include "sources/DecWAV.h"
 
 namespace sonabrix {
-namespace {
-
-std::string Lower(std::string text) {
-    std::ranges::transform(text, text.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
 
 cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {
     InstallBuiltInDrivers();
@@ -73,16 +61,10 @@ void cSonabrix::Impl::AddSource(std::shared_ptr<cSoundSTRM> source) {
     ++SourceCount;
 }
 
-std::shared_ptr<cSoundSTRM> cSonabrix::Impl::FindSource(const std::string& fileName) const {
-    // The key is the name's last three characters, found anywhere in the joined extensions.
-    const std::string key =
-        Lower(fileName.size() > 3 ? fileName.substr(fileName.size() - 3) : fileName);
+std::shared_ptr<cSoundSTRM> cSonabrix::Impl::FindSource(FileRef& file) const {
+    // By the content: a name tells nothing of it (take.bwf, a.rf64, take1 hold WAV data).
     for (const auto& source : Sources) {
-        std::string joined;
-        for (const auto& extension : source->Extensions()) {
-            joined += (joined.empty() ? "" : ";") + extension;
-        }
-        if (Lower(joined).find(key) != std::string::npos) {
+        if (source->Claims(file)) {
             return source;
         }
     }
@@ -108,7 +90,14 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     if (CurrentSource) {
         CurrentSource->CloseSource();
     }
-    CurrentSource = FindSource(strFile);
+    FileRef file = OpenFileHandle(strFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!file.IsOpen()) {
+        CurrentSource.reset();
+        Events.Error(ErrorKind::CouldNotOpenFile);
+        return 3;
+    }
+    CurrentSource = FindSource(file);
+    CloseFileHandle(file);
     if (!CurrentSource) {
         Events.Error(ErrorKind::FormatNotSupported);
         return 2;

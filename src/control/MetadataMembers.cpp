@@ -89,6 +89,7 @@ SourceMetadata cSonabrix::Impl::Metadata() const {
     }
     view.dropped = m.dropped;
     view.warnings = m.warnings;
+    view.notes = m.notes;
     return view;
 }
 

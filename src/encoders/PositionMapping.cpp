@@ -45,8 +45,13 @@ WavMetadata MapPositions(const WavMetadata& metadata, const PositionMap& map) {
     out.cues.clear();
     for (const CuePoint& p : metadata.cues) {
         if (const auto at = place(p.Frame())) {
-            const auto frame = static_cast<uint32_t>(*at);
-            out.cues.push_back({p.id, frame, FourCC("data"), 0, 0, frame});
+            CuePoint moved = p;
+            moved.sampleOffset = static_cast<uint32_t>(*at);
+            // A position that is the frame moves with it; any other is the writer's own.
+            if (p.position == p.sampleOffset) {
+                moved.position = moved.sampleOffset;
+            }
+            out.cues.push_back(moved);
         }
     }
     std::erase_if(out.cueTexts, [&](const CueText& t) { return !HasCue(out.cues, t.cueId); });
@@ -70,8 +75,7 @@ WavMetadata MapPositions(const WavMetadata& metadata, const PositionMap& map) {
             }
         }
         out.sampler->loops = std::move(kept);
-        if (out.sampler->samplePeriod != 0 && map.outputRate != 0 &&
-            map.outputRate != map.sourceRate) {
+        if (map.outputRate != 0) {
             out.sampler->samplePeriod = static_cast<uint32_t>(std::lround(1e9 / map.outputRate));
         }
     }

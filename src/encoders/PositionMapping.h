@@ -24,9 +24,10 @@ struct PositionMap {
 // The metadata with every position in the output's frames: cue points (with their labels,
 // notes and regions) before the start or past the end of the output are dropped, a region is
 // cut at the output's end, a loop that does not lie whole in the output is dropped; the bext
-// time reference is that of the output's first frame and the sampler's period its rate's.
-// Cue points are written in one form: position and sample offset both the frame, in the data
-// chunk, block and chunk start 0.
+// time reference is that of the output's first frame and the sampler's period its rate's
+// (10^9 / rate ns, rounded). A cue point's sample offset is its frame; its position moves with
+// it where the two were equal and is kept as stored otherwise, and its other fields are kept:
+// a point the conversion does not move is written byte for byte.
 WavMetadata MapPositions(const WavMetadata& metadata, const PositionMap& map);
 
 } // namespace sonabrix

@@ -193,6 +193,11 @@ WavMetadata ReadWavMetadata(FileRef& file, const WavHeader& header) {
         collector.Take(chunk);
     }
     WavMetadata& m = collector.metadata();
+    if (header.bytesAfterChunks > 0) {
+        m.notes.push_back(std::to_string(header.bytesAfterChunks) +
+                          (header.bytesAfterChunks == 1 ? " byte" : " bytes") +
+                          " after the last chunk");
+    }
     // Texts of points the file does not have are of no use to anyone.
     std::erase_if(m.cueTexts, [&](const CueText& t) {
         return std::ranges::find(m.cues, t.cueId, &CuePoint::id) == m.cues.end();

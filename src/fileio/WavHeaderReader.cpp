@@ -90,6 +90,11 @@ std::optional<WavForm> FormOf(uint32_t id) {
     return std::nullopt;
 }
 
+// A chunk id is four printable ASCII characters; anything else is padding or damage.
+bool IsChunkId(std::span<const uint8_t> id) {
+    return std::ranges::all_of(id.first(4), [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 struct WaveForm {
     int64_t firstChunk = 0; // the position of the first chunk inside it
     WavForm form = WavForm::Riff;
@@ -173,6 +178,15 @@ std::vector<uint8_t> ReadRecord(PositionedReader& in, const WavChunk& format, Wa
 
 } // namespace
 
+bool HoldsWaveForm(FileRef& file) {
+    const int64_t length = FileSeek(file, 0, platform::FILE_END);
+    if (length < 0) {
+        return false;
+    }
+    PositionedReader in(file, length);
+    return FindWaveForm(in).has_value();
+}
+
 WavHeader ReadWavHeader(FileRef& file) {
     WavHeader header;
     const int64_t length = FileSeek(file, 0, platform::FILE_END);
@@ -190,7 +204,8 @@ WavHeader ReadWavHeader(FileRef& file) {
     std::optional<int64_t> at = wave->firstChunk;
     while (at) {
         std::array<uint8_t, kHeaderSize> bytes{};
-        if (!in.ReadAt(*at, bytes)) {
+        if (!in.ReadAt(*at, bytes) || (header.format && header.data && !IsChunkId(bytes))) {
+            header.bytesAfterChunks = length - *at;
             break;
         }
         WavChunk chunk{ReadLE32(bytes, 0), *at + static_cast<int64_t>(kHeaderSize),

@@ -31,7 +31,9 @@ enum class WavForm : uint8_t {
 struct WavHeader {
     // The chunks directly inside the RIFF WAVE chunk (nested chunks are not entered), in file
     // order, each skipped by its size and pad byte; the walk ends after a chunk that runs past
-    // the end of the file or where no further header fits in it. At most kMaxListedChunks.
+    // the end of the file, where no further header fits in it, or, once the format and the
+    // data are found, at a header whose id is not four printable characters (the zero padding
+    // some writers leave after the last chunk). At most kMaxListedChunks.
     std::vector<WavChunk> chunks;
     bool listComplete = true;       // false when the file holds more chunks than are listed
     std::optional<WavChunk> format; // the first "fmt " chunk
@@ -46,6 +48,9 @@ struct WavHeader {
     // order.
     std::optional<uint32_t> factFrames;
     int64_t fileLength = 0; // of the whole file
+    // The bytes from where the walk ended to the end of the file, when that is not past the
+    // last chunk's end: what holds no chunk.
+    int64_t bytesAfterChunks = 0;
 };
 
 // A file may hold any number of chunks; only this many are kept in the list.
@@ -57,5 +62,10 @@ inline constexpr std::size_t kMaxListedChunks = 4096;
 // length are walked.
 //   file: open for reading; only read and seek are called on it.
 WavHeader ReadWavHeader(FileRef& file);
+
+// Whether the file holds a top-level chunk of form WAVE that ReadWavHeader walks: what makes a
+// file a WAV file, whatever its name. Moves the file's position.
+//   file: open for reading; only read and seek are called on it.
+bool HoldsWaveForm(FileRef& file);
 
 } // namespace sonabrix

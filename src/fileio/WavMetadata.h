@@ -53,9 +53,10 @@ struct CuePoint {
     uint32_t blockStart = 0;
     uint32_t sampleOffset = 0;
     bool operator==(const CuePoint&) const = default;
-    // The frame the point marks: the sample offset, which writers fill; the position where the
-    // offset is 0 and the position not.
-    uint32_t Frame() const { return sampleOffset != 0 ? sampleOffset : position; }
+    // The frame the point marks: its sample offset, as RIFF defines it and as libsndfile and
+    // the editors read it. The position is the point's place in play order, which editors
+    // also fill with an index of their own.
+    uint32_t Frame() const { return sampleOffset; }
 };
 
 // A "labl" or "note" of the LIST adtl chunk: a text for a cue point.
@@ -126,6 +127,9 @@ struct WavMetadata {
     std::vector<std::string> dropped;
     // One line for each chunk of a carried kind that was skipped, saying why.
     std::vector<std::string> warnings;
+    // Where the file is read otherwise than its header states, or holds what is no chunk: one
+    // line each, for those who ask.
+    std::vector<std::string> notes;
 
     // True when the writer would carry nothing.
     bool Empty() const;

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <sonabrix/Names.h>
 
 namespace sonabrix {
@@ -103,6 +105,19 @@ bool TakeText(std::string_view& text, std::string_view part) {
     return true;
 }
 
+// The channel count a name's last part gives, 0 for a text no name ends in.
+uint32_t ChannelsNamed(std::string_view text) {
+    constexpr std::pair<std::string_view, uint32_t> kWords[] = {
+        {"Mono", 1}, {"Stereo", 2}, {"Quad", 4}, {"5.1", 6}, {"7.1", 8}};
+    for (const auto& [word, channels] : kWords) {
+        if (text == word) {
+            return channels;
+        }
+    }
+    const auto count = TakeNumber(text, 5);
+    return count && *count <= 0xFFFF && text == " Channels" ? *count : 0;
+}
+
 } // namespace
 
 std::optional<NamedFields> ReadNamedFields(std::string_view name) {
@@ -119,7 +134,7 @@ std::optional<NamedFields> ReadNamedFields(std::string_view name) {
     if (!bits || !TakeText(name, " Bit, ")) {
         return std::nullopt;
     }
-    return NamedFields{*kilo * 1000 + *millis, *bits};
+    return NamedFields{*kilo * 1000 + *millis, *bits, ChannelsNamed(name)};
 }
 
 } // namespace sonabrix

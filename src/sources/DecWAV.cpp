@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "fileio/MetadataReader.h"
 #include "fileio/WavHeaderReader.h"
@@ -43,10 +45,35 @@ void DeriveMissingRates(WAVEFORMATEX& format, std::span<uint8_t> record) {
     WriteWaveFormat(format, record);
 }
 
+// Integer PCM whose block align is not one frame of a container a channel is read as sox,
+// ffmpeg and libsndfile read it, by its channels and bits: the record is presented with that
+// frame's block align and byte rate. The note says what the header stated; nothing when it
+// agrees, or when no record can hold the frame.
+std::optional<std::string> AlignToFrame(WAVEFORMATEX& format, std::span<uint8_t> record) {
+    const int64_t frame = format.nChannels * ContainerBytes(format);
+    if (SubFormatTag(record) != WAVE_FORMAT_PCM || format.nBlockAlign == frame || frame == 0 ||
+        frame > std::numeric_limits<uint16_t>::max()) {
+        return std::nullopt;
+    }
+    std::string note = "block align " + std::to_string(format.nBlockAlign) + " is not " +
+                       std::to_string(format.nChannels) + " channels of " +
+                       std::to_string(format.wBitsPerSample) + " bits: read as frames of " +
+                       std::to_string(frame) + " bytes";
+    format.nBlockAlign = static_cast<uint16_t>(frame);
+    format.nAvgBytesPerSec = SaturateCast<uint32_t>(
+        SaturatingMul(static_cast<uint64_t>(frame), uint64_t{format.nSamplesPerSec}));
+    WriteWaveFormat(format, record);
+    return note;
+}
+
 } // namespace
 
 DecWAV::~DecWAV() {
     CloseSource();
+}
+
+bool DecWAV::Claims(FileRef& file) const {
+    return HoldsWaveForm(file);
 }
 
 SourceStatus DecWAV::OpenSource(const std::string& fileName) {
@@ -70,6 +97,9 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     if (linear) {
         DeriveMissingRates(format, header.record);
     }
+    if (auto note = AlignToFrame(format, header.record)) {
+        metadata.notes.push_back(std::move(*note));
+    }
     const int64_t dataOffset = header.data->offset;
     if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
         return SourceStatus::NotOpen;
@@ -81,7 +111,8 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     dataOffset_ = dataOffset;
     // A size past what positions can hold is only a claim: reading stops where the file ends.
     dataSize_ = SaturateCast<int64_t>(
-        std::min<uint64_t>(header.data->size, std::numeric_limits<int64_t>::max() - dataOffset));
+        std::min(header.data->size,
+                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataOffset)));
     frameBytes_ = linear ? format.nBlockAlign : 0;
     ending_ = {};
     // A data chunk that claims part of a frame at its end ends before it.

@@ -3,12 +3,13 @@
 // What it presents is always the little-endian form: the record of a RIFX file with its fields
 // turned round, and its integer and float samples each turned round as they are read. A PCM or
 // float record with a block align or byte rate of 0 is presented with them derived from the
-// channels and bits. Positions are 64-bit; durations and positions in milliseconds saturate at
-// the largest int32. Durations and positions count the frames the data holds (by the "fact"
-// chunk for block-coded data that has one), a data chunk that claims more than the file holds
-// counting what it holds. The metadata chunks are read once, at opening. The data of PCM or float
-// samples end at their last whole frame: a part of a frame at the end, where a file was cut, is
-// not handed out, as other readers drop it too.
+// channels and bits, and so is an integer PCM record whose block align is not one frame of
+// them (with a note in the metadata). Positions are 64-bit; durations and positions in
+// milliseconds saturate at the largest int32. Durations and positions count the frames the data
+// holds (by the "fact" chunk for block-coded data that has one), a data chunk that claims more
+// than the file holds counting what it holds. The metadata chunks are read once, at opening. The
+// data of PCM or float samples end at their last whole frame: a part of a frame at the end,
+// where a file was cut, is not handed out, as other readers drop it too.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     // cSoundSTRM
     cSoundInf& info() override { return *this; }
     std::vector<std::string> Extensions() const override { return {"wav"}; }
+    // A RIFF, RIFX, RF64 or BW64 form of type WAVE.
+    bool Claims(FileRef& file) const override;
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }

@@ -35,6 +35,10 @@ public:
     virtual cSoundInf& info() = 0;
     // File extensions this source handles, without the dot.
     virtual std::vector<std::string> Extensions() const = 0;
+    // Whether the file's content is of the kind this source reads, whatever its name: how the
+    // control chooses the source of a file.
+    //   file: open for reading; its position may move.
+    virtual bool Claims(FileRef& file) const = 0;
     virtual bool EndOfStream() = 0;
     virtual bool Seekable() const = 0;
     // The format record: 18 fixed bytes and cbSize more, unchanged while the source is open.

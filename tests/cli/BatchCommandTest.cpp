@@ -119,7 +119,7 @@ TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
         withJobs.insert(withJobs.end(), {"--jobs", "3"});
         const BatchRun r = RunBatch(in, out, withJobs);
         EXPECT_EQ(r.run.status, 1) << r.run.err;
-        EXPECT_NE(r.run.err.find("error 1: Could not open file: broken/bad.wav\n"),
+        EXPECT_NE(r.run.err.find("error 1: Format not supported: broken/bad.wav\n"),
                   std::string::npos)
             << r.run.err;
         EXPECT_EQ(r.run.err.find('\r'), std::string::npos) << "a progress line off a terminal";
@@ -145,7 +145,7 @@ TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
         const json& bad = r.files.at("broken/bad.wav");
         EXPECT_EQ(bad.at("outcome"), "failed");
         EXPECT_EQ(bad.at("error_number"), 1);
-        EXPECT_EQ(bad.at("error_text"), "Could not open file");
+        EXPECT_EQ(bad.at("error_text"), "Format not supported");
         EXPECT_EQ(bad.at("output_bytes"), 0);
         EXPECT_EQ(r.files.size(), 4u);
         EXPECT_EQ(r.summary.at("files"), 4);
@@ -182,7 +182,7 @@ TEST(BatchCommand, ExitStatus) {
         const char* err; // words of standard error
     } cases[] = {
         {"every file converted", BatchArgs(good, out, {}), 0, "2 converted"},
-        {"a file failed", BatchArgs(mixed, out, {}), 1, "error 1: Could not open file: bad.wav"},
+        {"a file failed", BatchArgs(mixed, out, {}), 1, "error 1: Format not supported: bad.wav"},
         {"no files", BatchArgs(empty, out, {}), 0, "0 converted"},
         {"a tag nothing installed is named", BatchArgs(good, out, {"--tag", "Nothing such"}), 1,
          "no installed tag is named"},

@@ -32,8 +32,8 @@ std::string HoursMinutesSeconds(int64_t seconds) {
 }
 
 TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
-    for (const char* name :
-         {"pcm_s16_stereo_44100.wav", "pcm_u8_mono_8000_odd.wav", "pcm_s24_mono_22050.wav"}) {
+    for (const char* name : {"pcm_s16_stereo_44100.wav", "pcm_u8_mono_8000_odd.wav",
+                             "pcm_s24_mono_22050.wav", "struct_zero_padding.wav"}) {
         SCOPED_TRACE(name);
         const auto& row = Row(name);
         const auto path = test::Fixture(name);
@@ -55,22 +55,32 @@ TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
             {"tag_name", "PCM"},
         };
 
-        // No metadata; the chunks besides fmt and data, dropped by a conversion.
+        // No metadata; the chunks besides fmt and data, dropped by a conversion; a note of the
+        // bytes past the last chunk's end (with its pad byte), which hold no chunk.
         std::vector<std::string> dropped;
         std::string chunks = row["chunks"];
+        int64_t end = 0;
         for (std::size_t at = 0; at < chunks.size(); at = chunks.find(',', at) + 1) {
             const std::string id = chunks.substr(at, 4);
             if (id != "fmt " && id != "data") {
                 dropped.push_back(id);
             }
+            const auto plus = chunks.find('+', at);
+            const int64_t size = std::stoll(chunks.substr(plus + 1));
+            end = std::stoll(chunks.substr(at + 5, plus - at - 5)) + size + (size & 1);
             if (chunks.find(',', at) == std::string::npos) {
                 break;
             }
         }
-        const json metadata = {{"info", json::array()},    {"bext", nullptr},
-                               {"markers", json::array()}, {"loops", json::array()},
-                               {"carried", json::array()}, {"dropped", dropped},
-                               {"warnings", json::array()}};
+        json notes = json::array();
+        if (row.Int("file_size") > end) {
+            notes.push_back(std::to_string(row.Int("file_size") - end) +
+                            " bytes after the last chunk");
+        }
+        const json metadata = {{"info", json::array()},     {"bext", nullptr},
+                               {"markers", json::array()},  {"loops", json::array()},
+                               {"carried", json::array()},  {"dropped", dropped},
+                               {"warnings", json::array()}, {"notes", notes}};
 
         const auto asJson = RunSonabrix({"info", path, "--json"});
         EXPECT_EQ(asJson.status, 0) << asJson.err;
@@ -96,6 +106,9 @@ TEST(InfoCommand, TextAndJsonGiveTheFixturesFacts) {
                 names += (names.empty() ? "" : ", ") + id;
             }
             lines.push_back("dropped chunks: " + names);
+        }
+        for (const auto& note : notes) {
+            lines.push_back("note: " + note.get<std::string>());
         }
         EXPECT_EQ(asText.OutLines(), lines);
     }

@@ -43,7 +43,19 @@ TEST(StandardStreams, TheSourceFromAPipeOrAFile) {
     // What comes in is checked as a named file is.
     const auto text = test::RunSonabrix({"convert", "-", dir.File("out.wav")}, "not a recording");
     EXPECT_EQ(text.status, 1);
-    EXPECT_NE(text.err.find("standard input is not a WAV file"), std::string::npos) << text.err;
+    EXPECT_NE(text.err.find("standard input holds no WAV data"), std::string::npos) << text.err;
+
+    // info reads it too, from a pipe or a file, and names it "-".
+    const auto named = test::RunSonabrix({"info", "--json", source});
+    const auto info = test::RunCommand("cat " + Quoted(source) + " | " +
+                                       Quoted(test::SonabrixProgram()) + " info --json -");
+    ASSERT_EQ(info.status, 0) << info.out;
+    auto expected = nlohmann::json::parse(named.out);
+    expected["file"] = "-";
+    EXPECT_EQ(nlohmann::json::parse(info.out), expected);
+    const auto fromFile = test::RunSonabrix({"info", "-"}, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.OutLines().front(), "file: -");
 }
 
 TEST(StandardStreams, TheDestinationToAFileOrAPipe) {

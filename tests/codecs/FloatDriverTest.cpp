@@ -111,6 +111,11 @@ TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
     shortFloat.resize(16);
     auto cutExtensible = ExtensibleRecord(44100, 2, 32, 32, 3, WAVE_FORMAT_IEEE_FLOAT);
     cutExtensible.resize(30);
+    // The fixed part of an extensible record alone: no valid bits to read.
+    auto extensibleFmt18 = FloatRecord(44100, 2);
+    WriteLE16(extensibleFmt18, 0, WAVE_FORMAT_EXTENSIBLE);
+    auto extensibleFmt16 = extensibleFmt18;
+    extensibleFmt16.resize(16);
     auto tinyFloat = FloatRecord(44100, 2);
     tinyFloat.resize(14);
     const auto f32 = FloatRecord(44100, 2);
@@ -155,6 +160,8 @@ TEST(FloatDriver, RefusesWhatItCannotConvertAndOpensTheRest) {
         {"float to s12", f32, PcmRecord(44100, 2, 12), false},
         {"16-bit float", FloatRecord(44100, 2, 16), s16, false},
         {"extensible float cut short", cutExtensible, s16, false},
+        {"extensible of 16 bytes", extensibleFmt16, s16, false},
+        {"extensible of 18 bytes without its extension", extensibleFmt18, s16, false},
         {"extensible float of more valid bits", ExtensibleRecord(44100, 2, 32, 33, 3, 3), s16,
          false},
         {"extensible u-law", ExtensibleRecord(8000, 1, 8, 8, 4, WAVE_FORMAT_MULAW),

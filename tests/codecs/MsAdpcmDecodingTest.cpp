@@ -260,7 +260,8 @@ TEST(MsAdpcmDecoding, EveryBuildOfTheLanesGivesTheOneBlockBytes) {
             AdpcmRecord(44100, c.channels, c.blockAlign, c.samplesPerBlock, pairs));
         ASSERT_TRUE(format.has_value());
         auto data = MixedBlocks(kBlocks + 1, c.blockAlign, c.channels, pairs.size(), kWidePair);
-        data.resize(kBlocks * c.blockAlign + std::min(c.blockAlign - 1, c.blockAlign / 2 + 5));
+        data.resize(kBlocks * c.blockAlign +
+                    static_cast<std::size_t>(std::min(c.blockAlign - 1, c.blockAlign / 2 + 5)));
         msadpcm::MsAdpcmDecoding oneByOne(*format, nullptr);
         const auto expected = test::ConvertAll(oneByOne, data, 1 << 20);
         const std::size_t pcmBlock = 2u * c.channels * c.samplesPerBlock;

@@ -33,18 +33,18 @@ double ResidualDb(const std::vector<double>& y, uint32_t rate) {
     for (std::size_t n = 0; n < y.size(); ++n) {
         const double w = 2 * std::numbers::pi * kTone * static_cast<double>(n) / rate;
         const std::array<double, 3> basis = {std::sin(w), std::cos(w), 1.0};
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (std::size_t j = 0; j < 3; ++j) {
                 m[i][j] += basis[i] * basis[j];
             }
             m[i][3] += basis[i] * y[n];
         }
     }
-    for (int p = 0; p < 3; ++p) { // Gauss-Jordan; the matrix is well conditioned
-        for (int r = 0; r < 3; ++r) {
+    for (std::size_t p = 0; p < 3; ++p) { // Gauss-Jordan; the matrix is well conditioned
+        for (std::size_t r = 0; r < 3; ++r) {
             if (r != p) {
                 const double f = m[r][p] / m[p][p];
-                for (int k = 0; k < 4; ++k) {
+                for (std::size_t k = 0; k < 4; ++k) {
                     m[r][k] -= f * m[p][k];
                 }
             }
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, PcmResample,
 TEST(PcmResampleOutput, IsTheSameBytesOnEveryRun) {
     const auto noise = test::NoiseBytes(4 * 30000);
     std::vector<std::vector<uint8_t>> runs;
-    for (int run = 0; run < 2; ++run) {
+    for (std::size_t run = 0; run < 2; ++run) {
         const auto conversion =
             PcmDriver().OpenConversion(PcmRecord(44100, 2, 16), PcmRecord(48000, 2, 16));
         ASSERT_NE(conversion, nullptr);

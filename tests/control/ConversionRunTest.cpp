@@ -425,8 +425,11 @@ TEST(ConversionRun, SearchQualityReachesTheAdpcmEncoders) {
         SCOPED_TRACE(tag);
         cSonabrix control;
         control.Init();
+        // A lambda cannot capture a structured binding: copies of the names.
+        const std::string tagName = tag;
+        const std::string formatName = format;
         const auto run = [&](const std::string& name) {
-            control.SetFormat(tag, format);
+            control.SetFormat(tagName, formatName);
             control.SourceFile(test::Fixture("pcm_s16_stereo_11025.wav"));
             control.Destination(dir.File(name));
             EXPECT_EQ(control.ConvertX(), 0);

@@ -24,8 +24,9 @@ int32_t ErrorNumber(const std::function<void()>& call) {
 TEST(Lifecycle, OpenFileFailuresAndTheirEvents) {
     TempDir dir;
     test::WriteFile(dir.File("a.wav"), test::PcmWav(8000, 1, 16, 1));
-    test::WriteFile(dir.File("b.MP3"), test::PcmWav(8000, 1, 16, 1));
-    test::WriteFile(dir.File("c.WAV"), std::vector<uint8_t>(20, 7)); // not RIFF
+    test::WriteFile(dir.File("b.MP3"), test::PcmWav(8000, 1, 16, 1)); // WAV by its content
+    test::WriteFile(dir.File("c.WAV"), std::vector<uint8_t>(20, 7));  // not RIFF
+    test::WriteFile(dir.File("d.wav"), test::BuildRiff({}));          // WAVE without chunks
     cSonabrix control;
     RecordingSink sink;
     control.Advise(sink);
@@ -41,8 +42,9 @@ TEST(Lifecycle, OpenFileFailuresAndTheirEvents) {
     EXPECT_EQ(control.OpenFile(dir.File("missing.wav")), 1);
     EXPECT_EQ(control.OpenFile(dir.path().string()), 1); // a folder is no file
     EXPECT_EQ(control.Info_Samplerate(), 8000);
-    EXPECT_EQ(control.OpenFile(dir.File("c.WAV")), 3);
-    EXPECT_EQ(control.OpenFile(dir.File("b.MP3")), 2);
+    EXPECT_EQ(control.OpenFile(dir.File("d.wav")), 3);
+    EXPECT_EQ(control.OpenFile(dir.File("b.MP3")), 0);
+    EXPECT_EQ(control.OpenFile(dir.File("c.WAV")), 2);
     EXPECT_EQ(ErrorNumber([&] { control.Info_Duration(); }), 91);
     EXPECT_EQ(ErrorNumber([&] { control.CloseFile(); }), 91);
     EXPECT_EQ(sink.events,

@@ -10,6 +10,7 @@
         riff_not_wave                      ARG is the four-character form type
         block_align0, bw64                 PCM with block align and byte rate 0; a BW64 form
         ds64_table                         RF64 whose ds64 table sizes a JUNK chunk; ARG its text
+        zero_padding                       ARG zero bytes after the data, inside the RIFF size
 
   wavkit.py samples KIND IN.wav OUT.wav ARG
       Rewrites the format record of IN, a PCM WAV file (plain or extensible), keeping its chunks:
@@ -18,6 +19,12 @@
                     of that depth leaves them
         ambisonic   the extensible record's subformat made the Ambisonic B-format one of its tag
                     (ARG is ignored)
+        align       ARG the block align of a plain record, whatever its channels and bits
+
+  wavkit.py guid IN.wav OUT.wav
+      Rewrites IN, a RIFX WAVE_FORMAT_EXTENSIBLE file as sox writes it (the sub-format's tag a
+      big-endian word, the rest of its GUID as in RIFF), with the GUID's three numbers stored
+      big-endian, as libsndfile stores them.
 
   wavkit.py metadata KIND BASE.wav OUT.wav
       Rewrites BASE, a 16-bit PCM WAV file, with metadata chunks around its fmt and data:
@@ -28,6 +35,10 @@
                     BASE at 44100 Hz, 2 s or more
         malformed   a valid LIST INFO, then one chunk of each parsed kind cut short or claiming
                     more than it holds, and after the data an iXML chunk running past the end
+        cue_positions  cue points as editors write them, labelled: an index in the position
+                    with offset 0, a region over the whole file whose position is 955 and offset
+                    0, an index with an offset, a position equal to its offset; and a smpl
+                    chunk whose sample period is not the rate's; for BASE at 8000 Hz, 1 s
 
   wavkit.py manifest RECIPES.tsv > manifest.tsv
       RECIPES.tsv holds one line per fixture: file, the command that made it, a note (a note
@@ -35,7 +46,8 @@
       per fixture: its header fields as stored, its chunks, and what ffmpeg, sox, ffprobe and
       soxi make of it. The columns are described in README.md beside this script.
 
-Standard library only; the manifest step runs ffmpeg, ffprobe, sox and soxi from PATH.
+Standard library only; the manifest step runs ffmpeg, ffprobe, sox, soxi and sndfile-convert
+from PATH.
 """
 import array
 import hashlib
@@ -69,14 +81,18 @@ def chunks_of(b, pos=12, order="<", sixty_four=False):
     """(id, data offset, size) of every top-level chunk after the form's header.
 
     The form's size is not trusted: the walk goes to the end of the file, each chunk rounded up
-    to even size; a chunk that claims to run past the end is the last one listed. A size of
-    0xFFFFFFFF is the ds64 chunk's for it in RF64 and BW64, or for a data chunk without one, the
-    bytes up to the end of the file.
+    to even size; a chunk that claims to run past the end is the last one listed. Once "fmt "
+    and "data" are found, an id that is not four printable characters (zero padding) ends it. A
+    size of 0xFFFFFFFF is the ds64 chunk's for it in RF64 and BW64, or for a data chunk without
+    one, the bytes up to the end of the file.
     """
     found = []
     data_size, table = None, {}
     while pos + 8 <= len(b):
         cid = b[pos:pos + 4]
+        ids = {c[0] for c in found}
+        if b"fmt " in ids and b"data" in ids and not all(0x20 <= c <= 0x7E for c in cid):
+            break
         (size,) = struct.unpack_from(order + "I", b, pos + 4)
         if sixty_four and not found and cid == b"ds64":
             data_size, table = ds64_sizes(b, pos + 8, size)
@@ -127,8 +143,9 @@ def header_facts(path):
             guid = body[24:40]
             if order == ">":
                 # sox writes (and reads) the sub-format's tag as a big-endian word and the
-                # rest of the GUID as in RIFF.
-                guid = guid[1::-1] + guid[2:]
+                # rest of the GUID as in RIFF; libsndfile stores its three numbers big-endian.
+                both = guid[3::-1] + guid[5:3:-1] + guid[7:5:-1] + guid[8:]
+                guid = both if both[4:] == SUBTYPE_TAIL else guid[1::-1] + guid[2:]
             facts["ext_subformat"] = (struct.unpack_from("<I", guid)[0]
                                       if guid[4:] == SUBTYPE_TAIL else "guid:" + guid.hex())
     if data:
@@ -207,6 +224,8 @@ def variant(kind, base, out, arg=None):
         "block_align0": lambda: riff(b"WAVE", [chunk(b"fmt ", record[:8] + bytes(6)
                                                      + record[14:16]), data]),
         "bw64": lambda: rf64(b"BW64", fmt, samples, frames),
+        # Zeros after the last chunk, as some writers leave the room they reserved.
+        "zero_padding": lambda: riff(b"WAVE", [fmt, data, bytes(int(arg or 1000))]),
         # A JUNK chunk after the data whose header says 0xFFFFFFFF, sized by the ds64 table.
         "ds64_table": lambda: rf64(b"RF64", fmt, samples, frames, [(b"JUNK", len(text))],
                                    b"JUNK" + struct.pack("<I", 0xFFFFFFFF) + text
@@ -233,6 +252,9 @@ def samples(kind, base, out, arg):
     if kind == "ambisonic":
         assert tag == 0xFFFE and fmt_size >= 40, "input must be extensible"
         src[fmt_at + 28:fmt_at + 40] = AMBISONIC_TAIL
+    elif kind == "align":
+        assert tag == 1, "input must be a plain PCM record"
+        struct.pack_into("<H", src, fmt_at + 12, int(arg))
     elif kind == "bits":
         bits = int(arg)
         width = align // channels
@@ -248,6 +270,21 @@ def samples(kind, base, out, arg):
             src[at:at + width] = value.to_bytes(width, "little")
     else:
         sys.exit("unknown samples case " + kind)
+    with open(out, "wb") as f:
+        f.write(bytes(src))
+
+
+def guid(base, out):
+    with open(base, "rb") as f:
+        src = bytearray(f.read())
+    assert src[:4] == b"RIFX" and src[8:12] == b"WAVE", "input must be a RIFX WAVE file"
+    _, fmt_at, fmt_size = first(chunks_of(bytes(src), order=">"), b"fmt ")
+    (tag,) = struct.unpack_from(">H", src, fmt_at)
+    assert tag == 0xFFFE and fmt_size >= 40, "input must be extensible"
+    at = fmt_at + 24
+    (sub,) = struct.unpack_from(">H", src, at)
+    data2, data3 = struct.unpack_from("<HH", src, at + 4)
+    struct.pack_into(">IHH", src, at, sub, data2, data3)
     with open(out, "wb") as f:
         f.write(bytes(src))
 
@@ -273,9 +310,11 @@ def bext_chunk(history):
 
 
 def cue_chunk(points):
+    """Points of (id, frame), position and offset both the frame, or (id, position, offset)."""
     body = struct.pack("<I", len(points))
-    for cid, frame in points:
-        body += struct.pack("<II4sIII", cid, frame, b"data", 0, 0, frame)
+    for point in points:
+        cid, position, offset = point if len(point) == 3 else (point[0], point[1], point[1])
+        body += struct.pack("<II4sIII", cid, position, b"data", 0, 0, offset)
     return chunk(b"cue ", body)
 
 
@@ -287,8 +326,8 @@ def adtl_chunk(labels, notes, regions):
     return chunk(b"LIST", b"adtl" + b"".join(parts))
 
 
-def smpl_chunk(period, loops):
-    body = struct.pack("<9I", 0, 0, period, 60, 0, 0, 0, len(loops), 0)
+def smpl_chunk(period, loops, maker=(0, 0)):
+    body = struct.pack("<9I", maker[0], maker[1], period, 60, 0, 0, 0, len(loops), 0)
     for lid, kind, start, end, count in loops:
         body += struct.pack("<6I", lid, kind, start, end, 0, count)
     return chunk(b"smpl", body)
@@ -347,6 +386,14 @@ def metadata(kind, base, out):
         # After the data: a chunk whose header claims more bytes than the file has left.
         cut = b"iXML" + struct.pack("<I", 1000) + b"<BWFXML>"
         body = riff(b"WAVE", [good, fmt, bad_info, bad_bext, bad_cue, bad_smpl, bad_adtl, data, cut])
+    elif kind == "cue_positions":
+        frames = data_size // 2
+        cues = cue_chunk([(1, 1, 0), (2, 955, 0), (3, 3, 6000), (4, 2000, 2000)])
+        adtl = adtl_chunk([(1, "Loop Start"), (2, "Whole take"), (3, "Third"), (4, "Marker")],
+                          [], [(2, frames, "whole take")])
+        # 22676 ns is a 44.1 kHz sample's, not this file's; the maker's ids are kept.
+        smpl = smpl_chunk(22676, [(1, 0, 1000, 2999, 0)], maker=(0x47, 0x1234))
+        body = riff(b"WAVE", [fmt, cues, adtl, smpl, data])
     else:
         sys.exit("unknown metadata case " + kind)
     with open(out, "wb") as f:
@@ -384,6 +431,17 @@ def ffmpeg_decode(path):
 def sox_decode(path):
     # -D: without dither the decode is repeatable.
     return run(["sox", "-D", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"])
+
+
+def sndfile_decode(path):
+    # sndfile-convert writes files only: through a scratch raw file.
+    rc, _, msg = run(["sndfile-convert", "-pcm16", "-endian=little", path, "sndfile.raw"])
+    pcm = b""
+    if rc == 0:
+        with open("sndfile.raw", "rb") as f:
+            pcm = f.read()
+    subprocess.run(["rm", "-f", "sndfile.raw"])
+    return rc, pcm, msg
 
 
 def how_they_differ(ours, theirs, channels):
@@ -441,6 +499,11 @@ def manifest_row(name, command, note):
                        ref_tool="sox")
         else:
             notes.append("sox cannot decode: " + gist(smsg))
+            # libsndfile reads the RIFX forms sox does not.
+            lrc, lpcm, _ = sndfile_decode(name)
+            if lrc == 0 and lpcm:
+                row.update(frames=len(lpcm) // (2 * channels), ref_pcm_sha256=sha(lpcm),
+                           ref_tool="libsndfile")
         if ffmpeg_ok and fpcm != spcm:
             notes.append("ffmpeg decode differs: " + how_they_differ(fpcm, spcm, channels))
     elif expect == "accept":
@@ -489,6 +552,8 @@ if __name__ == "__main__":
         metadata(*sys.argv[2:])
     elif len(sys.argv) == 6 and sys.argv[1] == "samples":
         samples(*sys.argv[2:])
+    elif len(sys.argv) == 4 and sys.argv[1] == "guid":
+        guid(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "manifest":
         manifest(sys.argv[2])
     else:

@@ -158,7 +158,7 @@ TEST(EncWAVLargeFile, SizesPastThirtyTwoBitsTurnTheReservedChunkIntoDs64) {
 
         EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
         EXPECT_EQ(fs.Names(), std::vector<std::string>{"out.wav"});
-        EXPECT_EQ(fs.Length("out.wav"), static_cast<int64_t>(c.header + c.data + c.data % 2));
+        EXPECT_EQ(fs.Length("out.wav"), c.header + static_cast<int64_t>(c.data + c.data % 2));
         const auto head = fs.Head("out.wav");
         EXPECT_EQ(FieldsOf(head, c.record.size()), c.fields);
         EXPECT_TRUE(std::equal(c.record.begin(), c.record.end(), head.begin() + 56));

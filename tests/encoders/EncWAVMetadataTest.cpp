@@ -1,6 +1,8 @@
 // The writer's metadata: positions mapped to the output, the chunks in its header, the fact
 // chunk of the formats other than PCM and the coding history line.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <tuple>
 
 #include "EncoderTestKit.h"
 #include "TestSupport.h"
@@ -79,10 +81,51 @@ TEST(EncWAVMetadata, PositionsMoveToTheOutputsRateAndStart) {
     }
 }
 
+// A point keeps every field as its writer stored it but the frame, its sample offset, and a
+// position that equalled the offset, which move with it.
+TEST(EncWAVMetadata, CuePointsKeepTheirWritersFields) {
+    const CuePoint editorIndex{1, 1, FourCC("data"), 0, 0, 0};
+    const CuePoint regionOverAll{2, 955, FourCC("data"), 0, 0, 0};
+    const CuePoint indexWithOffset{3, 3, FourCC("data"), 0, 0, 6000};
+    const CuePoint sameAsOffset{4, 2000, FourCC("data"), 0, 0, 2000};
+    const CuePoint otherFields{5, 7, 0, 12, 4096, 4000};
+    WavMetadata m;
+    m.cues = {editorIndex, regionOverAll, indexWithOffset, sameAsOffset, otherFields};
+    const struct {
+        const char* name;
+        PositionMap map;
+        std::vector<std::pair<uint32_t, uint32_t>> moved; // position, offset of each kept
+    } cases[] = {
+        {"the same shape: byte for byte",
+         {0, 8000, 8000, 8000},
+         {{1, 0}, {955, 0}, {3, 6000}, {2000, 2000}, {7, 4000}}},
+        {"twice the rate",
+         {0, 8000, 16000, 16000},
+         {{1, 0}, {955, 0}, {3, 12000}, {4000, 4000}, {7, 8000}}},
+        {"a window from frame 2000", {2000, 8000, 8000, 6000}, {{3, 4000}, {0, 0}, {7, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WavMetadata out = MapPositions(m, c.map);
+        ASSERT_EQ(out.cues.size(), c.moved.size());
+        for (std::size_t i = 0; i < out.cues.size(); ++i) {
+            const CuePoint& p = out.cues[i];
+            const CuePoint& stored = *std::ranges::find(m.cues, p.id, &CuePoint::id);
+            EXPECT_EQ(std::pair(p.position, p.sampleOffset), c.moved[i]);
+            EXPECT_EQ(std::tuple(p.chunk, p.chunkStart, p.blockStart),
+                      std::tuple(stored.chunk, stored.chunkStart, stored.blockStart));
+        }
+        if (c.map.startFrame == 0 && c.map.sourceRate == c.map.outputRate) {
+            EXPECT_EQ(out.cues, m.cues);
+        }
+    }
+}
+
 TEST(EncWAVMetadata, LoopsMoveOrAreDroppedWhenTheOutputCutsThem) {
     WavMetadata m;
     m.sampler = Sampler{};
-    m.sampler->samplePeriod = 125000;
+    // A 44.1 kHz sample's period in an 8 kHz file: the output's states its own rate's.
+    m.sampler->samplePeriod = 22676;
     m.sampler->loops = {{1, 0, 100, 199, 0, 0}, {2, 0, 900, 1099, 0, 0}, {3, 0, 1500, 2999, 0, 0}};
     const struct {
         const char* name;
@@ -108,6 +151,9 @@ TEST(EncWAVMetadata, LoopsMoveOrAreDroppedWhenTheOutputCutsThem) {
         EXPECT_EQ(loops, c.loops);
         EXPECT_EQ(out.sampler->samplePeriod, c.period);
     }
+    // A period of 0 is given the rate's too.
+    m.sampler->samplePeriod = 0;
+    EXPECT_EQ(MapPositions(m, {0, 8000, 4000, 1500}).sampler->samplePeriod, 250000u);
 }
 
 TEST(EncWAVMetadata, TheTimeReferenceIsTheOutputsFirstFrame) {
@@ -181,7 +227,7 @@ TEST(EncWAVMetadata, WhatTheEndDropsLeavesAJunkChunkAndTheDataInPlace) {
     const auto entries = FolderEntries(dir.path());
     ASSERT_EQ(entries.size(), 1u);
     const std::string writing = dir.File(entries[0]);
-    const std::size_t dataAt = test::FindChunk(writing, "data").offset;
+    const auto dataAt = static_cast<std::size_t>(test::FindChunk(writing, "data").offset);
     EXPECT_GT(dataAt, 0u);
     EXPECT_EQ(Frames(MetadataOfFile(writing)), (std::vector<uint32_t>{10, 2999, 3000, 3001, 5000}));
     ASSERT_EQ(writer.Encode(std::vector<uint8_t>(6000)), WriterStatus::Ok);

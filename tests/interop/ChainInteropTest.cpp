@@ -123,20 +123,31 @@ std::vector<float> Floats(const std::vector<uint8_t>& bytes) {
 }
 
 // sox's remix of `from` channels into `to` the way our converter mixes: the mean into mono,
-// a copy into stereo from mono, the normalised ITU downmix of 5.1 into stereo.
+// a copy into stereo from mono, the fronts of 2.1 (its LFE goes nowhere), the normalised ITU
+// downmix of 5.1 into stereo, and the mean into both fronts of channels past the layouts
+// (their speakers are unknown).
 std::string Remix(uint16_t from, uint16_t to) {
     if (from == to) {
         return "";
     }
-    if (to == 1) {
-        std::string mix = "remix ";
+    const auto mean = [from] {
+        std::string mix;
         for (uint16_t c = 1; c <= from; ++c) {
             mix += (c > 1 ? "," : "") + std::to_string(c) + "v" + std::to_string(1.0 / from);
         }
         return mix;
+    };
+    if (to == 1) {
+        return "remix " + mean();
     }
     if (from == 1) {
         return "remix 1 1";
+    }
+    if (from == 3) {
+        return "remix 1 2";
+    }
+    if (from > 8) {
+        return "remix " + mean() + " " + mean();
     }
     const auto v = [](int c, double w) { return std::to_string(c) + "v" + std::to_string(w); };
     if (from == 4) {
@@ -159,8 +170,8 @@ std::string Passband(uint32_t rateA, uint32_t rateB) {
 }
 
 // The source as the reference decoder gives it, in float (sox's IMA ADPCM decoder is the
-// reference one, and sox reads RIFX, which ffmpeg misreads or refuses; ffmpeg's for the others),
-// mixed and resampled by sox, and in the band kept.
+// reference one, and sox reads RIFX, which ffmpeg misreads or refuses, libsndfile the RIFX that
+// sox cannot read; ffmpeg's for the others), mixed and resampled by sox, and in the band kept.
 std::vector<float> Reference(const std::string& path, const test::ManifestRow& row, uint32_t rate,
                              uint16_t channels) {
     test::TempDir dir;
@@ -169,7 +180,14 @@ std::vector<float> Reference(const std::string& path, const test::ManifestRow& r
     const auto srcChannels = static_cast<uint16_t>(row.Int("channels"));
     const auto srcRate = static_cast<uint32_t>(row.Int("sample_rate"));
     std::string decode;
-    if (row.Int("wFormatTag") == WAVE_FORMAT_IMA_ADPCM || row["form"] == "RIFX") {
+    if (row["ref_tool"] == "libsndfile") {
+        // Its own float output is scaled otherwise: its 16-bit decode, made float by sox.
+        const auto pcm = dir.File("decoded.raw"); // named so, libsndfile writes no header
+        decode = "sndfile-convert -pcm16 -endian=little " + Quote(path) + " " + Quote(pcm) +
+                 " && sox -t raw -e signed-integer -b 16 -L -r " + std::to_string(srcRate) +
+                 " -c " + std::to_string(srcChannels) + " " + Quote(pcm) + kRawFloat +
+                 Quote(decoded);
+    } else if (row.Int("wFormatTag") == WAVE_FORMAT_IMA_ADPCM || row["form"] == "RIFX") {
         decode = "sox -D " + Quote(path) + kRawFloat + Quote(decoded);
     } else {
         decode = "ffmpeg -nostdin -v error -i " + Quote(path) + " -f f32le -c:a pcm_f32le " +
@@ -227,8 +245,9 @@ TEST_P(ChainInterop, EndsDoneInAFileOfTheSourcesLengthThatFfmpegDecodes) {
     const test::ChunkLocation fmt = test::FindChunk(out, "fmt ");
     ASSERT_GE(fmt.size, 16u);
     ASSERT_GE(written.size(), static_cast<std::size_t>(fmt.offset) + fmt.size);
-    EXPECT_EQ(ReadLE16(written, fmt.offset), to.wFormatTag) << "the format written";
-    EXPECT_EQ(ReadLE32(written, fmt.offset + 4), to.nSamplesPerSec);
+    const auto at = static_cast<std::size_t>(fmt.offset);
+    EXPECT_EQ(ReadLE16(written, at), to.wFormatTag) << "the format written";
+    EXPECT_EQ(ReadLE32(written, at + 4), to.nSamplesPerSec);
     if (row.Int("frames") == 0) {
         EXPECT_TRUE(test::HeaderAgreesWithLength(out));
         return; // nothing to decode
@@ -237,12 +256,13 @@ TEST_P(ChainInterop, EndsDoneInAFileOfTheSourcesLengthThatFfmpegDecodes) {
     const auto decoded = test::AsSamples(test::FfmpegDecode(out, &log));
     EXPECT_EQ(test::ToolWarnings(log), "");
 
-    // The source's length by ffmpeg's decode of it (sox's for RIFX), which agrees with ours on
-    // every fixture.
+    // The source's length by ffmpeg's decode of it (for RIFX, its reference tool's), which
+    // agrees with ours on every fixture.
     const auto srcChannels = static_cast<std::size_t>(row.Int("channels"));
     const double srcRate = static_cast<double>(row.Int("sample_rate"));
-    const auto srcDecode =
-        row["form"] == "RIFX" ? test::SoxDecode(source) : test::FfmpegDecode(source);
+    const auto srcDecode = row["ref_tool"] == "libsndfile" ? test::SndfileDecode(source)
+                           : row["form"] == "RIFX"         ? test::SoxDecode(source)
+                                                           : test::FfmpegDecode(source);
     const double srcSeconds = static_cast<double>(srcDecode.size() / 2 / srcChannels) / srcRate;
     const double outSeconds =
         static_cast<double>(decoded.size() / to.nChannels) / to.nSamplesPerSec;

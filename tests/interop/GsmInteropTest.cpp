@@ -80,7 +80,7 @@ TEST(GsmInterop, AFileCutInsideABlockDecodesItsWholeFrames) {
     const std::size_t blocks = 10;
     ASSERT_GE(data.size(), (blocks + 1) * kGsmBlockBytes);
     ASSERT_GE(uncut.size(), (blocks + 1) * kGsmPcmBlockBytes);
-    for (const std::size_t tail : {1, 32, 33, 40, 64}) {
+    for (const std::size_t tail : {1u, 32u, 33u, 40u, 64u}) {
         SCOPED_TRACE(testing::Message() << "a last block of " << tail << " bytes");
         const auto path = dir.File("cut.wav");
         test::WriteFile(

@@ -78,6 +78,13 @@ std::vector<uint8_t> SoxDecode(const std::string& path, std::string* log) {
         "sox -D -V2 " + Quote(path) + " -t raw -e signed-integer -b 16 -L " + Quote(out), out, log);
 }
 
+std::vector<uint8_t> SndfileDecode(const std::string& path, std::string* log) {
+    TempDir dir;
+    const auto out = dir.File("out.raw");
+    return RunDecoder("sndfile-convert -pcm16 -endian=little " + Quote(path) + " " + Quote(out),
+                      out, log);
+}
+
 bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channels,
                std::span<const uint8_t> record, const std::string& path) {
     EncWAV writer;

@@ -20,6 +20,8 @@ std::vector<uint8_t> OurDecode(const std::string& path);
 // channels; `log` receives what the tool wrote on standard error (its warnings).
 std::vector<uint8_t> FfmpegDecode(const std::string& path, std::string* log = nullptr);
 std::vector<uint8_t> SoxDecode(const std::string& path, std::string* log = nullptr);
+// libsndfile's (sndfile-convert), the same.
+std::vector<uint8_t> SndfileDecode(const std::string& path, std::string* log = nullptr);
 
 // Interleaved 16-bit samples encoded by our writer into the format `record`, written to `path`
 // as a WAV file, with the installed drivers; false when the writer refused.

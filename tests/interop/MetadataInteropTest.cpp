@@ -167,10 +167,10 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
         {
             SCOPED_TRACE("bext: time reference of the output's first frame, one history line more");
             ASSERT_TRUE(m.broadcast && peers.bext);
-            const uint64_t reference = std::llround(
+            const auto reference = static_cast<uint64_t>(std::llround(
                 static_cast<double>(source_.broadcast->timeReference +
                                     static_cast<uint64_t>(to.startSeconds) * kSourceRate) *
-                to.rate / kSourceRate);
+                to.rate / kSourceRate));
             EXPECT_EQ(m.broadcast->timeReference, reference);
             EXPECT_EQ(peers.bext->timeReference, reference);
             EXPECT_EQ(peers.bext->description, "A broadcast test");
@@ -267,6 +267,61 @@ TEST_F(MetadataInterop, EveryKindComesThroughEveryConversion) {
             EXPECT_TRUE(m.warnings.empty());
             EXPECT_TRUE(test::HeaderAgreesWithLength(out));
         }
+    }
+}
+
+// Cue points as editors write them (meta_cue_positions_8000.wav): the frame is the sample
+// offset, as libsndfile reads it, whatever the position holds; a conversion that moves nothing
+// writes the cue chunk byte for byte, one that moves the points moves the offsets and the
+// positions that equalled them; the smpl chunk's period is the output rate's, its other fields
+// kept.
+TEST_F(MetadataInterop, CuePointsStayWhereTheirWriterPutThem) {
+    const std::string sourcePath = test::Fixture("meta_cue_positions_8000.wav");
+    const std::vector<uint32_t> frames = {0, 0, 6000, 2000};
+    const SourceMetadata source = OurReading(sourcePath);
+    const SndfileMetadata sourcePeers = ReadWithLibsndfile(sourcePath);
+    ASSERT_EQ(source.markers.size(), frames.size());
+    ASSERT_EQ(sourcePeers.cues.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(source.markers[i].position, frames[i]);
+        EXPECT_EQ(sourcePeers.cues[i].sampleOffset, frames[i]);
+    }
+    EXPECT_EQ(source.markers[1].length, 8000u) << "the region spans the file";
+
+    const struct {
+        Output to;
+        std::vector<std::pair<uint32_t, uint32_t>> cues; // position, sample offset
+    } cases[] = {
+        {{"the same shape", "PCM", "8.000 kHz, 16 Bit, Mono", 8000, 0},
+         {{1, 0}, {955, 0}, {3, 6000}, {2000, 2000}}},
+        {{"twice the rate", "PCM", "16.000 kHz, 16 Bit, Mono", 16000, 0},
+         {{1, 0}, {955, 0}, {3, 12000}, {4000, 4000}}},
+    };
+    const auto sourceSmpl = ChunkBody(sourcePath, "smpl");
+    ASSERT_GE(sourceSmpl.size(), 36u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to.name);
+        test::TempDir dir;
+        const std::string out = dir.File("out.wav");
+        ASSERT_EQ(Convert(sourcePath, out, c.to).endings, std::vector<std::string>{"Done"});
+        const SndfileMetadata peers = ReadWithLibsndfile(out);
+        ASSERT_EQ(peers.cues.size(), c.cues.size());
+        for (std::size_t i = 0; i < c.cues.size(); ++i) {
+            EXPECT_EQ(peers.cues[i].position, c.cues[i].first);
+            EXPECT_EQ(peers.cues[i].sampleOffset, c.cues[i].second);
+        }
+        if (c.to.rate == 8000) {
+            EXPECT_EQ(ChunkBody(out, "cue "), ChunkBody(sourcePath, "cue "));
+        }
+        auto smpl = ChunkBody(out, "smpl");
+        ASSERT_EQ(smpl.size(), sourceSmpl.size());
+        EXPECT_EQ(ReadLE32(smpl, 8), static_cast<uint32_t>(std::lround(1e9 / c.to.rate)));
+        // Beside the period (and the loop moved with the rate), the chunk is the source's.
+        WriteLE32(smpl, 8, ReadLE32(sourceSmpl, 8));
+        const uint32_t scale = c.to.rate / 8000;
+        WriteLE32(smpl, 36 + 8, ReadLE32(smpl, 36 + 8) / scale);
+        WriteLE32(smpl, 36 + 12, (ReadLE32(smpl, 36 + 12) + 1) / scale - 1);
+        EXPECT_EQ(smpl, sourceSmpl);
     }
 }
 

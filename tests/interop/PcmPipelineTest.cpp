@@ -63,7 +63,7 @@ TEST(PcmPipeline, PcmFixturesComeOutByteForByteAndOtherToolsAgree) {
             std::min(static_cast<std::size_t>(row.Int("data_size")), in.size() - inData);
         const test::ChunkLocation data = test::FindChunk(dst, "data");
         ASSERT_EQ(data.size, size);
-        ASSERT_GE(out.size(), data.offset + size);
+        ASSERT_GE(out.size(), static_cast<std::size_t>(data.offset) + size);
         // The output is little-endian: a RIFX file's 16-bit samples come out turned round.
         std::vector<uint8_t> samples(in.begin() + static_cast<long>(inData),
                                      in.begin() + static_cast<long>(inData + size));

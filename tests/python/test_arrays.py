@@ -91,8 +91,8 @@ def test_write_pcm_is_what_soundfile_writes(tmp_path, dtype):
     ("PCM", "22.050 kHz, 8 Bit, Stereo", "PCM_U8"),
     ("IEEE Float", "22.050 kHz, 32 Bit, Stereo", "FLOAT"),
     ("IMA ADPCM", "22.050 kHz, 4 Bit, Stereo", "IMA_ADPCM"),
-    ("Microsoft ADPCM", "22.050 kHz, 4 Bit, Stereo", "MS_ADPCM"),
-    ("CCITT A-Law", "22.050 kHz, 8 Bit, Stereo", "ALAW"),
+    ("msadpcm", "22.050 kHz, 4 Bit, Stereo", "MS_ADPCM"),  # by its alias, as the docstring does
+    ("alaw", "22.050 kHz, 8 Bit, Stereo", "ALAW"),
     ("CCITT u-Law", "22.050 kHz, 8 Bit, Stereo", "ULAW"),
 ])
 def test_written_files_read_alike_with_soundfile(tmp_path, tag, format, subtype):

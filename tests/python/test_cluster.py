@@ -104,7 +104,7 @@ def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, op
     assert got[NOT_UTF8]["outcome"] == "converted"
     assert {as_json(p): without_seconds({**r, "path": as_json(p)}) for p, r in got.items()} == \
         {p: without_seconds(r) for p, r in expected.items()}
-    assert got[BAD]["outcome"] == "failed" and got[BAD]["error_text"] == "Could not open file"
+    assert got[BAD]["outcome"] == "failed" and got[BAD]["error_text"] == "Format not supported"
     assert [r["path"] for r in report.failures()] == [BAD]
     assert without_seconds(report.summary) == without_seconds(summary)
 
@@ -208,7 +208,7 @@ def test_the_command_joins_a_running_scheduler(cluster, tmp_path):
     assert {r["path"]: without_seconds(r) for r in lines[:-1]} == \
         {p: without_seconds(r) for p, r in expected.items()}
     assert without_seconds(lines[-1]) == without_seconds(summary)
-    assert f"error 1: Could not open file: {BAD}\n" in run.stderr
+    assert f"error 1: Format not supported: {BAD}\n" in run.stderr
     assert files_under(tmp_path / "cluster") == files_under(tmp_path / "batch")
 
 

@@ -42,7 +42,8 @@ def test_tags_and_formats_are_what_the_commands_print():
 
 @pytest.mark.parametrize("name, text", [
     ("missing.wav", "File doen't exist"),
-    ("struct_not_riff.wav", "Could not open file"),
+    ("struct_no_data.wav", "Could not open file"),
+    ("struct_not_riff.wav", "Format not supported"),
     ("manifest.tsv", "Format not supported"),
 ])
 def test_info_of_a_file_it_cannot_open_raises(name, text):

@@ -27,9 +27,16 @@ std::optional<SourceStatus> ReadAll(DecWAV& source, std::size_t piece, std::vect
     return std::nullopt;
 }
 
+const std::string& EffectiveTag(const test::ManifestRow& row) {
+    return row["wFormatTag"] == "65534" ? row["ext_subformat"] : row["wFormatTag"];
+}
+
+bool Pcm(const test::ManifestRow& row) {
+    return EffectiveTag(row) == "1";
+}
+
 bool LinearSamples(const test::ManifestRow& row) {
-    const auto& tag = row["wFormatTag"] == "65534" ? row["ext_subformat"] : row["wFormatTag"];
-    return tag == "1" || tag == "3";
+    return Pcm(row) || EffectiveTag(row) == "3";
 }
 
 // The data bytes a RIFX row's source hands out: each whole integer or float sample turned
@@ -58,11 +65,16 @@ TEST(DecWAVFixtures, EveryFixtureOpensOrIsRejectedAsTheManifestSays) {
         ASSERT_EQ(source.OpenSource(path), SourceStatus::Ok);
         const auto& inf = source.info();
         const auto bits = row.Int("bits_per_sample");
-        // A PCM or float block align or byte rate of 0 is presented taken from the others.
+        // A PCM or float block align or byte rate of 0 is presented taken from the others, and
+        // so is a PCM block align that is not one frame of the channels and bits.
         auto align = row.Int("block_align");
         auto avg = row.Int("avg_bytes_per_sec");
-        if (LinearSamples(row) && align == 0) {
-            align = row.Int("channels") * ((bits + 7) / 8);
+        const auto frame = row.Int("channels") * ((bits + 7) / 8);
+        if (Pcm(row) && align != 0 && align != frame) {
+            avg = 0;
+        }
+        if ((LinearSamples(row) && align == 0) || Pcm(row)) {
+            align = frame;
         }
         if (LinearSamples(row) && avg == 0) {
             avg = align * row.Int("sample_rate");

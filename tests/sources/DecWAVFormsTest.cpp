@@ -123,8 +123,9 @@ TEST(DecWAVForms, RifxSamplesAreHandedOutLittleEndianWhateverThePieces) {
 }
 
 // A PCM or float record with a block align or byte rate of 0 is presented with them taken
-// from the channels and bits; other formats keep theirs.
-TEST(DecWAVForms, DerivesAMissingBlockAlignAndByteRate) {
+// from the channels and bits, and so is a PCM record whose block align is not one frame of
+// them, with a note; other formats keep theirs.
+TEST(DecWAVForms, DerivesAMissingOrDisagreeingBlockAlignAndByteRate) {
     // Valid bits, channel mask, then the sub-format GUID: the tag and the standard tail.
     const auto extensible = [](uint16_t subformat) {
         std::vector<uint8_t> ext;
@@ -146,15 +147,38 @@ TEST(DecWAVForms, DerivesAMissingBlockAlignAndByteRate) {
         std::vector<uint8_t> extra;
         uint16_t presentedAlign;
         uint32_t presentedRate;
+        bool noted = false;
     } cases[] = {
         {"PCM, both 0", WAVE_FORMAT_PCM, 2, 16, 0, 0, {}, 4, 176400},
         {"PCM, block align 0", WAVE_FORMAT_PCM, 1, 8, 0, 11025, {}, 1, 11025},
-        {"PCM, byte rate 0: from the block align", WAVE_FORMAT_PCM, 2, 16, 6, 0, {}, 6, 264600},
+        {"PCM, byte rate 0: from the block align", WAVE_FORMAT_PCM, 2, 16, 4, 0, {}, 4, 176400},
         {"12-bit PCM in 2 bytes", WAVE_FORMAT_PCM, 3, 12, 0, 0, {}, 6, 264600},
         {"float", WAVE_FORMAT_IEEE_FLOAT, 2, 64, 0, 0, {}, 16, 705600},
         {"extensible PCM", WAVE_FORMAT_EXTENSIBLE, 2, 24, 0, 0, extensible(1), 6, 264600},
         {"extensible float", WAVE_FORMAT_EXTENSIBLE, 1, 32, 0, 0, extensible(3), 4, 176400},
         {"MS ADPCM keeps its own", WAVE_FORMAT_ADPCM, 1, 4, 0, 0, {}, 0, 0},
+        {"3 channels of 24 bits, block align 4",
+         WAVE_FORMAT_PCM,
+         3,
+         24,
+         4,
+         176400,
+         {},
+         9,
+         396900,
+         true},
+        {"block align of two frames", WAVE_FORMAT_PCM, 2, 16, 8, 352800, {}, 4, 176400, true},
+        {"extensible PCM, block align of no whole frame", WAVE_FORMAT_EXTENSIBLE, 2, 24, 5, 220500,
+         extensible(1), 6, 264600, true},
+        {"float keeps a block align of its own",
+         WAVE_FORMAT_IEEE_FLOAT,
+         2,
+         32,
+         6,
+         264600,
+         {},
+         6,
+         264600},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -172,6 +196,7 @@ TEST(DecWAVForms, DerivesAMissingBlockAlignAndByteRate) {
         EXPECT_EQ(presented.nAvgBytesPerSec, c.presentedRate);
         EXPECT_EQ(source.Bitrate(), static_cast<int32_t>(c.presentedRate * 8));
         EXPECT_EQ(source.WFXPointer().size(), record.size());
+        EXPECT_EQ(source.Metadata().notes.size(), c.noted ? 1u : 0u);
     }
 }
 

@@ -113,8 +113,39 @@ BadInput Unchanged(const std::string& fixture) {
     return {fixture, make, std::nullopt, 0, std::nullopt};
 }
 
+// An accepted struct_* fixture, at `path`: its facts, and the data bytes it holds, which its
+// run converts.
+BadInputFile Accepted(const std::string& file, const std::string& path) {
+    const auto& r = Row(file);
+    const auto bytes = ReadFile(Fixture(file));
+    const auto begin = static_cast<std::size_t>(r.Int("data_offset"));
+    const auto end = std::min(bytes.size(), begin + static_cast<std::size_t>(r.Int("data_size")));
+    return BadInputFile{path,
+                        {r.Int("sample_rate"), r.Int("channels"), r.Int("bits_per_sample")},
+                        std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
+                                             bytes.begin() + static_cast<std::ptrdiff_t>(end))};
+}
+
+// The fixture's bytes under another name, chosen by their content.
+BadInput Renamed(const std::string& file, const std::string& name) {
+    auto make = [=](const TempDir& dir) {
+        WriteFile(dir.File(name), ReadFile(Fixture(file)));
+        return Accepted(file, dir.File(name));
+    };
+    return {"WAV data named " + name + " (" + file + ")", make, std::nullopt, 0, std::nullopt};
+}
+
+// Whether the bytes open with a form of type WAVE, which makes them a WAV source's.
+bool WaveForm(const std::vector<uint8_t>& bytes) {
+    const std::string head(bytes.begin(),
+                           bytes.begin() + std::min<std::ptrdiff_t>(12, std::ssize(bytes)));
+    return head.size() == 12 && head.substr(8) == "WAVE" &&
+           (head.starts_with("RIFF") || head.starts_with("RIFX") || head.starts_with("RF64") ||
+            head.starts_with("BW64"));
+}
+
 // Every struct_* fixture, as its manifest row's `expect` says: accepted ones convert the data
-// bytes the file holds, rejected ones do not open.
+// bytes the file holds; rejected ones do not open, as no WAV file when they have no WAVE form.
 std::vector<BadInput> StructureVariants() {
     std::vector<BadInput> out;
     for (const auto& row : Manifest()) {
@@ -123,23 +154,13 @@ std::vector<BadInput> StructureVariants() {
             continue;
         }
         if (row["expect"] == "reject") {
-            out.push_back({file, [=](const TempDir&) { return Path(Fixture(file)); }, kNotOpened, 3,
-                           std::nullopt});
+            const bool wave = WaveForm(ReadFile(Fixture(file)));
+            out.push_back({file, [=](const TempDir&) { return Path(Fixture(file)); },
+                           wave ? kNotOpened : kNotSupported, wave ? 3 : 2, std::nullopt});
             continue;
         }
-        auto make = [file](const TempDir&) {
-            const auto& r = Row(file);
-            const auto bytes = ReadFile(Fixture(file));
-            const auto begin = static_cast<std::size_t>(r.Int("data_offset"));
-            const auto end =
-                std::min(bytes.size(), begin + static_cast<std::size_t>(r.Int("data_size")));
-            return BadInputFile{
-                Fixture(file),
-                {r.Int("sample_rate"), r.Int("channels"), r.Int("bits_per_sample")},
-                std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     bytes.begin() + static_cast<std::ptrdiff_t>(end))};
-        };
-        out.push_back({file, make, std::nullopt, 0, std::nullopt});
+        out.push_back({file, [file](const TempDir&) { return Accepted(file, Fixture(file)); },
+                       std::nullopt, 0, std::nullopt});
     }
     return out;
 }
@@ -156,7 +177,7 @@ std::vector<BadInput> MadeFiles() {
     const Chunk fmt = Fmt18(0);
     return {
         {"zero-length file", [](const TempDir& dir) { return Written(dir, "in.wav", {}); },
-         kNotOpened, 3, std::nullopt},
+         kNotSupported, 2, std::nullopt},
         {"RIFF/WAVE header alone", wav({}), kNotOpened, 3, std::nullopt},
         {"header and fmt only", wav({fmt}), kNotOpened, 3, std::nullopt},
         {"cbSize past the end of the fmt chunk", wav({Fmt18(22), Data(Audio())}), kNotOpened, 3,
@@ -217,8 +238,24 @@ std::vector<BadInput> MadeFiles() {
                             FactsAt(fixture, static_cast<std::size_t>(at)));
          },
          std::nullopt, 0, kNoAudio},
-        {"a WAV file under a name no source takes",
-         [](const TempDir& dir) { return Written(dir, "in.aif", PcmWav(11025, 1, 16, 0.1)); },
+        // Found by fuzz_decoders: the float codec read the valid bits of an extensible record
+        // that held no extension.
+        {"an extensible record of 16 bytes, without its extension",
+         [](const TempDir& dir) {
+             Chunk cut = PcmFmtChunk(44100, 2, 32);
+             WriteLE16(cut.data, 0, 0xFFFE);
+             return Written(dir, "in.wav", BuildRiff({cut, Data(Audio())}), {44100, 2, 32});
+         },
+         std::nullopt, 0, kNoConversion},
+        Renamed("struct_ds64_table.wav", "a.rf64"),
+        Renamed("struct_bw64.wav", "take.bwf"),
+        Renamed("struct_fmt16.wav", "take1"),
+        Renamed("struct_fmt18.wav", "x.wave"),
+        {"text named .wav",
+         [](const TempDir& dir) {
+             const std::string text = "RIFF is not the first word here\n";
+             return Written(dir, "notes.wav", {text.begin(), text.end()});
+         },
          kNotSupported, 2, std::nullopt},
     };
 }
@@ -235,12 +272,13 @@ std::vector<BadInput> AbsurdFormatFields() {
         Mutated(pcm, kChannels, 65535, kNoConversion),
         Mutated(pcm, kRate, 0, kNoConversion),
         Mutated(pcm, kRate, 4294967295, kNoConversion),
-        // A block align of 0 is taken from the channels and bits, as ffmpeg and sox read it.
+        // A block align of 0, or one that is not a frame of the channels and bits, is taken
+        // from them, as ffmpeg, sox and libsndfile read it.
         Mutated(pcm, kBlockAlign, 0, std::nullopt),
-        Mutated(pcm, kBlockAlign, 65535, kNoConversion),
+        Mutated(pcm, kBlockAlign, 65535, std::nullopt),
         Mutated(pcm, kBits, 0, kNoConversion),
-        // 7 bits take a byte, unsigned, and a block align of two such frames is whole: read as
-        // ffmpeg reads it.
+        // 7 bits take a byte, unsigned: frames of one byte, whatever the block align, as ffmpeg
+        // reads them.
         Mutated(pcm, kBits, 7, std::nullopt),
         Mutated(pcm, kBits, 65535, kNoConversion),
         // PCM data is laid out by the block align; the byte rate only times it.

@@ -23,6 +23,7 @@ public:
 
     cSoundInf& info() override { return *this; }
     std::vector<std::string> Extensions() const override { return {"mem"}; }
+    bool Claims(FileRef&) const override { return false; } // no file is one
     bool EndOfStream() override { return at_ >= data_.size(); }
     bool Seekable() const override { return false; }
     std::span<const uint8_t> WFXPointer() const override { return record_; }

@@ -90,8 +90,8 @@ int32_t SparseFileSystem::Read(platform::FileHandle h, std::span<uint8_t> buffer
         return Fail(-1, platform::FileFault::Other);
     }
     int64_t& position = handles_[h].position;
-    const int64_t n = std::clamp<int64_t>(file->length - position, 0,
-                                          std::min<int64_t>(buffer.size(), kMaxPosition));
+    const int64_t n = std::clamp<int64_t>(
+        file->length - position, 0, std::min(static_cast<int64_t>(buffer.size()), kMaxPosition));
     for (int64_t i = 0; i < n; ++i) {
         const int64_t at = position + i;
         buffer[static_cast<std::size_t>(i)] = at < static_cast<int64_t>(file->head.size())

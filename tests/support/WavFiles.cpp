@@ -80,7 +80,7 @@ std::map<std::string, std::string> FfprobeTags(const std::string& path) {
 std::vector<uint8_t> DataOf(const std::string& path) {
     const auto bytes = ReadFile(path);
     const ChunkLocation data = FindChunk(path, "data");
-    const auto end = std::min<std::size_t>(bytes.size(), data.offset + std::size_t{data.size});
+    const auto end = std::min(bytes.size(), static_cast<std::size_t>(data.offset) + data.size);
     return {bytes.begin() + data.offset, bytes.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 

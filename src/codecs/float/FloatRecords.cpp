@@ -23,9 +23,13 @@ std::optional<SampleLayout> ReadFloat(std::span<const uint8_t> record, bool allo
     }
     const WAVEFORMATEX w = ReadWaveFormat(record);
     if (w.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        // The subformat names float only for a record that holds the whole extension, the
+        // valid bits among it.
+        if (SubFormatTag(record) != WAVE_FORMAT_IEEE_FLOAT) {
+            return std::nullopt;
+        }
         const uint16_t valid = ReadLE16(record, kWaveFormatSize);
-        if (SubFormatTag(record) != WAVE_FORMAT_IEEE_FLOAT || valid > w.wBitsPerSample ||
-            (!allowPartial && valid != w.wBitsPerSample)) {
+        if (valid > w.wBitsPerSample || (!allowPartial && valid != w.wBitsPerSample)) {
             return std::nullopt;
         }
     } else if (w.wFormatTag != WAVE_FORMAT_IEEE_FLOAT) {
