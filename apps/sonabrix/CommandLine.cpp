@@ -126,6 +126,9 @@ int RunCommandLine(int argc, char** argv) {
                 "Show the chosen format, the conversions and the time of each stage");
     c->add_flag("-y,--overwrite", convert.overwrite, "Replace an existing DST without asking");
     c->add_flag("-n,--no-clobber", convert.noClobber, "Never replace an existing DST");
+    c->add_flag("--keep-partial", convert.keepPartial,
+                "On a cancel, keep the part converted: beside an existing DST, which keeps "
+                "its old file (DST.partial.wav), or as a new DST");
     AddMetadataOptions(*c, convert.metadata);
 
     std::vector<std::string> infoFiles;

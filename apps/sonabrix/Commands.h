@@ -31,8 +31,9 @@ struct ConvertOptions : FormatOptions {
     bool quiet = false;
     MetadataOptions metadata;
     bool verbose = false;
-    bool overwrite = false; // -y: replace an existing destination without asking
-    bool noClobber = false; // -n: never replace one
+    bool overwrite = false;   // -y: replace an existing destination without asking
+    bool noClobber = false;   // -n: never replace one
+    bool keepPartial = false; // a cancelled run's shorter file stays beside an existing one
 };
 
 struct TagsOptions {

@@ -180,9 +180,19 @@ int RunAndReport(const RunContext& c) {
             progress->Update(percent);
         }
     };
+    std::error_code unknown;
+    const bool existed =
+        !c.output && std::filesystem::is_regular_file(sink.paths.destination, unknown);
     control.ConvertX();
     if (progress) {
         progress->Finish();
+    }
+    if (sink.aborted && !sink.failed && existed && !o.quiet) {
+        const std::string partial = control.PartialOutput();
+        std::fprintf(stderr, "cancelled: %s keeps what it held; %s\n",
+                     Escaped(sink.paths.destinationShown).c_str(),
+                     partial.empty() ? "--keep-partial keeps the part converted beside it"
+                                     : ("the part converted is in " + Escaped(partial)).c_str());
     }
     // What of the source's metadata could not be carried, once the run has read it.
     if (!o.metadata.none && (sink.done || sink.aborted)) {
@@ -301,6 +311,9 @@ int Convert(const ConvertOptions& o) {
     control.Destination(sink.paths.destination);
     control.ConvertWindow(window->start, window->length);
     control.WriteWAVHeader(!o.raw);
+    if (o.keepPartial) {
+        control.KeepCancelledOutput(true);
+    }
     ApplyMetadataOptions(control, o.metadata);
     return RunAndReport({control, sink, o, *window, seconds, output.get(), chosen->how, times});
 }

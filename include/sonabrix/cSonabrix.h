@@ -133,10 +133,16 @@ public:
     // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
     // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.
     void SearchQuality(EncoderQuality value);
-    // Beyond the members above: true, the default, makes a cancelled run complete the shorter
-    // file it has written and put it in the destination's place; false makes it discard that
-    // file, so that the destination stays as it was, as after a failure.
+    // Beyond the members above: what a cancelled run does with the shorter file it has
+    // written. A destination that existed always keeps its old file. Until set, a new
+    // destination takes the complete shorter file and one that existed keeps only its old
+    // file; true keeps the shorter file in both cases, in a new destination's place or beside
+    // one that existed ("NAME.partial.EXT", PartialOutput says where); false discards it, so
+    // that the destination stays as it was, as after a failure.
     void KeepCancelledOutput(bool value);
+    // Beyond the members above: where the last run left its shorter file beside the
+    // destination; empty when it left none there.
+    std::string PartialOutput() const;
 
     // Beyond the members above, the metadata: what the source opened last holds beside its
     // audio, which a run carries into its output (error 91 before a source is opened).

@@ -214,8 +214,10 @@ SBX_API int32_t sbx_dither(sbx_control* control, int value) SBX_NOEXCEPT;
  * non-finite value), how hard the ADPCM encoders search (SBX_QUALITY_*), whether the source's
  * metadata is carried (non-zero, the default) and an INFO field set for the next runs (an empty
  * value removes it; error 5 for an id that is not four printable ASCII characters), whether a
- * cancelled run keeps its shorter file (non-zero, the default) or leaves the destination as it
- * was, and the opened source's format record and sample frames (-1 when nothing tells them). */
+ * cancelled run keeps its shorter file (non-zero: in a new destination's place, or beside one
+ * that existed, which keeps its old file) or leaves the destination as it was (until set, a new
+ * destination keeps it and one that existed only its old file), and the opened source's format
+ * record and sample frames (-1 when nothing tells them). */
 enum { SBX_QUALITY_FAST = 0, SBX_QUALITY_DEFAULT = 1, SBX_QUALITY_BEST = 2 };
 SBX_API int32_t sbx_convert_window(sbx_control* control, double start_seconds,
                                    double length_seconds) SBX_NOEXCEPT;

@@ -16,11 +16,11 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     sample for a PCM output and to the block for a block codec's.
 
     `progress(percent)` is called on each Progress event; returning False cancels the run,
-    which leaves the shorter, complete file in `dst` and raises Cancelled. Failures raise
-    Error. Other Python threads run while the file converts. An argument of the wrong type
-    raises TypeError, a value no run can take (a negative window, a start at or past the
-    source's end, a path holding a NUL) ValueError, each naming the argument, before anything
-    is written.
+    which raises Cancelled: a new `dst` holds the shorter, complete file; a `dst` that existed
+    keeps what it held and the shorter file is discarded. Failures raise Error. Other Python
+    threads run while the file converts. An argument of the wrong type raises TypeError, a
+    value no run can take (a negative window, a start at or past the source's end, a path
+    holding a NUL) ValueError, each naming the argument, before anything is written.
     """
     # Every argument is checked before anything is opened or written.
     src, dst = _path(src, "src"), _path(dst, "dst")
@@ -42,10 +42,12 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     control.set_source_file(src)
     control.set_destination(dst)
     control.convert_window(start, length)
+    existed = os.path.isfile(dst)
     control.convert_x()
     session.raise_error(source=src, destination=dst)
     if session.aborted:
-        raise Cancelled(f"cancelled: {dst} holds the part converted")
+        kept = "keeps what it held" if existed else "holds the part converted"
+        raise Cancelled(f"cancelled: {dst} {kept}")
 
 
 class _Run:

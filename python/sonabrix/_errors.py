@@ -93,4 +93,5 @@ def error(kind, *details, path=None):
 
 
 class Cancelled(Exception):
-    """A conversion was cancelled: the destination holds the shorter, complete file."""
+    """A conversion was cancelled: a new destination holds the shorter, complete file; one
+    that existed keeps what it held."""

@@ -94,7 +94,10 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
     bool KeepMetadata = true;                         // the source's metadata goes into the outputs
     std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
-    bool KeepCancelledOutput = true;   // a cancelled run's shorter file replaces the destination
+    // What a cancelled run does with its shorter file; until set, a new destination takes it
+    // and one that existed keeps its old file (cSonabrix::KeepCancelledOutput).
+    std::optional<bool> KeepCancelledOutput;
+    std::string PartialOutput; // where the last run left its shorter file beside the destination
 
     Catalogue Codecs;
     SourceTag IdentifiedTag; // of the source opened last; empty until one is found
@@ -112,8 +115,9 @@ private:
     // Hands the converter's next block to the encoder; false when the run ends with it (the
     // source ended, or the encoder failed).
     bool PassBlock(Run& run);
-    // Closes what the run opened; the encoder keeps its output only when told to.
-    void EndRun(Run& run, bool keepOutput);
+    // Closes what the run opened; the encoder keeps its output only when told to, in the
+    // destination's place or beside it.
+    void EndRun(Run& run, bool keepOutput, bool beside = false);
     int32_t Progress(const Run& run) const;
 };
 

@@ -220,8 +220,15 @@ int32_t cSonabrix::Impl::ConvertX() {
     // destination's place; an empty data chunk gives no bytes.
     const bool noAudio = run.writeStatus == WriterStatus::Ok && !run.aborted && run.pcmBytes == 0 &&
                          run.converter->SourceBytes() > 0;
-    EndRun(run, run.writeStatus == WriterStatus::Ok && !noAudio &&
-                    (!run.aborted || KeepCancelledOutput));
+    bool keep = run.writeStatus == WriterStatus::Ok && !noAudio;
+    bool beside = false;
+    // A cancelled run never takes the place of a file that was there.
+    if (run.aborted && keep) {
+        const bool existed = run.encoder && run.encoder->ReplacesAFile();
+        keep = KeepCancelledOutput.value_or(!existed);
+        beside = existed;
+    }
+    EndRun(run, keep, beside);
     guard.Release();
     // Output lost while the file was completed fails the run as a failed Encode would.
     if (run.writeStatus == WriterStatus::Ok) {
@@ -342,10 +349,15 @@ int32_t cSonabrix::Impl::Progress(const Run& run) const {
     return RoundToInt32(position / info.Duration() * 100.0);
 }
 
-void cSonabrix::Impl::EndRun(Run& run, bool keepOutput) {
+void cSonabrix::Impl::EndRun(Run& run, bool keepOutput, bool beside) {
+    PartialOutput.clear();
     // The encoder first: a stored copy's last batch still reads the source's file.
     if (run.encoder && keepOutput) {
+        run.encoder->PlaceBeside(beside);
         run.finishStatus = static_cast<IEncoder&>(*run.encoder).DeInit();
+        if (beside && run.finishStatus == WriterStatus::Ok) {
+            PartialOutput = run.encoder->PlacedAt();
+        }
     } else if (run.encoder) {
         run.encoder->Discard();
     }

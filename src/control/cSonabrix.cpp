@@ -135,6 +135,10 @@ void cSonabrix::KeepCancelledOutput(bool value) {
     impl_->KeepCancelledOutput = value;
 }
 
+std::string cSonabrix::PartialOutput() const {
+    return impl_->PartialOutput;
+}
+
 SourceMetadata cSonabrix::Metadata() const {
     return impl_->Metadata();
 }

@@ -205,7 +205,7 @@ WriterStatus EncWAV::DeInit() {
     const bool written = drained && WriteBatch();
     const bool finished = written && (!RunWritesHeader || FinishHeader());
     if (finished) {
-        Fault_ = Output.Commit();
+        Fault_ = std::exchange(PlaceBeside_, false) ? Output.CommitBeside() : Output.Commit();
     } else if (Fault_ == OutputFault::None) {
         Fault_ = OutputFault::WriteFailed;
     }

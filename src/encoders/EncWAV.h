@@ -79,6 +79,13 @@ public:
     WriterStatus DeInit() override;
     // Ends a run without keeping its output: the destination stays as it was.
     void Discard();
+    // true makes the next DeInit leave the destination as it is and put the file beside it
+    // (ReplacingFile::CommitBeside).
+    void PlaceBeside(bool value) { PlaceBeside_ = value; }
+    // Whether the run's destination was a file when its output was opened.
+    bool ReplacesAFile() const { return Output.Replaces(); }
+    // The name the last DeInit put the file under.
+    const std::string& PlacedAt() const { return Output.Placed(); }
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
     // created (Fault says why). A header that could not be written shows in the first Encode
     // (9). A run still open is ended first.
@@ -209,6 +216,7 @@ private:
     // Source bytes the last conversion took; kept between runs.
     std::size_t LastConsumed = 0;
     ReplacingFile Output;
+    bool PlaceBeside_ = false;
     OutputFault Fault_ = OutputFault::None;
     StreamSettings Settings_;
     std::string Missing_;

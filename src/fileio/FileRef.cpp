@@ -41,6 +41,22 @@ FileRef OpenFileHandle(const std::string& name, uint32_t desiredAccess, uint32_t
     return file;
 }
 
+FileRef CreatePrivateFile(const std::string& folder, const std::string& stem, uint32_t permissions,
+                          std::string& name) {
+    FileRef file;
+    file.fs_ = &platform::ActiveFileSystem();
+    file.handle_ = file.fs_->CreatePrivate(folder, stem, permissions, name);
+    return file;
+}
+
+bool FileLink(FileRef& file, const std::string& name) {
+    return file.IsOpen() && file.fs_->Link(file.handle_, name);
+}
+
+bool FileCopyAttributes(FileRef& file, const std::string& from) {
+    return file.IsOpen() && file.fs_->CopyAttributes(file.handle_, from);
+}
+
 void CloseFileHandle(FileRef& file) {
     if (file.IsOpen()) {
         file.fs_->Close(file.handle_);

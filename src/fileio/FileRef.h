@@ -33,6 +33,10 @@ public:
 
 private:
     friend FileRef OpenFileHandle(const std::string&, uint32_t, uint32_t, uint32_t);
+    friend FileRef CreatePrivateFile(const std::string&, const std::string&, uint32_t,
+                                     std::string&);
+    friend bool FileLink(FileRef&, const std::string&);
+    friend bool FileCopyAttributes(FileRef&, const std::string&);
     friend void CloseFileHandle(FileRef&);
     friend int32_t FileRead(FileRef&, std::span<uint8_t>);
     friend int32_t FileWrite(FileRef&, std::span<const uint8_t>);
@@ -54,6 +58,19 @@ bool FileExists(const std::string& name);
 // The reference holds the new handle, or -1 on failure; the name is kept in both cases.
 FileRef OpenFileHandle(const std::string& name, uint32_t desiredAccess, uint32_t shareMode,
                        uint32_t creationDisposition);
+
+// A new file no other user can open while it is written (FileSystem::CreatePrivate): `name`
+// comes back empty while it has none. The reference's own name stays empty.
+FileRef CreatePrivateFile(const std::string& folder, const std::string& stem, uint32_t permissions,
+                          std::string& name);
+
+// Gives the open file a new name beside any it has; false when the name is taken (Exists) or
+// the layer cannot.
+bool FileLink(FileRef& file, const std::string& name);
+
+// Gives the open file the owner, group and extended attributes of the file `from` names, as far
+// as the process may (FileSystem::CopyAttributes).
+bool FileCopyAttributes(FileRef& file, const std::string& from);
 
 // Closes an open reference; the handle becomes -1 and the name empty.
 void CloseFileHandle(FileRef& file);

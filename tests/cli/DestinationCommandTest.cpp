@@ -34,8 +34,11 @@ std::string Sh(const std::string& command) {
     return "sh -c '" + command + "'";
 }
 
-TEST(DestinationCommand, AKilledRunLeavesTheOldFileAndAReadableTemporaryOne) {
-    // Killed as soon as the temporary file appears, once it has grown, and a second later.
+// A killed run's output has no name to leave behind; what a run on a file system without
+// unnamed files (or an older version) left, a named temporary file no writer holds, the next
+// run on that destination removes.
+TEST(DestinationCommand, AKilledRunLeavesTheOldFileAndNothingElse) {
+    // Killed as soon as the output is seen, once it has grown, and a second later.
     for (const auto wait : {0ms, 200ms, 1000ms}) {
         SCOPED_TRACE(wait.count());
         test::TempDir dir;
@@ -46,7 +49,8 @@ TEST(DestinationCommand, AKilledRunLeavesTheOldFileAndAReadableTemporaryOne) {
         const auto run = test::ActOnALongRun(
             dir.path().string(), "pcm_s16le", {"--tag", "IMA ADPCM"}, [&](test::BackgroundRun& r) {
                 const auto until = std::chrono::steady_clock::now() + 60s;
-                while (!Temporary(out) && !r.Ended() && std::chrono::steady_clock::now() < until) {
+                while (!test::UnnamedFileSize(r.pid(), dir.path()) && !Temporary(out) &&
+                       !r.Ended() && std::chrono::steady_clock::now() < until) {
                     std::this_thread::sleep_for(5ms);
                 }
                 std::this_thread::sleep_for(wait);
@@ -60,13 +64,16 @@ TEST(DestinationCommand, AKilledRunLeavesTheOldFileAndAReadableTemporaryOne) {
         ASSERT_TRUE(run && killed) << "every run ended before it could be killed";
         ASSERT_TRUE(run->status && WIFSIGNALED(*run->status));
         EXPECT_EQ(test::ReadFile(out), old) << "the old recording was changed";
-        // What a killed run leaves says what it is, and its header lets other tools read it.
-        const auto left = Temporary(out);
-        ASSERT_TRUE(left);
-        if (fs::file_size(*left) > 100) {
-            EXPECT_EQ(test::FfprobeCodec(left->string()), "adpcm_ima_wav");
-        }
+        EXPECT_FALSE(Temporary(out)) << "a killed run left its output";
     }
+    test::TempDir dir;
+    const auto source = dir.File("in.wav");
+    test::WriteFile(source, test::PcmWav(8000, 1, 16, 1));
+    const auto out = dir.File("out.wav");
+    const auto stale = dir.File(".out.wav.sonabrix-Ab3xYz");
+    test::WriteFile(stale, test::PcmWav(8000, 1, 16, 1));
+    ASSERT_EQ(test::RunSonabrix({"convert", source, out}).status, 0);
+    EXPECT_EQ(test::FolderEntries(dir.path()), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
 TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
@@ -116,22 +123,35 @@ TEST(DestinationCommand, RefusalsAndLimitsLeaveEveryFileAsItWas) {
 }
 
 // Events that cannot be written, to a reader gone away or to a full device, cancel the run:
-// the exit status is a lost output's, the shorter file complete.
+// the exit status is a lost output's; a new destination gets the shorter file, complete, and one
+// that existed keeps its old file.
 TEST(DestinationCommand, EventsThatCannotBeWrittenCancelTheRun) {
     test::TempDir dir;
     const auto source = dir.File("in.wav");
     test::CommandOutput("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=600:"
                         "sample_rate=44100 -ac 2 -c:a pcm_s16le " +
                         source);
-    const auto out = dir.File("out.wav");
+    const auto old = test::PcmWav(8000, 1, 16, 1);
+    int case_number = 0;
     for (const char* events : {"| head -1 >/dev/null", ">/dev/full"}) {
-        SCOPED_TRACE(events);
-        const auto run = test::RunCommand("bash -c '" + test::SonabrixProgram() + " convert " +
-                                          source + " " + out + " -y --tag \"IMA ADPCM\" --events " +
-                                          events + "; echo ${PIPESTATUS[0]}'");
-        EXPECT_EQ(run.out, "141\n");
-        EXPECT_TRUE(test::HeaderAgreesWithLength(out));
-        EXPECT_FALSE(Temporary(out));
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(events) + (existed ? ", existed" : ", new"));
+            const auto out = dir.File("out" + std::to_string(++case_number) + ".wav");
+            if (existed) {
+                test::WriteFile(out, old);
+            }
+            const auto run =
+                test::RunCommand("bash -c '" + test::SonabrixProgram() + " convert " + source +
+                                 " " + out + " -y --tag \"IMA ADPCM\" --events 2>/dev/null " +
+                                 events + "; echo ${PIPESTATUS[0]}'");
+            EXPECT_EQ(run.out, "141\n");
+            if (existed) {
+                EXPECT_EQ(test::ReadFile(out), old);
+            } else {
+                EXPECT_TRUE(test::HeaderAgreesWithLength(out));
+            }
+            EXPECT_FALSE(Temporary(out));
+        }
     }
 }
 

@@ -29,14 +29,15 @@ Traced ConvertTraced(const test::TempDir& dir, const std::vector<std::string>& o
     }
     Traced t;
     t.status = test::RunCommand(command + " 2>&1").status;
-    const std::regex copy(
-        R"(copy_file_range\(\d+<[^>]*/in\.wav>, .*\d+<[^>]*/\.out\.wav\.sonabrix-[^>]*>, .*\) = (\d+))");
+    // Into the output being written: unnamed ("#INODE>(deleted)") or a temporary file.
+    const std::regex copy(R"(copy_file_range\(\d+<[^>]*/in\.wav>, .*\d+<[^>]*/)"
+                          R"((#\d+>\(deleted\)|\.out\.wav\.sonabrix-[^>]*>), .*\) = (\d+))");
     const std::regex read(R"(read\(\d+<[^>]*/in\.wav>, .*\) = (\d+))");
     for (const auto& line : test::SplitLines(test::ReadText(dir.File("trace")))) {
         std::smatch m;
         if (std::regex_search(line, m, copy)) {
             ++t.copies;
-            t.copied += std::stoll(m[1]);
+            t.copied += std::stoll(m[2]);
         } else if (std::regex_search(line, m, read)) {
             t.sourceRead += std::stoll(m[1]);
         }

@@ -45,6 +45,7 @@ public:
     // The wait status once the program has ended, polled until `limit` has passed.
     std::optional<int> Ended(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
     void Signal(int signal) const;
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -20,7 +20,9 @@ namespace {
 using test::RecordingSink;
 using test::TempDir;
 
-enum class Left { NoFile, CompleteFile };
+// What the destination holds after the run: nothing, a complete new file, the old file it
+// held before, or that and the complete shorter file beside it.
+enum class Left { NoFile, CompleteFile, OldFile, OldFileAndPartial };
 
 struct Scene {
     cSonabrix& control;
@@ -39,6 +41,8 @@ struct Ending {
     int32_t result;
     Left left;
 };
+
+const std::vector<uint8_t> kOldOutput = {'o', 'l', 'd'};
 
 std::vector<uint8_t> UnknownFormatWav() {
     auto fmt = test::PcmFmtChunk(8000, 1, 16);
@@ -93,6 +97,27 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
          {},
          0,
          Left::CompleteFile},
+        // A cancel never takes an existing file's place; the shorter file stays beside it only
+        // when asked for.
+        {"cancel onto a file that existed",
+         [](Scene& s) {
+             test::WriteFile(s.destination, kOldOutput);
+             s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
+         },
+         {"Aborted"},
+         {},
+         0,
+         Left::OldFile},
+        {"cancel onto a file that existed, its shorter file kept",
+         [](Scene& s) {
+             test::WriteFile(s.destination, kOldOutput);
+             s.control.KeepCancelledOutput(true);
+             s.sink.onProgress = [&](int32_t) { s.control.Cancel(); };
+         },
+         {"Aborted"},
+         {},
+         0,
+         Left::OldFileAndPartial},
         {"cancel of a run told to discard it",
          [](Scene& s) {
              s.control.KeepCancelledOutput(false);
@@ -148,14 +173,27 @@ TEST(ConversionRun, EveryEndingRaisesItsEventsAndLeavesItsFile) {
         EXPECT_EQ(sink.Endings(), e.endings);
         EXPECT_EQ(sink.errorKinds, e.kinds);
         const bool exists = std::filesystem::exists(s.destination);
-        EXPECT_EQ(exists, e.left == Left::CompleteFile);
-        if (exists) {
+        EXPECT_EQ(exists, e.left != Left::NoFile);
+        const bool old = e.left == Left::OldFile || e.left == Left::OldFileAndPartial;
+        if (exists && old) {
+            EXPECT_EQ(test::ReadFile(s.destination), kOldOutput);
+        } else if (exists) {
             EXPECT_TRUE(test::HeaderAgreesWithLength(s.destination));
+        }
+        const std::string partial = dir.File("out.partial.wav");
+        if (e.left == Left::OldFileAndPartial) {
+            EXPECT_EQ(control.PartialOutput(), partial);
+            EXPECT_TRUE(test::HeaderAgreesWithLength(partial));
+        } else {
+            EXPECT_EQ(control.PartialOutput(), "");
         }
         // Nothing else: no temporary file is left behind.
         auto expected = std::vector<std::string>{"in.wav"};
         if (exists) {
             expected.emplace_back("out.wav");
+        }
+        if (e.left == Left::OldFileAndPartial) {
+            expected.emplace_back("out.partial.wav");
         }
         for (const auto& name : test::FolderEntries(dir.path())) {
             if (name != "odd.wav" && name != "long.wav") {

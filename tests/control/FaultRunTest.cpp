@@ -156,8 +156,25 @@ TEST(FaultRun, EveryFailingFileCallKeepsTheOldRecording) {
          {"Done"},
          true,
          0},
-        // The run's own error is the one reported; the file that could not go stays beside.
+        {"the old file's attributes",
+         [](test::FaultyFileSystem& f) { f.failAttributes = FileFault::Other; },
+         0,
+         {"Error 18 Can't replace destination file"},
+         false,
+         0},
+        // The run's own error is the one reported; a named file that could not go stays
+        // beside, an unnamed one has no name to stay under.
         {"remove after a failed write",
+         [](test::FaultyFileSystem& f) {
+             f.failWrites = FileFault::Other;
+             f.failRemove = FileFault::Other;
+             f.namedPrivateFiles = true;
+         },
+         0,
+         {"Error 9 Can't write destination file"},
+         false,
+         1},
+        {"remove after a failed write, unnamed",
          [](test::FaultyFileSystem& f) {
              f.failWrites = FileFault::Other;
              f.failRemove = FileFault::Other;
@@ -165,7 +182,7 @@ TEST(FaultRun, EveryFailingFileCallKeepsTheOldRecording) {
          0,
          {"Error 9 Can't write destination file"},
          false,
-         1},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

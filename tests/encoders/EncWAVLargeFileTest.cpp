@@ -264,7 +264,10 @@ TEST(EncWAVLargeFile, ARunPastFourGibibytesLeavesRf64OrTheOldFile) {
         WriteFile(source, header);
         std::filesystem::resize_file(source, header.size() + kSourceData);
         SparseFileSystem fs;
-        fs.Put(destination, old);
+        // A cancel keeps a file that was there: its shorter file goes to a new destination.
+        if (!c.cancel) {
+            fs.Put(destination, old);
+        }
         fs.capacity = c.capacity;
         platform::ScopedFileSystem scope(fs);
 

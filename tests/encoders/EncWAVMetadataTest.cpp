@@ -211,6 +211,9 @@ std::vector<std::string> Ids(const WavHeader& header) {
 
 TEST(EncWAVMetadata, WhatTheEndDropsLeavesAJunkChunkAndTheDataInPlace) {
     TempDir dir;
+    test::FaultyFileSystem files;
+    files.namedPrivateFiles = true; // the file being written has a name to read it by
+    platform::ScopedFileSystem scope(files);
     EncWAV writer;
     writer.SetFormat(Pcm(8000, 1, 16), "8 kHz", "PCM");
     // 3000 frames of 16-bit mono; the points past them go when the run ends.

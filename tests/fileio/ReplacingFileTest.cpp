@@ -1,10 +1,17 @@
 // The destination rules: what a name may stand for, and how the output takes its place.
 #include "fileio/ReplacingFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -61,57 +68,291 @@ TEST(Destination, NamesThatCannotTakeTheOutputAreRefusedUpFront) {
     }
 }
 
-TEST(ReplacingFile, TheDestinationChangesOnlyAtCommitAndKeepsItsPermissions) {
-    TempDir dir;
-    const auto out = dir.File("out.wav");
-    test::WriteFile(out, kOld);
-    fs::permissions(out, fs::perms(0640));
-    ReplacingFile file;
-    ASSERT_EQ(file.Open(out), OutputFault::None);
-    EXPECT_FALSE(file.InPlace());
-    Write(file, kNew);
-    // Beside it until then: the old bytes are still there, the new ones are hidden and private
-    // to those who could read the old file.
-    EXPECT_EQ(test::ReadFile(out), kOld);
-    const auto names = test::FolderEntries(dir.path());
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_TRUE(names[0].starts_with(".out.wav.sonabrix-")) << names[0];
-    EXPECT_EQ(names[0].size(), std::string(".out.wav.sonabrix-XXXXXX").size());
-    EXPECT_EQ(Permissions(dir.File(names[0])), 0640u);
-    ASSERT_EQ(file.Commit(), OutputFault::None);
-    EXPECT_EQ(test::ReadFile(out), kNew);
-    EXPECT_EQ(Permissions(out), 0640u);
-    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
+// The file layer in force for a scope: private files made named, as on a file system without
+// unnamed files, or unnamed where this one has them.
+struct PrivateFileWay {
+    explicit PrivateFileWay(bool named) { files.namedPrivateFiles = named; }
+    test::FaultyFileSystem files;
+    platform::ScopedFileSystem scope{files};
+};
+
+// Whether another user may open `path` for reading: a child that takes the identity of
+// "nobody" tries. Nothing when the process cannot take it (not root) or nobody cannot reach
+// the folder (a test folder only root may enter).
+std::optional<bool> NobodyMayRead(const std::string& path) {
+    if (::geteuid() != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(3);
+        }
+        struct stat st {};
+        if (::stat(fs::path(path).parent_path().c_str(), &st) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 0;
+}
+
+// Whether a process holds the advisory lock of the file: the lock of a writer still running.
+bool Locked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return locked;
+}
+
+// While the output is written nothing of it can be read by anyone else: unnamed, or named with
+// mode 0600 and locked where the file system has no unnamed files. It gets the old file's
+// permission bits only when it is complete.
+TEST(ReplacingFile, TheOutputIsPrivateUntilItTakesTheDestinationsPlace) {
+    const struct {
+        const char* name;
+        bool named; // the way of a file system without unnamed files
+        uint32_t old;
+    } cases[] = {
+        {"unnamed, over a 0640 file", false, 0640},
+        {"unnamed, over a 0600 file", false, 0600},
+        {"named, over a 0644 file", true, 0644},
+        {"named, over a 0600 file", true, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::permissions(dir.path(), fs::perms(0755));
+        const auto out = dir.File("out.wav");
+        test::WriteFile(out, kOld);
+        fs::permissions(out, fs::perms(c.old));
+        const PrivateFileWay way(c.named);
+        ReplacingFile file;
+        ASSERT_EQ(file.Open(out), OutputFault::None);
+        EXPECT_FALSE(file.InPlace());
+        Write(file, kNew);
+        EXPECT_EQ(test::ReadFile(out), kOld);
+        const auto names = test::FolderEntries(dir.path());
+        if (!c.named) {
+            EXPECT_EQ(names, std::vector<std::string>{"out.wav"});
+        } else {
+            ASSERT_EQ(names.size(), 2u);
+            const auto temporary = dir.File(names[0]);
+            EXPECT_TRUE(names[0].starts_with(".out.wav.sonabrix-")) << names[0];
+            EXPECT_EQ(names[0].size(), std::string(".out.wav.sonabrix-XXXXXX").size());
+            EXPECT_EQ(Permissions(temporary), 0600u);
+            EXPECT_TRUE(Locked(temporary));
+            if (const auto readable = NobodyMayRead(temporary)) {
+                EXPECT_FALSE(*readable) << "another user read the output being written";
+            }
+        }
+        ASSERT_EQ(file.Commit(), OutputFault::None);
+        EXPECT_EQ(test::ReadFile(out), kNew);
+        EXPECT_EQ(Permissions(out), c.old);
+        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
+    }
 }
 
 TEST(ReplacingFile, ANewFileGetsTheUsualPermissionsAndDiscardLeavesNothing) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        TempDir dir;
+        const auto out = dir.File("out.wav");
+        const PrivateFileWay way(named);
+        const mode_t mask = ::umask(022);
+        {
+            ReplacingFile file;
+            ASSERT_EQ(file.Open(out), OutputFault::None);
+            Write(file, kNew);
+            file.Discard();
+            EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{});
+            ASSERT_EQ(file.Open(out), OutputFault::None);
+            Write(file, kNew);
+            ASSERT_EQ(file.Commit(), OutputFault::None);
+        }
+        ::umask(mask);
+        EXPECT_EQ(Permissions(out), 0644u);
+        // Dropped unfinished: what it wrote goes with it, and the destination stays.
+        {
+            ReplacingFile file;
+            ASSERT_EQ(file.Open(out), OutputFault::None);
+            Write(file, kOld);
+        }
+        EXPECT_EQ(test::ReadFile(out), kNew);
+        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
+    }
+}
+
+// What killed runs left in the destination's folder: a temporary file no one holds locked is
+// removed by the next run there; one a writer still holds and names that only look like ours
+// stay.
+TEST(ReplacingFile, StaleTemporariesAreRemovedAndLiveOnesKept) {
     TempDir dir;
     const auto out = dir.File("out.wav");
-    const mode_t mask = ::umask(022);
-    {
+    test::WriteFile(out, kOld);
+    const struct {
+        const char* name;
+        bool locked;
+        bool stays;
+    } entries[] = {
+        {".out.wav.sonabrix-Ab3xYz", false, false},   {".out.wav.sonabrix-q9Q9q9", false, false},
+        {".other.wav.sonabrix-Ab3xYz", false, false}, {".out.wav.sonabrix-LiveOn", true, true},
+        {".out.wav.sonabrix-Ab3xYz7", false, true},   {".out.wav.sonabrix-Ab-xYz", false, true},
+        {"out.wav.sonabrix-Ab3xYz", false, true},     {"..sonabrix-Ab3xYz", false, true},
+    };
+    std::vector<int> held;
+    for (const auto& e : entries) {
+        test::WriteFile(dir.File(e.name), kOld);
+        if (e.locked) {
+            held.push_back(::open(dir.File(e.name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(held.back(), LOCK_EX), 0);
+        }
+    }
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(out), OutputFault::None);
+    for (const auto& e : entries) {
+        EXPECT_EQ(fs::exists(dir.File(e.name)), e.stays) << e.name;
+    }
+    Write(file, kNew);
+    ASSERT_EQ(file.Commit(), OutputFault::None);
+    EXPECT_EQ(test::ReadFile(out), kNew);
+    for (const int fd : held) {
+        ::close(fd);
+    }
+}
+
+// The file that takes a replaced one's place takes on what its owner gave it; set-ID bits are
+// privileges it never takes on. A file with another hard link is written back in place, so
+// that every link sees the new output.
+TEST(ReplacingFile, AReplacedFileKeepsItsOwnerAttributesAndLinks) {
+    const bool root = ::geteuid() == 0;
+    const bool aclTools = test::RunCommand("command -v setfacl getfacl >/dev/null").status == 0;
+    const struct {
+        const char* name;
+        const char* skip; // why the case cannot run here, or null
+        std::function<void(const std::string&)> arrange;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {"owner and group", root ? nullptr : "only root may give a file another owner",
+         [](const std::string& old) { ASSERT_EQ(::chown(old.c_str(), 65534, 65534), 0); },
+         [](const std::string& out) {
+             struct stat st {};
+             ASSERT_EQ(::stat(out.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, 65534u);
+             EXPECT_EQ(st.st_gid, 65534u);
+         }},
+        {"an extended attribute", nullptr,
+         [](const std::string& old) {
+             ASSERT_EQ(::setxattr(old.c_str(), "user.take", "seven", 5, 0), 0);
+         },
+         [](const std::string& out) {
+             char value[16] = {};
+             EXPECT_EQ(::getxattr(out.c_str(), "user.take", value, sizeof value), 5);
+             EXPECT_STREQ(value, "seven");
+         }},
+        // The owning group reads only; a mask that lets a named user write must not become
+        // the group's write permission.
+        {"an ACL", aclTools ? nullptr : "the acl tools (setfacl, getfacl) are not installed",
+         [](const std::string& old) {
+             ASSERT_EQ(test::RunCommand("setfacl -m u:65534:rw-,g::r--,m::rw- " + old).status, 0);
+         },
+         [](const std::string& out) {
+             EXPECT_EQ(test::CommandOutput("getfacl -cpn " + out),
+                       "user::rw-\nuser:65534:rw-\ngroup::r--\nmask::rw-\nother::---\n\n");
+         }},
+        {"set-user-ID and set-group-ID", nullptr,
+         [](const std::string& old) { ASSERT_EQ(::chmod(old.c_str(), 06750), 0); },
+         [](const std::string& out) { EXPECT_EQ(Permissions(out), 0750u); }},
+        {"a second hard link", nullptr,
+         [](const std::string& old) {
+             fs::create_hard_link(old, fs::path(old).parent_path() / "second.wav");
+         },
+         [](const std::string& out) {
+             const auto second = (fs::path(out).parent_path() / "second.wav").string();
+             EXPECT_EQ(test::ReadFile(second), kNew);
+             EXPECT_EQ(fs::hard_link_count(out), 2u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.skip != nullptr) {
+            std::fprintf(stderr, "skipped: %s: %s\n", c.name, c.skip);
+            continue;
+        }
+        TempDir dir;
+        const auto out = dir.File("out.wav");
+        test::WriteFile(out, kOld);
+        ::chmod(out.c_str(), 0640);
+        c.arrange(out);
         ReplacingFile file;
-        ASSERT_EQ(file.Open(out), OutputFault::None);
-        Write(file, kNew);
-        file.Discard();
-        EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{});
         ASSERT_EQ(file.Open(out), OutputFault::None);
         Write(file, kNew);
         ASSERT_EQ(file.Commit(), OutputFault::None);
+        EXPECT_EQ(test::ReadFile(out), kNew);
+        c.check(out);
+        EXPECT_FALSE(std::ranges::any_of(test::FolderEntries(dir.path()), [](const auto& n) {
+            return n.starts_with(".out.wav.sonabrix-");
+        }));
     }
-    ::umask(mask);
-    EXPECT_EQ(Permissions(out), 0644u);
-    // Dropped unfinished: what it wrote goes with it, and the destination stays.
-    {
+}
+
+// A cancelled output kept beside a file that existed: under a name of its own that never
+// replaces a file, "out.partial.wav" first.
+TEST(ReplacingFile, AnOutputKeptBesideTakesAFreePartialName) {
+    const struct {
+        const char* name;
+        bool named;
+        std::vector<std::string> taken;
+        const char* placed;
+    } cases[] = {
+        {"unnamed", false, {}, "out.partial.wav"},
+        {"named", true, {}, "out.partial.wav"},
+        {"unnamed, the first name taken", false, {"out.partial.wav"}, "out.partial-2.wav"},
+        {"named, two names taken",
+         true,
+         {"out.partial.wav", "out.partial-2.wav"},
+         "out.partial-3.wav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto out = dir.File("out.wav");
+        test::WriteFile(out, kOld);
+        std::vector<std::string> expected = {"out.wav", c.placed};
+        for (const auto& name : c.taken) {
+            test::WriteFile(dir.File(name), kOld);
+            expected.push_back(name);
+        }
+        std::ranges::sort(expected);
+        const PrivateFileWay way(c.named);
         ReplacingFile file;
         ASSERT_EQ(file.Open(out), OutputFault::None);
-        Write(file, kOld);
+        EXPECT_TRUE(file.Replaces());
+        Write(file, kNew);
+        ASSERT_EQ(file.CommitBeside(), OutputFault::None);
+        EXPECT_EQ(file.Placed(), dir.File(c.placed));
+        EXPECT_EQ(test::ReadFile(dir.File(c.placed)), kNew);
+        EXPECT_EQ(test::FolderEntries(dir.path()), expected);
+        for (const auto& name : c.taken) {
+            EXPECT_EQ(test::ReadFile(dir.File(name)), kOld) << name;
+        }
+        EXPECT_EQ(test::ReadFile(out), kOld);
     }
-    EXPECT_EQ(test::ReadFile(out), kNew);
-    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"out.wav"});
 }
 
 TEST(ReplacingFile, ALinkStaysAndTheFileItPointsAtIsReplaced) {
     TempDir dir;
+    test::FaultyFileSystem files;
+    files.namedPrivateFiles = true; // for a name to show where the file is made
+    platform::ScopedFileSystem scope(files);
     fs::create_directory(dir.File("music"));
     test::WriteFile(dir.File("music/take.wav"), kOld);
     fs::create_symlink("music/take.wav", dir.File("link.wav"));
@@ -167,6 +408,9 @@ TEST(ReplacingFile, APipeBehindLinksIsWrittenInPlace) {
 
 TEST(ReplacingFile, ALongNameGetsAShorterTemporaryName) {
     TempDir dir;
+    test::FaultyFileSystem files;
+    files.namedPrivateFiles = true;
+    platform::ScopedFileSystem scope(files);
     // 250 bytes, a two-byte character across the point where the temporary name is cut.
     const std::string name = std::string(237, 'a') + "\xc3\xa9" + std::string(7, 'b') + ".wav";
     ReplacingFile file;
@@ -198,6 +442,12 @@ TEST(ReplacingFile, EachFailingStepLeavesTheDestinationAsItWas) {
          OutputFault::None, OutputFault::NoSpace, false},
         {"rename", [](test::FaultyFileSystem& f) { f.failRename = FileFault::Other; },
          OutputFault::None, OutputFault::ReplaceFailed, false},
+        {"naming the unnamed file",
+         [](test::FaultyFileSystem& f) { f.failLink = FileFault::Other; }, OutputFault::None,
+         OutputFault::ReplaceFailed, false},
+        {"the old file's attributes",
+         [](test::FaultyFileSystem& f) { f.failAttributes = FileFault::Other; }, OutputFault::None,
+         OutputFault::ReplaceFailed, false},
         // By then the complete file is in place: only its entry may not be on the disk yet.
         {"folder flush", [](test::FaultyFileSystem& f) { f.failFlushFolder = FileFault::Other; },
          OutputFault::None, OutputFault::None, true},
@@ -228,6 +478,7 @@ TEST(ReplacingFile, ATemporaryFileThatCannotBeRemovedIsAllThatIsLeft) {
     test::WriteFile(out, kOld);
     test::FaultyFileSystem files;
     files.failRemove = platform::FileFault::Denied;
+    files.namedPrivateFiles = true; // an unnamed file has no name to stay under
     {
         platform::ScopedFileSystem scope(files);
         ReplacingFile file;

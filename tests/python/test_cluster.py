@@ -109,23 +109,44 @@ def test_outputs_and_records_are_those_of_the_batch(client, tmp_path, kwargs, op
     assert without_seconds(report.summary) == without_seconds(summary)
 
 
-def temporaries(out_dir):
-    """The temporary files of the runs under way (or of runs killed), each with the relative
-    path of its output: ".NAME.sonabrix-XXXXXX" beside out_dir/.../NAME."""
-    found = {}
-    for p in out_dir.rglob(".*.sonabrix-*"):
-        found[p] = str(p.with_name(p.name[1:p.name.index(".sonabrix-")]).relative_to(out_dir))
+def descendants(pid):
+    """The processes started by `pid` and by those, from /proc."""
+    found = []
+    for task in pathlib.Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children = (task / "children").read_text().split()
+        except OSError:
+            continue
+        for child in map(int, children):
+            found += [child] + descendants(child)
     return found
 
 
-def kill_the_worker_of(client, path):
-    """Kills the worker process that runs the task of `path`; False when none runs it now."""
-    for address, keys in client.processing().items():
-        if any(str(k).endswith("-" + path) for k in keys):
-            pid = client.run(os.getpid, workers=[address])[address]
-            os.kill(pid, signal.SIGKILL)
-            return True
-    return False
+def outputs_under_way(tree, out_dir):
+    """The outputs being written under out_dir by the workers (processes of this one), each as
+    the worker's process id and the file it holds open without a name ("FOLDER/#INODE
+    (deleted)" in /proc), with the relative path of the file whose output folder that is, in
+    the folders of the tree that hold one source."""
+    found = {}
+    sources = {}
+    for p in tree.rglob("*.[wW][aA][vV]"):
+        sources.setdefault((out_dir / p.relative_to(tree)).parent, []).append(
+            str(p.relative_to(tree)))
+    folders = {f: paths[0] for f, paths in sources.items() if len(paths) == 1}
+    for pid in descendants(os.getpid()):
+        try:
+            fds = list(pathlib.Path(f"/proc/{pid}/fd").iterdir())
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                target = os.readlink(fd)
+            except OSError:
+                continue
+            folder = pathlib.Path(target).parent
+            if target.endswith(" (deleted)") and folder in folders:
+                found[(pid, target)] = folders[folder]
+    return found
 
 
 def convert_killing(tree, out_dir, kills):
@@ -138,13 +159,13 @@ def convert_killing(tree, out_dir, kills):
             tree, out_dir, tag="MPEG Layer-3", client=client)))
         runner.start()
         victim = None
-        killed = set()  # the temporary files of the runs killed
+        killed = set()  # the runs killed: a worker's process and the file it wrote
         while len(killed) < kills and runner.is_alive():
-            for temporary, path in temporaries(out_dir).items():
-                if temporary not in killed and victim in (None, path) and \
-                        kill_the_worker_of(client, path):
+            for (pid, written), path in outputs_under_way(tree, out_dir).items():
+                if (pid, written) not in killed and victim in (None, path):
+                    os.kill(pid, signal.SIGKILL)
                     victim = path
-                    killed.add(temporary)
+                    killed.add((pid, written))
                     break
             time.sleep(0.005)
         runner.join(timeout=300)
@@ -168,9 +189,7 @@ def test_a_worker_killed_while_it_converts(tmp_path, kills, outcome):
     if outcome == "failed":
         assert got[victim]["error_text"] == "Worker lost twice while converting the file"
         del expected[victim]
-        # No run is left to remove the temporary file of the last one killed.
-        outputs = {p: b for p, b in outputs.items() if ".sonabrix-" not in p}
-    # Complete outputs, the batch's bytes; once converted, no temporary file of a killed run.
+    # Complete outputs, the batch's bytes; no killed run leaves a file.
     assert outputs == expected
 
 

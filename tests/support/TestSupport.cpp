@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/Bytes.h"
+#include "platform/file/PrivateFiles.h"
 
 namespace sonabrix::test {
 
@@ -118,6 +119,23 @@ std::optional<std::uintmax_t> TemporarySize(const std::filesystem::path& destina
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), ec)) {
         if (entry.path().filename().string().starts_with(prefix)) {
+            const auto size = std::filesystem::file_size(entry.path(), ec);
+            if (!ec) {
+                return size;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uintmax_t> UnnamedFileSize(int pid, const std::filesystem::path& folder) {
+    // An unnamed file shows in /proc as "FOLDER/#INODE (deleted)".
+    const std::string head = folder.string() + "/#";
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.starts_with(head) && target.ends_with(" (deleted)")) {
             const auto size = std::filesystem::file_size(entry.path(), ec);
             if (!ec) {
                 return size;
@@ -299,6 +317,47 @@ bool FaultyFileSystem::Flush(platform::FileHandle h) {
 bool FaultyFileSystem::SetPermissions(platform::FileHandle h, uint32_t permissions) {
     fault_.reset();
     return platform::PosixFileSystem().SetPermissions(h, permissions);
+}
+
+platform::FileHandle FaultyFileSystem::CreatePrivate(const std::string& folder,
+                                                     const std::string& stem, uint32_t permissions,
+                                                     std::string& name) {
+    if (failOpen) {
+        return Inject(platform::kInvalidFileHandle, platform::FileFault::Other);
+    }
+    if (failCreate) {
+        return Inject(platform::kInvalidFileHandle, *failCreate);
+    }
+    fault_.reset();
+    platform::FileHandle h = platform::kInvalidFileHandle;
+    if (namedPrivateFiles) {
+        h = platform::CreateNamedPrivateFile(folder, stem, name);
+        if (h < 0) {
+            return Inject(platform::kInvalidFileHandle, platform::FileFault::Other);
+        }
+    } else {
+        h = platform::PosixFileSystem().CreatePrivate(folder, stem, permissions, name);
+    }
+    if (h != platform::kInvalidFileHandle) {
+        ++opens;
+    }
+    return h;
+}
+
+bool FaultyFileSystem::Link(platform::FileHandle h, const std::string& name) {
+    if (failLink) {
+        return Inject(false, *failLink);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().Link(h, name);
+}
+
+bool FaultyFileSystem::CopyAttributes(platform::FileHandle h, const std::string& from) {
+    if (failAttributes) {
+        return Inject(false, *failAttributes);
+    }
+    fault_.reset();
+    return platform::PosixFileSystem().CopyAttributes(h, from);
 }
 
 platform::FileFacts FaultyFileSystem::Facts(const std::string& name) {

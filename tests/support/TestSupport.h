@@ -53,6 +53,9 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 // its folder), while there is one.
 std::optional<std::uintmax_t> TemporarySize(const std::filesystem::path& destination);
 std::vector<uint8_t> ReadFile(const std::string& path);
+// The size of a file without a name in `folder` (a private file being written) that the
+// process `pid` holds open, while there is one.
+std::optional<std::uintmax_t> UnnamedFileSize(int pid, const std::filesystem::path& folder);
 
 // What a shell command prints on its standard output, and its exit status.
 struct CommandResult {
@@ -101,6 +104,10 @@ public:
     void Close(platform::FileHandle h) override;
     bool Flush(platform::FileHandle h) override;
     bool SetPermissions(platform::FileHandle h, uint32_t permissions) override;
+    platform::FileHandle CreatePrivate(const std::string& folder, const std::string& stem,
+                                       uint32_t permissions, std::string& name) override;
+    bool Link(platform::FileHandle h, const std::string& name) override;
+    bool CopyAttributes(platform::FileHandle h, const std::string& from) override;
     platform::FileFacts Facts(const std::string& name) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool Remove(const std::string& name) override;
@@ -114,6 +121,10 @@ public:
     std::optional<platform::FileFault> failRemove;
     std::optional<platform::FileFault> failFlushFolder;
     std::optional<platform::FileFault> failWrites; // every write, from the first byte
+    std::optional<platform::FileFault> failLink;
+    std::optional<platform::FileFault> failAttributes;
+    // Private files are made the way of a file system without unnamed files: named, 0600.
+    bool namedPrivateFiles = false;
 
     int opens = 0;
     int closes = 0;

@@ -13,6 +13,8 @@
 
 #include <sonabrix/Interrupt.h>
 
+#include "platform/file/PrivateFiles.h"
+
 namespace sonabrix::platform {
 namespace {
 
@@ -176,6 +178,27 @@ public:
         return ::fchmod(h, static_cast<mode_t>(permissions & 07777)) == 0 || Failed(false);
     }
 
+    FileHandle CreatePrivate(const std::string& folder, const std::string& stem,
+                             uint32_t permissions, std::string& name) override {
+        const int fd = CreatePrivateFile(folder, stem, permissions, name);
+        if (fd < 0) {
+            return Failed(kInvalidFileHandle);
+        }
+        if (fd > std::numeric_limits<FileHandle>::max()) {
+            ::close(fd);
+            return Failed(kInvalidFileHandle, EMFILE);
+        }
+        return static_cast<FileHandle>(fd);
+    }
+
+    bool Link(FileHandle h, const std::string& name) override {
+        return LinkOpenFile(h, name) || Failed(false);
+    }
+
+    bool CopyAttributes(FileHandle h, const std::string& from) override {
+        return CopyFileAttributes(h, from) || Failed(false);
+    }
+
     FileFacts Facts(const std::string& name) override {
         struct stat st {};
         if (::stat(name.c_str(), &st) != 0) {
@@ -188,6 +211,9 @@ public:
         facts.device = st.st_dev;
         facts.inode = st.st_ino;
         facts.permissions = st.st_mode & 07777;
+        facts.owner = st.st_uid;
+        facts.group = st.st_gid;
+        facts.links = st.st_nlink;
         const int want = facts.kind == FileKind::Folder ? W_OK | X_OK : W_OK;
         facts.writable = ::access(name.c_str(), want) == 0;
         return facts;
@@ -300,6 +326,32 @@ CopyResult FileSystem::CopyFrom(FileHandle to, FileHandle from, int64_t offset, 
     }
     Seek(from, resume, FILE_BEGIN);
     return result;
+}
+
+FileHandle FileSystem::CreatePrivate(const std::string& folder, const std::string& stem,
+                                     uint32_t /*permissions*/, std::string& name) {
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = prefix + RandomlySuffixed(stem);
+        const FileHandle h = Open(candidate, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+        if (h != kInvalidFileHandle) {
+            SetPermissions(h, 0600);
+            name = candidate;
+            return h;
+        }
+        if (LastFault() != FileFault::Exists) {
+            return h;
+        }
+    }
+    return kInvalidFileHandle;
+}
+
+bool FileSystem::Link(FileHandle /*h*/, const std::string& /*name*/) {
+    return false;
+}
+
+bool FileSystem::CopyAttributes(FileHandle /*h*/, const std::string& /*from*/) {
+    return true;
 }
 
 std::string FollowLinks(const std::string& name) {

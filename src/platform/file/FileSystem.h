@@ -46,7 +46,10 @@ struct FileFacts {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint32_t permissions = 0; // the mode's permission bits (07777)
-    bool writable = false;    // this process may write it; for a folder, create names in it
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    uint64_t links = 0;    // names the file has (hard links)
+    bool writable = false; // this process may write it; for a folder, create names in it
 };
 
 // What CopyFrom moved: `copied` bytes reached the destination; `failed` when a call failed
@@ -79,6 +82,22 @@ public:
     // `from` ended. This version moves them through memory with this layer's Read, Write and
     // Seek; the POSIX layer has the kernel move them.
     virtual CopyResult CopyFrom(FileHandle to, FileHandle from, int64_t offset, int64_t bytes);
+
+    // A new file in `folder`, open for reading and writing, that no other user can open while
+    // it is written, locked for as long as it is open (platform/file/PrivateFiles.h): unnamed
+    // where the file system allows, `name` left empty and `permissions` less the umask already
+    // its own; else `stem` + six random letters, made exclusively with mode 0600, in `name`.
+    // This version, for layers without unnamed files or locks, makes the named file through
+    // Open.
+    virtual FileHandle CreatePrivate(const std::string& folder, const std::string& stem,
+                                     uint32_t permissions, std::string& name);
+    // Gives the open file a new name beside any it has, never replacing one (Exists).
+    // This version cannot.
+    virtual bool Link(FileHandle h, const std::string& name);
+    // Gives the open file the owner, group and extended attributes (POSIX ACLs among them) of
+    // the file `from` names, as far as the process may; file capabilities never. This version
+    // has none to give.
+    virtual bool CopyAttributes(FileHandle h, const std::string& from);
 
     // Missing when the name cannot be looked up (LastFault says why).
     virtual FileFacts Facts(const std::string& name) = 0;
