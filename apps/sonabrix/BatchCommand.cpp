@@ -89,8 +89,8 @@ std::optional<std::pair<double, double>> WindowOf(const BatchOptions& o) {
         if (!seconds || (value == &window.second && *seconds == 0)) {
             std::fprintf(stderr,
                          "sonabrix batch: %s takes seconds (90, 12.5) or minutes and seconds "
-                         "(1:30, 1:05.250) above 0 for a length, not \"%s\"\n",
-                         option, text->c_str());
+                         "(1:30, 1:05.250) above 0 for a length, not %s\n",
+                         option, QuotedTimeText(*text).c_str());
             return std::nullopt;
         }
         *value = *seconds;

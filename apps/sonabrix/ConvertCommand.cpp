@@ -56,7 +56,7 @@ std::optional<Window> ParseWindow(const ConvertOptions& o) {
         const auto seconds = ParseSeconds(*text);
         if (!seconds) {
             Usage(std::string(option) + " takes seconds (90, 12.5) or minutes and seconds " +
-                  "(1:30, 1:05.250), not \"" + *text + "\"");
+                  "(1:30, 1:05.250), not " + QuotedTimeText(*text));
             return std::nullopt;
         }
         *value = *seconds;

@@ -79,4 +79,12 @@ std::optional<double> ParseSeconds(std::string_view text) {
     return std::isfinite(total) ? std::optional(total) : std::nullopt;
 }
 
+std::string QuotedTimeText(std::string_view text) {
+    if (text.size() <= kMaxTimeText) {
+        return "\"" + std::string(text) + "\"";
+    }
+    return "\"" + std::string(text.substr(0, kMaxTimeText)) + "...\" (" +
+           std::to_string(text.size()) + " characters)";
+}
+
 } // namespace sonabrix::cli

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sonabrix::cli {
@@ -15,5 +16,9 @@ inline constexpr std::size_t kMaxTimeText = 64;
 // The seconds the text says; nothing for any other text, a negative one and one longer than
 // kMaxTimeText included.
 std::optional<double> ParseSeconds(std::string_view text);
+
+// The text as a refusal quotes it: whole up to kMaxTimeText bytes, else its first ones and how
+// long it was, so that a huge argument does not flood the terminal.
+std::string QuotedTimeText(std::string_view text);
 
 } // namespace sonabrix::cli
