@@ -102,7 +102,8 @@ private:
             record.redone = redo;
         }
         if (fs::create_directories(destination.parent_path(), ec); ec) {
-            Fail(record, 13, "Destination folder can't be made: " + ec.message());
+            Fail(record, ErrorNumberOf(ErrorKind::FolderNotMade),
+                 ErrorTextOf(ErrorKind::FolderNotMade, {ec.message()}));
             return;
         }
         sink_.Reset();
@@ -132,7 +133,7 @@ private:
                 job_.made.Add(record.path, *sourceStamp);
             }
         } else {
-            Fail(record, 1, "The run ended without an outcome");
+            Fail(record, ErrorNumberOf(ErrorKind::NoOutcome), ErrorTextOf(ErrorKind::NoOutcome));
         }
     }
 
