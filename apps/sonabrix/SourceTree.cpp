@@ -25,7 +25,8 @@ std::string RealPath(const std::filesystem::path& path, bool folder) {
 } // namespace
 
 SourceTree::SourceTree(const std::filesystem::path& in, const std::filesystem::path& out)
-    : in_(RealPath(in, true)), out_(RealPath(out, true)) {}
+    : in_(RealPath(in, true)), out_(RealPath(out, true)),
+      outputInside_(!out_.empty() && out_.starts_with(in_)) {}
 
 bool SourceTree::Holds(const std::filesystem::path& destination) const {
     struct stat facts {};
@@ -36,9 +37,7 @@ bool SourceTree::Holds(const std::filesystem::path& destination) const {
         return true;
     }
     const std::string real = RealPath(destination, false);
-    // An output folder inside the input folder is no part of the tree: the walk leaves it out.
-    const bool outputInside = !out_.empty() && out_.starts_with(in_);
-    return !in_.empty() && real.starts_with(in_) && !(outputInside && real.starts_with(out_));
+    return !in_.empty() && real.starts_with(in_) && !(outputInside_ && real.starts_with(out_));
 }
 
 } // namespace sonabrix::cli

@@ -28,6 +28,8 @@ public:
 private:
     std::string in_; // real paths, each ending in '/'
     std::string out_;
+    // An output folder inside the input folder is no part of the tree: the walk leaves it out.
+    bool outputInside_;
     std::set<std::pair<uint64_t, uint64_t>> linked_;
 };
 
