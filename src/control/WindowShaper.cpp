@@ -44,7 +44,7 @@ std::unique_ptr<WindowShaper> WindowShaper::Open(std::span<const uint8_t> from,
     if (!room) {
         return nullptr;
     }
-    return std::unique_ptr<WindowShaper>(new WindowShaper(std::move(stream), *room));
+    return std::make_unique<WindowShaper>(std::move(stream), *room);
 }
 
 WindowShaper::WindowShaper(std::unique_ptr<AcmStream> stream, uint32_t drainBytes)

@@ -30,6 +30,7 @@ public:
     static std::unique_ptr<WindowShaper> Open(std::span<const uint8_t> from,
                                               std::span<const uint8_t> to,
                                               const StreamSettings& settings);
+    WindowShaper(std::unique_ptr<AcmStream> stream, uint32_t drainBytes);
 
     // The shaped PCM of the next block; at the end, with all the stream still holds. Valid
     // until the next call.
@@ -38,8 +39,6 @@ public:
     const std::vector<std::vector<uint8_t>>& Formats() const { return stream_->Formats(); }
 
 private:
-    WindowShaper(std::unique_ptr<AcmStream> stream, uint32_t drainBytes);
-
     std::unique_ptr<AcmStream> stream_;
     uint32_t drainBytes_; // room for one call that drains the stream
     bool started_ = false;

@@ -371,8 +371,12 @@ uint64_t EncWAV::OutputFrames() const {
     if (FramesPerBlock(RunRecord) == 1u) {
         return static_cast<uint64_t>(DataBytes) / output.nBlockAlign;
     }
-    const uint64_t taken = InputFrameBytes == 0 ? 0 : InputBytes / InputFrameBytes;
-    return PositionMap{0, InputRate, output.nSamplesPerSec, std::nullopt}.Scale(taken);
+    return AtOutputRate(InputFrameBytes == 0 ? 0 : InputBytes / InputFrameBytes);
+}
+
+uint64_t EncWAV::AtOutputRate(uint64_t inputFrames) const {
+    return PositionMap{0, InputRate, ReadWaveFormat(RunRecord).nSamplesPerSec, std::nullopt}.Scale(
+        inputFrames);
 }
 
 WavLayout EncWAV::RunLayout(std::span<const uint8_t> chunks) const {
@@ -385,9 +389,7 @@ bool EncWAV::MayGrowLarge(std::optional<uint64_t> pcmBytes) const {
     }
     // The codec's bound for a whole input block, scaled to the input: never less than it gives.
     const uint64_t bytes = SaturatingMul(*pcmBytes / InputBlockSize + 1, OutputBlockSize);
-    const uint64_t frames =
-        PositionMap{0, InputRate, ReadWaveFormat(RunRecord).nSamplesPerSec, std::nullopt}.Scale(
-            *pcmBytes / InputFrameBytes + 1);
+    const uint64_t frames = AtOutputRate(*pcmBytes / InputFrameBytes + 1);
     return SaturatingAdd(bytes, RunChunks.size()) >= kPlainHeaderBytes ||
            frames >= kPlainHeaderFrames;
 }

@@ -194,6 +194,8 @@ private:
     // The sample frames of the output so far: of its data where a block is one frame, else
     // those of the PCM taken, at the output's rate.
     uint64_t OutputFrames() const;
+    // A count of input PCM frames at the output's rate.
+    uint64_t AtOutputRate(uint64_t inputFrames) const;
     // Whether the run's output may reach 2 GiB or 2^31 frames, given the PCM it is to take.
     bool MayGrowLarge(std::optional<uint64_t> pcmBytes) const;
     // The run's header layout with these metadata chunks.
