@@ -48,7 +48,7 @@ OutputFault ReplacingFile::Open(const std::string& destination) {
     Discard();
     files_ = &platform::ActiveFileSystem();
     inPlace_ = false;
-    replaces_ = false;
+    old_ = {};
     placed_.clear();
     if (destination.empty()) {
         return OutputFault::CreateFailed;
@@ -67,14 +67,13 @@ OutputFault ReplacingFile::Open(const std::string& destination) {
         return file_.IsOpen() ? OutputFault::None
                               : OutputFaultOf(FileLastFault(file_), OutputFault::CreateFailed);
     }
-    replaces_ = facts.kind == platform::FileKind::Regular;
     old_ = facts;
     folder_ = FolderOf(target_);
     stem_ = TemporaryStem(target_);
     platform::RemoveStaleFilesNowAndThen(folder_, kTemporaryMark);
     // An unnamed file for a new destination is made as any new file is, the umask and the
     // folder's default ACL applied: no one can open it before it has a name.
-    file_ = CreatePrivateFile(folder_, stem_, replaces_ ? 0600 : 0666, temporary_);
+    file_ = CreatePrivateFile(folder_, stem_, Replaces() ? 0600 : 0666, temporary_);
     return file_.IsOpen() ? OutputFault::None
                           : OutputFaultOf(FileLastFault(file_), OutputFault::CreateFailed);
 }
@@ -87,7 +86,7 @@ OutputFault ReplacingFile::Fault(OutputFault otherwise) {
 
 // What the file takes on before anyone may see it.
 OutputFault ReplacingFile::TakeOn() {
-    if (replaces_) {
+    if (Replaces()) {
         if (!FileCopyAttributes(file_, target_) ||
             !FileSetPermissions(file_, old_.permissions & ~kSetIdBits)) {
             return Fault(OutputFault::ReplaceFailed);
@@ -111,7 +110,7 @@ OutputFault ReplacingFile::Commit() {
     if (const OutputFault fault = TakeOn(); fault != OutputFault::None) {
         return fault;
     }
-    if (replaces_ && files_->Facts(target_).links > 1) {
+    if (Replaces() && files_->Facts(target_).links > 1) {
         return WriteBack();
     }
     // Named before the flush: an unnamed file's own flush would commit the file system's
