@@ -42,6 +42,21 @@ std::string PartialName(const std::string& target, int attempt) {
     return folder + name.substr(0, cut) + mark + name.substr(cut);
 }
 
+// Links `file` under the first of the names `nameOf(attempt)` that is not taken: that name, or
+// empty when a link fails for another reason or every name is taken.
+template <typename NameOf> std::string LinkUnderFreeName(FileRef& file, NameOf nameOf) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = nameOf(attempt);
+        if (FileLink(file, name)) {
+            return name;
+        }
+        if (FileLastFault(file) != platform::FileFault::Exists) {
+            break;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 OutputFault ReplacingFile::Open(const std::string& destination) {
@@ -124,13 +139,9 @@ OutputFault ReplacingFile::Commit() {
 
 // Gives the file a temporary name if it has none.
 bool ReplacingFile::Name() {
-    for (int attempt = 0; temporary_.empty() && attempt < kNameAttempts; ++attempt) {
-        const std::string name = folder_ + "/" + platform::RandomlySuffixed(stem_);
-        if (FileLink(file_, name)) {
-            temporary_ = name;
-        } else if (FileLastFault(file_) != platform::FileFault::Exists) {
-            return false;
-        }
+    if (temporary_.empty()) {
+        temporary_ = LinkUnderFreeName(
+            file_, [this](int) { return folder_ + "/" + platform::RandomlySuffixed(stem_); });
     }
     return !temporary_.empty();
 }
@@ -185,19 +196,14 @@ OutputFault ReplacingFile::CommitBeside() {
     if (!FileFlush(file_)) {
         return Fault(OutputFault::ReplaceFailed);
     }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = PartialName(target_, attempt);
-        if (FileLink(file_, name)) {
-            placed_ = name;
-            Discard(); // the temporary name, if it had one
-            files_->FlushFolder(folder_);
-            return OutputFault::None;
-        }
-        if (FileLastFault(file_) != platform::FileFault::Exists) {
-            break;
-        }
+    placed_ =
+        LinkUnderFreeName(file_, [this](int attempt) { return PartialName(target_, attempt); });
+    if (placed_.empty()) {
+        return Fault(OutputFault::ReplaceFailed);
     }
-    return Fault(OutputFault::ReplaceFailed);
+    Discard(); // the temporary name, if it had one
+    files_->FlushFolder(folder_);
+    return OutputFault::None;
 }
 
 void ReplacingFile::Discard() {
