@@ -42,13 +42,28 @@ std::string PartialName(const std::string& target, int attempt) {
     return folder + name.substr(0, cut) + mark + name.substr(cut);
 }
 
+// Links `file` under the first of the names `nameOf(attempt)` that is not taken: that name, or
+// empty when a link fails for another reason or every name is taken.
+template <typename NameOf> std::string LinkUnderFreeName(FileRef& file, NameOf nameOf) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        std::string name = nameOf(attempt);
+        if (FileLink(file, name)) {
+            return name;
+        }
+        if (FileLastFault(file) != platform::FileFault::Exists) {
+            break;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 OutputFault ReplacingFile::Open(const std::string& destination) {
     Discard();
     files_ = &platform::ActiveFileSystem();
     inPlace_ = false;
-    replaces_ = false;
+    old_ = {};
     placed_.clear();
     if (destination.empty()) {
         return OutputFault::CreateFailed;
@@ -67,14 +82,13 @@ OutputFault ReplacingFile::Open(const std::string& destination) {
         return file_.IsOpen() ? OutputFault::None
                               : OutputFaultOf(FileLastFault(file_), OutputFault::CreateFailed);
     }
-    replaces_ = facts.kind == platform::FileKind::Regular;
     old_ = facts;
     folder_ = FolderOf(target_);
     stem_ = TemporaryStem(target_);
     platform::RemoveStaleFilesNowAndThen(folder_, kTemporaryMark);
     // An unnamed file for a new destination is made as any new file is, the umask and the
     // folder's default ACL applied: no one can open it before it has a name.
-    file_ = CreatePrivateFile(folder_, stem_, replaces_ ? 0600 : 0666, temporary_);
+    file_ = CreatePrivateFile(folder_, stem_, Replaces() ? 0600 : 0666, temporary_);
     return file_.IsOpen() ? OutputFault::None
                           : OutputFaultOf(FileLastFault(file_), OutputFault::CreateFailed);
 }
@@ -87,7 +101,7 @@ OutputFault ReplacingFile::Fault(OutputFault otherwise) {
 
 // What the file takes on before anyone may see it.
 OutputFault ReplacingFile::TakeOn() {
-    if (replaces_) {
+    if (Replaces()) {
         if (!FileCopyAttributes(file_, target_) ||
             !FileSetPermissions(file_, old_.permissions & ~kSetIdBits)) {
             return Fault(OutputFault::ReplaceFailed);
@@ -111,7 +125,7 @@ OutputFault ReplacingFile::Commit() {
     if (const OutputFault fault = TakeOn(); fault != OutputFault::None) {
         return fault;
     }
-    if (replaces_ && files_->Facts(target_).links > 1) {
+    if (Replaces() && files_->Facts(target_).links > 1) {
         return WriteBack();
     }
     // Named before the flush: an unnamed file's own flush would commit the file system's
@@ -125,13 +139,9 @@ OutputFault ReplacingFile::Commit() {
 
 // Gives the file a temporary name if it has none.
 bool ReplacingFile::Name() {
-    for (int attempt = 0; temporary_.empty() && attempt < kNameAttempts; ++attempt) {
-        const std::string name = folder_ + "/" + platform::RandomlySuffixed(stem_);
-        if (FileLink(file_, name)) {
-            temporary_ = name;
-        } else if (FileLastFault(file_) != platform::FileFault::Exists) {
-            return false;
-        }
+    if (temporary_.empty()) {
+        temporary_ = LinkUnderFreeName(
+            file_, [this](int) { return folder_ + "/" + platform::RandomlySuffixed(stem_); });
     }
     return !temporary_.empty();
 }
@@ -186,19 +196,14 @@ OutputFault ReplacingFile::CommitBeside() {
     if (!FileFlush(file_)) {
         return Fault(OutputFault::ReplaceFailed);
     }
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = PartialName(target_, attempt);
-        if (FileLink(file_, name)) {
-            placed_ = name;
-            Discard(); // the temporary name, if it had one
-            files_->FlushFolder(folder_);
-            return OutputFault::None;
-        }
-        if (FileLastFault(file_) != platform::FileFault::Exists) {
-            break;
-        }
+    placed_ =
+        LinkUnderFreeName(file_, [this](int attempt) { return PartialName(target_, attempt); });
+    if (placed_.empty()) {
+        return Fault(OutputFault::ReplaceFailed);
     }
-    return Fault(OutputFault::ReplaceFailed);
+    Discard(); // the temporary name, if it had one
+    files_->FlushFolder(folder_);
+    return OutputFault::None;
 }
 
 void ReplacingFile::Discard() {

@@ -33,7 +33,7 @@ public:
     FileRef& file() { return file_; }
     bool InPlace() const { return inPlace_; }
     // Whether the destination was a file when the output was opened.
-    bool Replaces() const { return !inPlace_ && replaces_; }
+    bool Replaces() const { return old_.kind == platform::FileKind::Regular; }
 
     // Completes the file (the replaced file's attributes, a flush to the disk) and puts it in
     // the destination's place, then flushes the folder. None, or the fault of the step that
@@ -61,9 +61,8 @@ private:
     std::string folder_;
     std::string stem_; // of the temporary names of this destination
     std::string placed_;
-    platform::FileFacts old_; // of the destination, when it replaces one
+    platform::FileFacts old_; // of the destination; Missing when written in place
     bool inPlace_ = false;
-    bool replaces_ = false;
     platform::FileSystem* files_ = nullptr;
 };
 
