@@ -25,7 +25,10 @@
 
 #include "Require.h"
 #include "ScratchFolder.h"
+#include "codecs/CodecRecords.h"
+#include "encoders/WavHeader.h"
 #include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace {
 
@@ -84,22 +87,14 @@ const char* Chars(const std::optional<std::string>& text) {
 
 // 0.05 s of 16-bit mono PCM at 8000 Hz, a ramp: the one source file.
 std::vector<uint8_t> SourceFile() {
-    std::vector<uint8_t> file(44 + 800);
-    const std::string_view ids = "RIFF____WAVEfmt ";
-    std::copy(ids.begin(), ids.end(), file.begin());
-    sonabrix::WriteLE32(file, 4, static_cast<uint32_t>(file.size() - 8));
-    sonabrix::WriteLE32(file, 16, 16);
-    sonabrix::WriteLE16(file, 20, 1);
-    sonabrix::WriteLE16(file, 22, 1);
-    sonabrix::WriteLE32(file, 24, 8000);
-    sonabrix::WriteLE32(file, 28, 16000);
-    sonabrix::WriteLE16(file, 32, 2);
-    sonabrix::WriteLE16(file, 34, 16);
-    const std::string_view data = "data";
-    std::copy(data.begin(), data.end(), file.begin() + 36);
-    sonabrix::WriteLE32(file, 40, 800);
-    for (std::size_t i = 0; i < 400; ++i) {
-        sonabrix::WriteLE16(file, 44 + 2 * i, static_cast<uint16_t>(i * 97));
+    constexpr std::size_t kFrames = 400;
+    const auto record = sonabrix::SampleRecord(sonabrix::WAVE_FORMAT_PCM, 8000, 1, 16);
+    std::vector<uint8_t> file =
+        sonabrix::WavHeader({.record = record}, 2 * kFrames, false, kFrames);
+    const std::size_t data = file.size();
+    file.resize(data + 2 * kFrames);
+    for (std::size_t i = 0; i < kFrames; ++i) {
+        sonabrix::WriteLE16(file, data + 2 * i, static_cast<uint16_t>(i * 97));
     }
     return file;
 }

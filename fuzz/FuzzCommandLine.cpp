@@ -22,6 +22,7 @@
 #include "MetadataOptions.h"
 #include "Require.h"
 #include "TimeArgument.h"
+#include "platform/Bytes.h"
 
 namespace {
 
@@ -139,8 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const auto input = std::span(bytes, size);
     const std::string text(input.begin() + 3, input.end());
     const auto& formats = fuzz::CatalogueFormats();
-    const auto& chosen =
-        formats[(std::size_t{input[1]} | std::size_t{input[2]} << 8) % formats.size()];
+    const auto& chosen = formats[ReadLE16(input, 1) % formats.size()];
     switch (input[0] % 4) {
     case 0:
         Times(text, input.subspan(3));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "CatalogueFormats.h"
@@ -84,7 +85,7 @@ void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& f
 
 // The writer target's fixed fields (fuzz/FuzzWavWriter.cpp) before a file's head: a format of
 // the list, the metadata carried, and every other file in a window.
-void WriterSeed(const std::filesystem::path& wav, std::size_t index,
+void WriterSeed(const std::filesystem::path& wav, std::span<const uint8_t> head, std::size_t index,
                 const std::filesystem::path& folder) {
     const auto& formats = fuzz::CatalogueFormats();
     std::vector<uint8_t> seed(5);
@@ -92,7 +93,6 @@ void WriterSeed(const std::filesystem::path& wav, std::size_t index,
     seed[2] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 2);
     seed[3] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 8);
     seed[4] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 16);
-    const auto head = Head(wav);
     seed.insert(seed.end(), head.begin(), head.end());
     Write(folder / wav.filename(), seed);
 }
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         Write(folder("fuzz_wav_source") / wav.filename(), head);
         Write(folder("fuzz_source_format") / wav.filename(), head);
         CodecSeeds(wav, folder("fuzz_decoders"));
-        WriterSeed(wav, i, folder("fuzz_wav_writer"));
+        WriterSeed(wav, head, i, folder("fuzz_wav_writer"));
         if (wav.filename() == "pcm_s16_stereo_44100.wav") {
             EncoderSeeds(wav, folder("fuzz_encoders"));
         }

@@ -21,8 +21,7 @@ int32_t Record(LastError* last, ErrorKind kind) noexcept {
         return Record(last, e.kind, e.number, e.text);
     } catch (...) {
         // No memory for the text: the number alone.
-        return Record(last, kind,
-                      kind == ErrorKind::OutOfMemory ? SBX_ERR_MEMORY : SBX_ERR_MISSING_OBJECT, "");
+        return Record(last, kind, ErrorNumberOf(kind), "");
     }
 }
 
@@ -37,7 +36,7 @@ int32_t CurrentFailure(LastError* last) noexcept {
         return Record(last, ErrorKind::OutOfMemory);
     } catch (const std::exception& e) {
         // A fault of the library itself, said as it was thrown.
-        return Record(last, ErrorKind::Internal, SBX_ERR_INTERNAL, e.what());
+        return Record(last, ErrorKind::Internal, ErrorNumberOf(ErrorKind::Internal), e.what());
     } catch (...) {
         return Record(last, ErrorKind::Internal);
     }
