@@ -110,7 +110,7 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
     // leaves the one found before.
-    if (const auto tag = FindSourceTag(Codecs, EffectiveFormatTag(CurrentSource->WFXPointer()))) {
+    if (const auto tag = FindSourceTag(Codecs, CurrentSource->Format().StandardTag())) {
         IdentifiedTag = *tag;
     }
     return 0;

@@ -19,7 +19,6 @@
 
 #include "fileio/FileRef.h"
 #include "fileio/WavMetadata.h"
-#include "platform/acm/WaveFormat.h"
 #include "sources/FrameTiming.h"
 #include "sources/StrmTags.h"
 #include "sources/cSoundInf.h"
@@ -42,6 +41,7 @@ public:
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }
+    const AudioFormat& Format() const override { return format_; }
     SourceStatus OpenSource(const std::string& fileName) override;
     SourceStatus CloseSource() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
@@ -98,7 +98,7 @@ private:
     // Bytes of a sample to turn round as it is read: 0 when the data is handed out as stored.
     int64_t swapWidth_ = 0;
     std::vector<uint8_t> formatBuffer_;
-    WAVEFORMATEX format_;
+    AudioFormat format_; // formatBuffer_'s, as presented
     StrmTags tags_;
     WavMetadata metadata_;
 };

@@ -68,4 +68,34 @@ std::vector<uint8_t> AudioFormat::Record() const {
     return record;
 }
 
+uint16_t AudioFormat::StandardTag() const {
+    return IsExtensible() ? StandardSubFormat(extra) : tag;
+}
+
+std::optional<uint32_t> AudioFormat::FramesPerBlock() const {
+    if (blockAlign == 0) {
+        return std::nullopt;
+    }
+    constexpr uint32_t kGsmFrames = 320;
+    switch (StandardTag()) {
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+    case WAVE_FORMAT_ALAW:
+    case WAVE_FORMAT_MULAW:
+        return 1;
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_IMA_ADPCM:
+    case WAVE_FORMAT_GSM610: {
+        // wSamplesPerBlock, the first word of these formats' extensions.
+        const uint16_t frames = extra.size() >= 2 ? ReadLE16(extra, 0) : 0;
+        if (frames != 0) {
+            return frames;
+        }
+        return tag == WAVE_FORMAT_GSM610 ? std::optional<uint32_t>(kGsmFrames) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace sonabrix
