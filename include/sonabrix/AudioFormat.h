@@ -43,6 +43,10 @@ struct AudioFormat {
     // and byte rate follow from rate, channels and bits.
     SONABRIX_API static AudioFormat Samples(uint32_t rate, uint16_t channels, uint16_t bits,
                                             uint16_t tag = 1);
+    // The same samples as an extensible record of the standard subformat `tag`, all bits
+    // valid, with the speaker positions of `mask`.
+    SONABRIX_API static AudioFormat ExtensibleSamples(uint32_t rate, uint16_t channels,
+                                                      uint16_t bits, uint16_t tag, uint32_t mask);
 
     // The record: the fixed fields, cbSize = extra.size(), then extra. Throws
     // std::length_error where extra holds more than a record's 65535 bytes.

@@ -47,6 +47,11 @@ AudioFormat AudioFormat::Samples(uint32_t rate, uint16_t channels, uint16_t bits
     return FromRecord(MakeSampleRecord(rate, channels, bits, tag));
 }
 
+AudioFormat AudioFormat::ExtensibleSamples(uint32_t rate, uint16_t channels, uint16_t bits,
+                                           uint16_t tag, uint32_t mask) {
+    return FromRecord(MakeExtensibleSampleRecord(rate, channels, bits, tag, mask));
+}
+
 std::vector<uint8_t> AudioFormat::Record() const {
     if (extra.size() > std::numeric_limits<uint16_t>::max()) {
         throw std::length_error("a format record holds at most 65535 extra bytes");

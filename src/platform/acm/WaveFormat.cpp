@@ -153,6 +153,9 @@ uint16_t SubFormatTag(std::span<const uint8_t> record) {
 }
 
 std::optional<uint32_t> FramesPerBlock(std::span<const uint8_t> record) {
+    if (record.size() < kWaveFormatSize) {
+        return std::nullopt; // no tag to tell
+    }
     return AudioFormat::FromRecord(record).FramesPerBlock();
 }
 
