@@ -33,7 +33,7 @@ using fuzz::Pass;
 using fuzz::Require;
 
 //   0..1  the format: an index into the catalogue's list (modulo its size)
-//   2     the searching encoders' quality (modulo 3)
+//   2     the searching encoders' quality (an index into kEncoderQualityNames, modulo its size)
 //   3..4  source bytes offered per call
 //   5..   the samples, 16-bit little-endian, interleaved
 constexpr std::size_t kFixed = 5;
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     }
     const FormatChoice& format =
         fuzz::CatalogueFormats()[ReadLE16(input, 0) % fuzz::CatalogueFormats().size()];
-    const StreamSettings settings{.quality = static_cast<EncoderQuality>(input[2] % 3)};
+    const StreamSettings settings{
+        .quality = kEncoderQualityNames[input[2] % kEncoderQualityNames.size()].quality};
     const std::size_t window = std::max<std::size_t>(1, ReadLE16(input, 3));
     const WAVEFORMATEX shape = ReadWaveFormat(format.record);
     const auto pcm = SampleRecord(WAVE_FORMAT_PCM, shape.nSamplesPerSec, shape.nChannels, 16);
