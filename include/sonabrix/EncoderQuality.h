@@ -52,12 +52,12 @@ constexpr std::string_view EncoderQualityNameOf(EncoderQuality quality) {
     return {};
 }
 
-// The names for a message: "fast, default or best".
-inline std::string EncoderQualityChoices() {
+// The names for a message, each between `quote`s: "fast, default or best".
+inline std::string EncoderQualityChoices(std::string_view quote = {}) {
     std::string text;
     for (std::size_t i = 0; i < kEncoderQualityNames.size(); ++i) {
         text += i == 0 ? "" : i + 1 == kEncoderQualityNames.size() ? " or " : ", ";
-        text += kEncoderQualityNames[i].name;
+        text.append(quote).append(kEncoderQualityNames[i].name).append(quote);
     }
     return text;
 }

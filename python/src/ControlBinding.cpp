@@ -166,7 +166,7 @@ void BindMembers(py::class_<PythonControl>& c) {
              [](PythonControl& self, const std::string& quality) {
                  const auto named = EncoderQualityNamed(quality);
                  if (!named) {
-                     throw pybind11::value_error("quality is " + EncoderQualityChoices());
+                     throw pybind11::value_error("quality is " + EncoderQualityChoices("\""));
                  }
                  self.Control().SearchQuality(*named);
              })
