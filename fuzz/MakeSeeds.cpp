@@ -64,7 +64,7 @@ void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& f
     fuzz::DecoderInput in;
     in.record.assign(source.WFXPointer().begin(), source.WFXPointer().end());
     in.tag = ReadWaveFormat(in.record).wFormatTag;
-    if (std::ranges::find(fuzz::kDecoderTags, in.tag) == fuzz::kDecoderTags.end()) {
+    if (std::ranges::find(fuzz::DecoderTags(), in.tag) == fuzz::DecoderTags().end()) {
         return;
     }
     in.data.resize(kHead);

@@ -11,8 +11,9 @@
 
 namespace sonabrix {
 namespace {
+// Kept for the contract's callers, whose layouts rely on the control's fixed 512 x 512 form.
 constexpr int32_t kSideTwips = 512;
-}
+} // namespace
 
 cSonabrix::cSonabrix() : impl_(std::make_unique<Impl>()) {}
 cSonabrix::~cSonabrix() = default;
