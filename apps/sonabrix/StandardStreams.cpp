@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -171,21 +171,6 @@ private:
     bool keeping_ = true;
 };
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sonabrix-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder in " +
-                                 std::filesystem::temp_directory_path().string() + " (" +
-                                 std::strerror(errno) + ")");
-    }
-    path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 StandardInput::StandardInput() = default;
 
 StandardInput::~StandardInput() {
@@ -207,6 +192,8 @@ std::unique_ptr<StandardInput> StandardInput::Open() {
         input->path_ = "/proc/self/fd/0";
         return input;
     }
+    // What killed runs left of their copies goes, whether this one makes one or not.
+    RemoveDeadFoldersOnce();
     // A pipe: its first bytes say whether it is a WAV file at all, before anything is kept.
     std::array<uint8_t, kHeadBytes> head{};
     const ssize_t got = ReadHead(STDIN_FILENO, head);

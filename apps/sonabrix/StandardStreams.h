@@ -6,26 +6,14 @@
 // the end. Standard output is
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <sonabrix/SourceStream.h>
 
+#include "TemporaryFolder.h"
+
 namespace sonabrix::cli {
-
-// A new private folder, removed with what it holds at the end of the scope.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class PipeStream;
 

@@ -500,6 +500,90 @@ TEST(StandardStreams, ASignalDuringAStreamedRunLeavesNothingHalfDone) {
     }
 }
 
+// A run killed while it copied a pipe leaves its private folder; a later run removes it, and only
+// such folders: not one a live run holds, nor a young one, nor one of that name holding more.
+TEST(StandardStreams, ALaterRunRemovesOnlyTheCopiesOfKilledRuns) {
+    test::TempDir dir;
+    const auto temporary = dir.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    // A list after the data: the pipe is copied.
+    auto wav = test::PcmWav(8000, 1, 16, 2);
+    const auto list = test::ChunkBytes({"LIST", {'I', 'N', 'F', 'O'}, std::nullopt, true});
+    wav.insert(wav.end(), list.begin(), list.end());
+    WriteLE32(wav, 4, static_cast<uint32_t>(wav.size() - 8));
+    struct Stalled {
+        std::unique_ptr<test::BackgroundRun> run;
+        int writer = -1;
+        std::string folder;
+    };
+    int made = 0;
+    // A run whose writer stalls after 4000 bytes, once its folder is there.
+    const auto stall = [&] {
+        Stalled s;
+        const auto fifo = dir.File("fifo" + std::to_string(made++));
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        s.writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_EQ(::write(s.writer, wav.data(), 4000), 4000);
+        const auto before = test::FolderEntries(temporary);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        s.run = std::make_unique<test::BackgroundRun>(
+            std::vector<std::string>{"convert", "-", dir.File("out.wav"), "-y"}, dir.File("stdout"),
+            dir.File("stderr"), fifo);
+        ::unsetenv("TMPDIR");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (s.folder.empty() && std::chrono::steady_clock::now() < until) {
+            for (const auto& name : test::FolderEntries(temporary)) {
+                if (std::ranges::find(before, name) == before.end() &&
+                    !test::FolderEntries(temporary / name).empty()) {
+                    s.folder = name;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_FALSE(s.folder.empty()) << "no copy was made";
+        return s;
+    };
+    const auto age = [&](const std::string& name) {
+        std::filesystem::last_write_time(temporary / name,
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::minutes(2));
+    };
+    // Each run looks for dead folders as it starts: the live one's is old before the others
+    // start, the dead one's only once they all have.
+    Stalled live = stall();
+    age(live.folder);
+    Stalled dead = stall();
+    dead.run->Signal(SIGKILL);
+    ASSERT_TRUE(dead.run->Ended(std::chrono::minutes(1)));
+    Stalled young = stall();
+    young.run->Signal(SIGKILL);
+    ASSERT_TRUE(young.run->Ended(std::chrono::minutes(1)));
+    age(dead.folder);
+    const auto foreign = temporary / "sonabrix-notes1";
+    std::filesystem::create_directory(foreign);
+    std::filesystem::permissions(foreign, std::filesystem::perms::owner_all);
+    test::WriteFile((foreign / "notes.txt").string(), std::vector<uint8_t>{1});
+    age("sonabrix-notes1");
+    ASSERT_EQ(test::FolderEntries(temporary).size(), 4u);
+
+    const auto source = dir.File("in.wav");
+    test::WriteFile(source, test::PcmWav(8000, 1, 16, 1));
+    const auto later = test::RunCommand(
+        "cat " + Quoted(source) + " | TMPDIR=" + Quoted(temporary.string()) + " " +
+        Quoted(test::SonabrixProgram()) + " convert - " + Quoted(dir.File("later.wav")));
+    EXPECT_EQ(later.status, 0);
+    auto left = test::FolderEntries(temporary);
+    std::vector<std::string> expected{young.folder, live.folder, "sonabrix-notes1"};
+    std::ranges::sort(left);
+    std::ranges::sort(expected);
+    EXPECT_EQ(left, expected);
+    live.run->Signal(SIGTERM);
+    EXPECT_TRUE(live.run->Ended(std::chrono::minutes(1)));
+    for (const int fd : {dead.writer, young.writer, live.writer}) {
+        ::close(fd);
+    }
+}
+
 // A terminal is no place for a WAV file, in or out.
 TEST(StandardStreams, ATerminalIsRefused) {
     test::TempDir dir;
