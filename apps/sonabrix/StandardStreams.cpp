@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandSink.h"
+#include "Descriptor.h"
 #include "RunSignals.h"
 
 namespace sonabrix::cli {
@@ -110,22 +111,6 @@ std::optional<uint64_t> WavFormBytes(std::span<const uint8_t, kHeadBytes> head) 
     }
     return size == 0 || size == 0xFFFFFFFFu ? kUnbounded : uint64_t{size} + 8 + (size & 1);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 } // namespace
 

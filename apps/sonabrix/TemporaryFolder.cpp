@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Descriptor.h"
+
 namespace sonabrix::cli {
 namespace {
 
@@ -31,25 +33,10 @@ bool NamedAsOurs(std::string_view name) {
     return name.size() == kPrefix.size() + kRandomLetters && name.starts_with(kPrefix);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Removes the folder `name` of `parent` when it is a dead one of ours; nothing else is touched.
 void RemoveIfDead(int parent, const char* name) {
-    const Fd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor folder(
+        ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (folder.get() < 0 || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid() ||
         (st.st_mode & 07777) != 0700 ||
@@ -85,7 +72,7 @@ void RemoveIfDead(int parent, const char* name) {
 } // namespace
 
 void RemoveDeadFolders(const std::filesystem::path& temporary) {
-    const Fd parent(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor parent(::open(temporary.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* entries = parent.get() < 0 ? nullptr : ::fdopendir(::dup(parent.get()));
     if (entries == nullptr) {
         return;
