@@ -1,8 +1,7 @@
 #include "fileio/WavStreamHead.h"
 
-#include <array>
-
 #include "platform/Bytes.h"
+#include "platform/Numeric.h"
 
 namespace sonabrix {
 namespace {
@@ -113,16 +112,18 @@ StreamHead HeadReader::Read() {
         const uint32_t dataField = SizeAt(head_.bytes.size() - 4);
         head_.dataSize = dataField == kStreamSize ? ds64Data_ : Stated(dataField, kStreamSize);
     }
-    head_.formEnd = riffSize ? std::optional<uint64_t>(*riffSize + kChunkHead) : std::nullopt;
+    head_.formEnd =
+        riffSize ? std::optional<uint64_t>(SaturatingAdd(*riffSize, kChunkHead)) : std::nullopt;
     if (!formatSeen) {
         return Ends(StreamHead::Outcome::NeedsFile);
     }
     // Room for a chunk's header past the data: a chunk a file's reader would find there. Data
     // of size 0 are a stream's only where the form's size leaves no room for one.
     const uint64_t dataSize = head_.dataSize.value_or(0);
-    const uint64_t dataEnd = head_.bytes.size() + dataSize + (dataSize & 1u);
+    const uint64_t dataEnd =
+        SaturatingAdd(SaturatingAdd(head_.bytes.size(), dataSize), uint64_t{dataSize & 1u});
     const bool allOnes = !head_.dataSize && SizeAt(head_.bytes.size() - 4) == kStreamSize;
-    if (head_.formEnd && !allOnes && *head_.formEnd >= dataEnd + kChunkHead) {
+    if (head_.formEnd && !allOnes && *head_.formEnd >= SaturatingAdd(dataEnd, kChunkHead)) {
         return Ends(StreamHead::Outcome::NeedsFile);
     }
     return Ends(StreamHead::Outcome::Read);
