@@ -20,6 +20,7 @@ cSonabrix::~cSonabrix() = default;
 
 void cSonabrix::SourceFile(const std::string& value) {
     impl_->SourceFile = value;
+    impl_->Stream.reset();
 }
 
 void cSonabrix::Destination(const std::string& value) {
@@ -171,6 +172,10 @@ int32_t cSonabrix::DeInit() {
 
 int32_t cSonabrix::OpenFile(const std::string& strFile) {
     return impl_->OpenFile(strFile);
+}
+
+int32_t cSonabrix::OpenStream(std::shared_ptr<SourceStream> stream) {
+    return impl_->OpenStream(std::move(stream));
 }
 
 void cSonabrix::Convert() {

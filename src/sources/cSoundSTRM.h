@@ -25,6 +25,9 @@ struct DataEnding {
     bool cutShort = false;
     int32_t heldMs = 0; // of the data the file held when it was opened
     int32_t readMs = 0; // of the data read before the cut
+    // A read of a stream failed before its end (a signal interrupted it): the run ends as a
+    // cancelled one does, not as one that read all.
+    bool readFailed = false;
 };
 
 class cSoundSTRM {
