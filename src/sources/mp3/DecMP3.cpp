@@ -21,6 +21,9 @@ constexpr std::array<long, 9> kRates = {8000,  11025, 12000, 16000, 22050,
                                         24000, 32000, 44100, 48000};
 // An ID3v2 tag larger than this is not carried whole into a WAV output.
 constexpr int64_t kMostTagBytes = 16 * 1024 * 1024;
+// Two frames hold the most a Layer III frame's data reaches back (511 bytes) and the overlap of
+// its transform; more make no difference to the samples.
+constexpr long kSeekPreFrames = 16;
 constexpr std::size_t kMaxRead = std::numeric_limits<int32_t>::max();
 
 FileRef& FileOf(void* iohandle) {
@@ -111,6 +114,7 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
     handle_ = Handle(library.create(nullptr, &error), HandleCloser{&library});
     mpg123_handle_struct* h = handle_.get();
     if (h == nullptr || library.param(h, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0) ||
+        library.param(h, MPG123_PREFRAMES, kSeekPreFrames, 0) ||
         library.formatNone(h) != MPG123_OK) {
         return false;
     }
