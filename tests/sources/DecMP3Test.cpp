@@ -229,19 +229,24 @@ TEST(DecMP3, ClaimsOnlyMp3Content) {
 TEST(DecMP3, CutAndDamagedFilesEndCleanly) {
     const test::TempDir dir;
     const auto whole = test::ReadFile(Mp3("cbr_id3v23_stereo_44100.mp3"));
-    // Cut in the middle: the LAME header still counts every frame, so the source says the
-    // file was cut and hands out what it holds.
+    // Cut in the middle: the source counts and hands out what the file holds, and says that
+    // its LAME header counts more.
     const auto cut = dir.File("cut.mp3");
     test::WriteFile(cut, std::span(whole).first(whole.size() / 2));
     DecMP3 source;
     ASSERT_EQ(source.OpenSource(cut), SourceStatus::Ok);
-    EXPECT_EQ(source.Frames(), 22050);
+    const int64_t counted = source.Frames();
+    EXPECT_GT(counted, 0);
+    EXPECT_LT(counted, 22050);
     const auto half = ReadAll(source);
     EXPECT_GT(half.size(), 0u);
-    EXPECT_LT(half.size(), 22050u * 4);
-    EXPECT_TRUE(source.Ending().cutShort);
-    EXPECT_EQ(source.Ending().heldMs, 500);
-    EXPECT_LT(source.Ending().readMs, 500);
+    EXPECT_LE(static_cast<int64_t>(half.size()), counted * 4);
+    EXPECT_EQ(static_cast<int64_t>(half.size()), source.Frames() * 4); // the count found
+    EXPECT_FALSE(source.Ending().cutShort); // cut before it was opened, not while read
+    const auto& notes = source.Metadata().notes;
+    EXPECT_TRUE(std::ranges::any_of(notes, [](const std::string& n) {
+        return n.starts_with("the LAME header counts 22050 frames; the file holds");
+    }));
 
     // Noise over the middle frames: libmpg123 resyncs; the decode keeps its length.
     auto damaged = whole;

@@ -128,6 +128,21 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
         library.openHandle(h, &file_) != MPG123_OK) {
         return false;
     }
+    // A walk over every frame counts the frames exactly: without a LAME header libmpg123's
+    // length is an estimate from the bit rate. The walk moves the decoder on, and one moved
+    // back sums its filter bank in another order than a decoder that starts fresh, so the
+    // stream is opened again to decode as mpg123 does, sample for sample.
+    const off_t claimed = library.length(h);
+    if (library.scan(h) != MPG123_OK) {
+        return false;
+    }
+    const off_t length = library.length(h);
+    library.close(h);
+    if (FileSeek(file_, 0, platform::FILE_BEGIN) != 0 ||
+        library.openHandle(h, &file_) != MPG123_OK) {
+        return false;
+    }
+    frames_ = length < 0 ? -1 : int64_t{length};
     long rate = 0;
     int channels = 0;
     int encoding = 0;
@@ -137,22 +152,11 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
         channels > 2) {
         return false;
     }
-    long accurate = 0;
-    if (library.getState(h, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || accurate == 0) {
-        // No header counts the frames: a walk over them does, and makes seeks exact.
-        if (library.scan(h) != MPG123_OK) {
-            return false;
-        }
-    }
-    const off_t length = library.length(h);
-    frames_ = length < 0 ? -1 : int64_t{length};
-    if (library.seek(h, 0, SEEK_SET) != 0) {
-        return false;
-    }
     rate_ = static_cast<int32_t>(rate);
     channels_ = static_cast<int16_t>(channels);
     const auto pcm = MakePCMFormat(rate_, channels_, 16);
     record_.assign(pcm.begin(), pcm.begin() + kWaveFormatSize);
+    fileBytes_ = fileBytes;
     const int64_t audioBytes = fileBytes - tagBytes;
     bitrate_ = frame.vbr == MPG123_CBR ? SaturateCast<int32_t>(int64_t{frame.bitrate} * 1000)
                : frames_ > 0 ? RoundToInt32(static_cast<double>(audioBytes) * 8.0 * rate_ /
@@ -166,6 +170,12 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
         metadata_.notes.push_back("gapless: the encoder's delay of " + std::to_string(delay) +
                                   " and padding of " + std::to_string(padding) +
                                   " samples, as its LAME header states, are dropped");
+        // With a LAME header the length before the walk is the header's count.
+        if (claimed > length && length >= 0) {
+            metadata_.notes.push_back("the LAME header counts " + std::to_string(claimed) +
+                                      " frames; the file holds " + std::to_string(length) +
+                                      ": it was cut");
+        }
     }
     ReadTags(library);
     bytesOut_ = 0;
@@ -219,11 +229,20 @@ SourceStatus DecMP3::Read(std::span<uint8_t> destination, int32_t& delivered) {
 
 void DecMP3::NoteEnd() {
     const int64_t reached = FramePosition();
-    if (frames_ > reached) {
+    // The file's size now, the read position kept for the handle.
+    const int64_t at = FileSeek(file_, 0, platform::FILE_CURRENT);
+    const int64_t size = FileSeek(file_, 0, platform::FILE_END);
+    if (at >= 0) {
+        FileSeek(file_, at, platform::FILE_BEGIN);
+    }
+    if (size >= 0 && size < fileBytes_) {
         ending_.cutShort = true;
         ending_.heldMs = Duration();
         ending_.readMs = Milliseconds(reached);
     }
+    // A file cut before it was opened ends where its last whole frame does, which a walk over
+    // the frames cannot tell exactly: the decode's end is the count from now on.
+    frames_ = std::min(frames_, reached);
 }
 
 SourceStatus DecMP3::SeekTo(int32_t value, int32_t mode) {

@@ -78,7 +78,8 @@ private:
     bool Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileBytes);
     void ReadTags(const Mpg123Library& library);
     int32_t Milliseconds(int64_t frames) const;
-    // Notes where the data ended short of the frames the file claims.
+    // At the end of the data: notes a file that shrank while read, and takes the frames decoded
+    // as the count where fewer than counted.
     void NoteEnd();
 
     // The file the handle reads through our file layer; kept at one address while open.
@@ -89,7 +90,8 @@ private:
     int16_t channels_ = 0;
     int32_t bitrate_ = 0;
     int64_t frames_ = -1;
-    int64_t bytesOut_ = 0; // of PCM since the start of the stream
+    int64_t fileBytes_ = 0; // when opened
+    int64_t bytesOut_ = 0;  // of PCM since the start of the stream
     bool ended_ = false;
     DataEnding ending_;
     std::string failure_;
