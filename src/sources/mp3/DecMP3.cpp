@@ -13,6 +13,7 @@
 #include "platform/acm/WaveFormat.h"
 #include "sources/mp3/Id3Fields.h"
 #include "sources/mp3/Mp3Start.h"
+#include "sources/mp3/ReadAhead.h"
 
 namespace sonabrix {
 namespace {
@@ -26,22 +27,22 @@ constexpr int64_t kMostTagBytes = 16 * 1024 * 1024;
 constexpr long kSeekPreFrames = 16;
 constexpr std::size_t kMaxRead = std::numeric_limits<int32_t>::max();
 
-FileRef& FileOf(void* iohandle) {
-    return *static_cast<FileRef*>(iohandle);
+ReadAhead& ReaderOf(void* iohandle) {
+    return *static_cast<ReadAhead*>(iohandle);
 }
 
 // libmpg123 reads the file through these, so a file layer set for a scope serves it too.
 mpg123_ssize_t ReadFile(void* iohandle, void* buffer, std::size_t bytes) {
     const std::span into(static_cast<uint8_t*>(buffer),
                          std::min(bytes, static_cast<std::size_t>(kMaxRead)));
-    return FileRead(FileOf(iohandle), into);
+    return ReaderOf(iohandle).Read(into);
 }
 
 off_t SeekFile(void* iohandle, off_t offset, int whence) {
     const uint32_t method = whence == SEEK_CUR   ? platform::FILE_CURRENT
                             : whence == SEEK_END ? platform::FILE_END
                                                  : platform::FILE_BEGIN;
-    return static_cast<off_t>(FileSeek(FileOf(iohandle), offset, method));
+    return static_cast<off_t>(ReaderOf(iohandle).Seek(offset, method));
 }
 
 std::vector<uint8_t> ReadTagBytes(FileRef& file, int64_t bytes) {
@@ -86,25 +87,23 @@ SourceStatus DecMP3::OpenSource(const std::string& fileName) {
     }
     const auto start = FindMp3Start(file_);
     const int64_t fileBytes = FileSeek(file_, 0, platform::FILE_END);
-    metadata_ = {};
-    if (!start || fileBytes < 0 || !Start(*library, start->tagBytes, fileBytes)) {
+    if (!start || fileBytes < 0) {
         CloseSource();
         return SourceStatus::NotOpen;
     }
+    metadata_ = {};
     if (start->tagBytes > kMostTagBytes) {
         metadata_.warnings.push_back("the ID3v2 tag of " + std::to_string(start->tagBytes) +
                                      " bytes is too large to carry");
     } else if (start->tagBytes > 0) {
-        // Read once libmpg123 is done with the file's start: the handle seeks back on its own.
-        const int64_t at = FileSeek(file_, 0, platform::FILE_CURRENT);
-        auto tag = ReadTagBytes(file_, start->tagBytes);
-        if (at < 0 || FileSeek(file_, at, platform::FILE_BEGIN) != at) {
-            CloseSource();
-            return SourceStatus::NotOpen;
-        }
-        if (!tag.empty()) {
+        if (auto tag = ReadTagBytes(file_, start->tagBytes); !tag.empty()) {
             metadata_.stored.push_back({FourCC("id3 "), std::move(tag)});
         }
+    }
+    if (FileSeek(file_, 0, platform::FILE_BEGIN) != 0 ||
+        !Start(*library, start->tagBytes, fileBytes)) {
+        CloseSource();
+        return SourceStatus::NotOpen;
     }
     return SourceStatus::Ok;
 }
@@ -124,8 +123,9 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
             return false;
         }
     }
+    reader_ = std::make_unique<ReadAhead>(file_);
     if (library.replaceReader(h, ReadFile, SeekFile, nullptr) != MPG123_OK ||
-        library.openHandle(h, &file_) != MPG123_OK) {
+        library.openHandle(h, reader_.get()) != MPG123_OK) {
         return false;
     }
     // A walk over every frame counts the frames exactly: without a LAME header libmpg123's
@@ -138,8 +138,8 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
     }
     const off_t length = library.length(h);
     library.close(h);
-    if (FileSeek(file_, 0, platform::FILE_BEGIN) != 0 ||
-        library.openHandle(h, &file_) != MPG123_OK) {
+    if (reader_->Seek(0, platform::FILE_BEGIN) != 0 ||
+        library.openHandle(h, reader_.get()) != MPG123_OK) {
         return false;
     }
     frames_ = length < 0 ? -1 : int64_t{length};
@@ -196,6 +196,7 @@ void DecMP3::ReadTags(const Mpg123Library& library) {
 
 SourceStatus DecMP3::CloseSource() {
     handle_.reset();
+    reader_.reset();
     CloseFileHandle(file_);
     return SourceStatus::Ok;
 }

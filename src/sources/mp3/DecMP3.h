@@ -22,6 +22,7 @@
 #include "sources/StrmTags.h"
 #include "sources/cSoundInf.h"
 #include "sources/cSoundSTRM.h"
+#include "sources/mp3/ReadAhead.h"
 
 struct mpg123_handle_struct;
 
@@ -82,8 +83,10 @@ private:
     // as the count where fewer than counted.
     void NoteEnd();
 
-    // The file the handle reads through our file layer; kept at one address while open.
+    // The file the handle reads through our file layer, and the buffer it reads it through;
+    // both kept at one address while open.
     FileRef file_;
+    std::unique_ptr<ReadAhead> reader_;
     Handle handle_;
     std::vector<uint8_t> record_;
     int32_t rate_ = 0;
