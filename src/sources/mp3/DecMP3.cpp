@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -22,8 +21,9 @@ constexpr std::array<long, 9> kRates = {8000,  11025, 12000, 16000, 22050,
                                         24000, 32000, 44100, 48000};
 // An ID3v2 tag larger than this is not carried whole into a WAV output.
 constexpr int64_t kMostTagBytes = 16 * 1024 * 1024;
-// Two frames hold the most a Layer III frame's data reaches back (511 bytes) and the overlap of
-// its transform; more make no difference to the samples.
+// Frames decoded ahead of a seek's target, to fill the bit reservoir and the transform's overlap:
+// with fewer than 16, the first frames after a seek in a VBR file of lame's differ from a decode
+// from the start.
 constexpr long kSeekPreFrames = 16;
 constexpr std::size_t kMaxRead = std::numeric_limits<int32_t>::max();
 
