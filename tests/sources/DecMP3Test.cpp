@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -247,6 +248,24 @@ TEST(DecMP3, CutAndDamagedFilesEndCleanly) {
     EXPECT_TRUE(std::ranges::any_of(notes, [](const std::string& n) {
         return n.starts_with("the LAME header counts 22050 frames; the file holds");
     }));
+
+    // Cut while read, past what the source reads ahead: the end says so, with what was held
+    // and what was read.
+    const auto one = test::ReadFile(Mp3("vbr_mono_22050.mp3"));
+    std::vector<uint8_t> many;
+    for (int i = 0; i < 100; ++i) {
+        many.insert(many.end(), one.begin(), one.end());
+    }
+    const auto shrinking = dir.File("shrinking.mp3");
+    test::WriteFile(shrinking, many);
+    DecMP3 reading;
+    ASSERT_EQ(reading.OpenSource(shrinking), SourceStatus::Ok);
+    const int32_t held = reading.Duration();
+    std::filesystem::resize_file(shrinking, many.size() / 2);
+    ReadAll(reading);
+    EXPECT_TRUE(reading.Ending().cutShort);
+    EXPECT_EQ(reading.Ending().heldMs, held);
+    EXPECT_LT(reading.Ending().readMs, held * 2 / 3);
 
     // Noise over the middle frames: libmpg123 resyncs; the decode keeps its length.
     auto damaged = whole;
