@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
+#include "sources/mp3/DecMP3.h"
 
 namespace sonabrix {
 
@@ -42,6 +43,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
+    AddSource(std::make_shared<DecMP3>());
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
@@ -101,7 +103,7 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        Events.Error(ErrorKind::CouldNotOpenFile);
+        Events.ErrorCausedBy(ErrorKind::CouldNotOpenFile, CurrentSource->OpenFailure());
         return 3;
     }
     SourceFile = strFile;
@@ -155,7 +157,9 @@ void cSonabrix::Impl::IdentifyTag() {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
     // leaves the one found before.
-    if (const auto tag = FindSourceTag(Codecs, EffectiveFormatTag(CurrentSource->WFXPointer()))) {
+    const uint16_t stored =
+        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+    if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +77,12 @@ public:
     }
     // How the data ended so far; nothing to say before the end or for a source that cannot tell.
     virtual DataEnding Ending() const { return {}; }
+    // The format tag of the audio as the file stores it, for a source that decodes it into the
+    // record it hands out; nothing where the record is the file's own.
+    virtual std::optional<uint16_t> FileFormatTag() const { return std::nullopt; }
+    // Why the last OpenSource failed where its status cannot say (a codec library missing);
+    // empty otherwise.
+    virtual std::string OpenFailure() const { return {}; }
 };
 
 } // namespace sonabrix
