@@ -1,47 +1,14 @@
 #include "MetadataReport.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <sonabrix/FileFacts.h>
 
 namespace sonabrix::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Json BroadcastJson(const BroadcastInfo& b) {
-    Json bext = {
-        {"description", b.description},
-        {"originator", b.originator},
-        {"originator_reference", b.originatorReference},
-        {"origination_date", b.originationDate},
-        {"origination_time", b.originationTime},
-        {"time_reference", b.timeReference},
-        {"version", b.version},
-        {"umid", b.umid},
-    };
-    const std::pair<const char*, const std::optional<double>&> loudness[] = {
-        {"loudness_value", b.loudnessValue},
-        {"loudness_range", b.loudnessRange},
-        {"max_true_peak_level", b.maxTruePeakLevel},
-        {"max_momentary_loudness", b.maxMomentaryLoudness},
-        {"max_short_term_loudness", b.maxShortTermLoudness},
-    };
-    for (const auto& [name, value] : loudness) {
-        if (value) {
-            bext[name] = *value;
-        }
-    }
-    bext["coding_history"] = b.codingHistory;
-    return bext;
-}
-
-Json MarkerJson(const Marker& m) {
-    Json marker = {{"id", m.id}, {"position", m.position}, {"label", m.label}, {"note", m.note}};
-    if (m.length) {
-        marker["length"] = *m.length;
-        marker["text"] = m.text;
-    }
-    return marker;
-}
 
 const char* LoopType(uint32_t type) {
     switch (type) {
@@ -81,43 +48,14 @@ std::string Joined(const std::vector<std::string>& names) {
 
 } // namespace
 
-nlohmann::ordered_json MetadataJson(const SourceMetadata& m) {
-    Json info = Json::array();
-    for (const InfoField& f : m.info) {
-        info.push_back({{"id", f.id}, {"name", f.name}, {"value", f.text}});
-    }
-    Json markers = Json::array();
-    for (const Marker& marker : m.markers) {
-        markers.push_back(MarkerJson(marker));
-    }
-    Json loops = Json::array();
-    for (const Loop& l : m.loops) {
-        loops.push_back({{"id", l.id},
-                         {"type", LoopType(l.type)},
-                         {"start", l.start},
-                         {"end", l.end},
-                         {"play_count", l.playCount}});
-    }
-    return {
-        {"info", info},
-        {"bext", m.broadcast ? BroadcastJson(*m.broadcast) : Json(nullptr)},
-        {"markers", markers},
-        {"loops", loops},
-        {"carried", m.carried},
-        {"dropped", m.dropped},
-        {"warnings", m.warnings},
-        {"notes", m.notes},
-    };
-}
-
 void PrintMetadata(const SourceMetadata& m) {
+    const Json facts = Json::parse(MetadataFactsJson(m));
     for (const InfoField& f : m.info) {
         std::printf("info %s%s: %s\n", f.id.c_str(),
                     f.name.empty() ? "" : (" (" + f.name + ")").c_str(), OneLine(f.text).c_str());
     }
     if (m.broadcast) {
-        const Json bext = BroadcastJson(*m.broadcast);
-        for (const auto& [key, value] : bext.items()) {
+        for (const auto& [key, value] : facts["bext"].items()) {
             std::printf("bext %s: %s\n", key.c_str(),
                         value.is_string() ? OneLine(value.get<std::string>()).c_str()
                                           : value.dump().c_str());
