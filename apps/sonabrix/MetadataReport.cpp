@@ -10,19 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* LoopType(uint32_t type) {
-    switch (type) {
-    case 0:
-        return "forward";
-    case 1:
-        return "alternating";
-    case 2:
-        return "backward";
-    default:
-        return "other";
-    }
-}
-
 // The text with its line ends shown, so that one fact stays on one line.
 std::string OneLine(const std::string& text) {
     std::string line;
@@ -73,8 +60,10 @@ void PrintMetadata(const SourceMetadata& m) {
         }
         std::printf("\n");
     }
-    for (const Loop& l : m.loops) {
-        std::printf("loop %u: frames %u to %u, %s, %s\n", l.id, l.start, l.end, LoopType(l.type),
+    for (std::size_t i = 0; i < m.loops.size(); ++i) {
+        const Loop& l = m.loops[i];
+        const std::string type = facts["loops"][i]["type"].get<std::string>();
+        std::printf("loop %u: frames %u to %u, %s, %s\n", l.id, l.start, l.end, type.c_str(),
                     l.playCount == 0 ? "endless"
                                      : (std::to_string(l.playCount) + " times").c_str());
     }
