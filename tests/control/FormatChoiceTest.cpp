@@ -174,6 +174,22 @@ TEST(FormatChoice, AValueSetsTheOutputExactly) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(), written.begin() + 20));
 }
 
+// Fields whose block is too wide for a record are named, refused, never divided by.
+TEST(FormatChoice, ABlockTooWideForItsFieldIsRefused) {
+    cSonabrix control;
+    ASSERT_EQ(control.Init(), 0);
+    try {
+        control.SetFormat("Microsoft ADPCM", "352.800 kHz, 4 Bit, 8 Channels");
+        ADD_FAILURE() << "a format was made of a block 65536 bytes wide";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::UnknownFormat);
+    }
+    AudioFormat wide = AudioFormat::Samples(4000000000u, 2, 4);
+    wide.tag = 2;
+    control.SetOutputFormat(wide);
+    EXPECT_EQ(control.OutputFormat(), wide.Record());
+}
+
 // A setup checks names once for every source, and chooses once per shape.
 TEST(FormatChoice, ASetupRefusesWithItsReasons) {
     {
