@@ -7,6 +7,7 @@
 // with a kind exactly when it failed; a NULL control or argument gives 91; a text out is
 // NUL-terminated inside its buffer, as much of the whole as fits, with `needed` its whole size; a
 // record out is the prefix of the whole; a conversion of the WAV file onto itself leaves it as it
+// was; a format set as a value reads back, and a choice refused leaves the output format as it
 // was.
 #include <algorithm>
 #include <cmath>
