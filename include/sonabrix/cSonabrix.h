@@ -132,8 +132,8 @@ public:
     void SetOutputFormat(const AudioFormat& format);
     // Beyond the members above: the format the request names (FormatRequest.h) for a source of
     // `source`'s rate, channels, bits and sample tag, set as SetOutputFormat sets it; a refusal
-    // changes nothing. A tag's suggestion is asked for as GetTags with ACM_SUGGEST asks, and the
-    // listing stays so. Error 91 before Init, 10 during a run.
+    // changes nothing. A tag's suggestion is asked for as GetTags with ACM_SUGGEST asks (its
+    // TagCodecs events too), and the listing stays so. Error 91 before Init, 10 during a run.
     FormatChoiceResult ChooseFormat(const FormatRequest& request, const AudioFormat& source);
     // Beyond the members above: true adds TPDF dither where the next runs reduce the bit depth
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its

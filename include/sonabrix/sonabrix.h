@@ -268,7 +268,8 @@ typedef struct sbx_chosen_format {
  * names several tags or formats, or none, fails with 5 and its kind (SBX_KIND_UNKNOWN_TAG,
  * _AMBIGUOUS_TAG, _UNKNOWN_FORMAT, _AMBIGUOUS_FORMAT, _SEVERAL_FORMATS_OF_FIELDS,
  * _NO_FORMAT_OF_FIELDS, _FORMAT_AND_FIELDS, _NO_FORMAT_FOR_SOURCE), the text listing them; a
- * source that cannot be opened with the error it raised; the output format stays as it was. */
+ * source that cannot be opened with the error it raised; the output format stays as it was. A
+ * tag alone asks for its suggestion as sbx_get_tags with SBX_ACM_SUGGEST does, events too. */
 SBX_API int32_t sbx_choose_format(sbx_control* control, const sbx_format_request* request,
                                   const char* source, sbx_chosen_format* chosen) SBX_NOEXCEPT;
 /* Sets the format the next runs write to exactly this one, with no name search; 5 for an
