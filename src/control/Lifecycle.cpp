@@ -1,10 +1,9 @@
 // Set-up and tear-down of a control, opening and closing its source, and the source's facts.
 #include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
+#include "control/RegisteredSources.h"
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
-#include "sources/DecWAV.h"
-#include "sources/mp3/DecMP3.h"
 
 namespace sonabrix {
 
@@ -42,8 +41,9 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
-    AddSource(std::make_shared<DecWAV>());
-    AddSource(std::make_shared<DecMP3>());
+    for (auto& source : MakeRegisteredSources()) {
+        AddSource(std::move(source));
+    }
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
