@@ -108,6 +108,32 @@ TEST(MissingLibrary, ARunThatNeedsItFailsNamingIt) {
     }
 }
 
+// A batch converts what it can and skips the files whose source lacks its library, naming it;
+// audio left unconverted is no success.
+TEST(MissingLibrary, ABatchSkipsTheFilesItCannotReadNamingIt) {
+    if (!CanHideLibraries()) {
+        GTEST_SKIP() << "no mount namespace to hide a library in";
+    }
+    test::TempDir dir;
+    const std::filesystem::path in = dir.path() / "in";
+    std::filesystem::create_directories(in);
+    std::filesystem::copy_file(test::Fixture("mp3/vbr_mono_22050.mp3"), in / "song.mp3");
+    std::filesystem::copy_file(test::Fixture("pcm_s16_mono_8000.wav"), in / "take.wav");
+    const auto out = dir.path() / "out";
+    const auto run =
+        RunWithout(dir, {"libmpg123.so.0"}, {"batch", in.string(), out.string(), "-v"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("skipped: no installed source reads it (libmpg123.so.0 could not be "
+                           "loaded ("),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("): song.mp3\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("skipped: 1 no installed source reads it\n"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::exists(out / "take.wav"));
+    EXPECT_FALSE(std::filesystem::exists(out / "song.wav"));
+}
+
 TEST(MissingLibrary, CopiesAndFactsNeedNone) {
     if (!CanHideLibraries()) {
         GTEST_SKIP() << "no mount namespace to hide a library in";
