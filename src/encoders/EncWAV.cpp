@@ -225,6 +225,13 @@ std::vector<std::vector<uint8_t>> EncWAV::StreamFormats() const {
     return formats;
 }
 
+void EncWAV::Prepare(WriterRun run) {
+    SetStreamSettings(run.stream);
+    Metadata(std::move(run.metadata));
+    SourceRecord(run.pcmRecord);
+    ExpectedInput(run.expectedPcmBytes);
+}
+
 void EncWAV::Discard() {
     if (!Running()) {
         return;
