@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
+#include "sources/flac/FlacSource.h"
 
 namespace sonabrix {
 
@@ -42,6 +43,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
+    AddSource(std::make_shared<FlacSource>());
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
@@ -103,15 +105,23 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        Events.Error(ErrorKind::CouldNotOpenFile);
+        // A source that can say why (a missing library, a stream it cannot decode) says it.
+        const ErrorEvent error = ErrorOf(ErrorKind::CouldNotOpenFile);
+        const std::string why = CurrentSource->OpenFailure();
+        Events.Error(error.kind, error.number, why.empty() ? error.text : error.text + ": " + why);
         return 3;
     }
     SourceFile = strFile;
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
-    // leaves the one found before.
-    if (const auto tag = FindSourceTag(Codecs, EffectiveFormatTag(CurrentSource->WFXPointer()))) {
+    // leaves the one found before. A file of a codec decoded by its source (FLAC) is of that
+    // codec's tag, named by the source where the catalogue has none.
+    const auto own = CurrentSource->OwnTag();
+    if (const auto tag = FindSourceTag(
+            Codecs, own ? own->number : EffectiveFormatTag(CurrentSource->WFXPointer()))) {
         IdentifiedTag = *tag;
+    } else if (own) {
+        IdentifiedTag = SourceTag{own->name, own->number};
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ struct DataEnding {
     bool cutShort = false;
     int32_t heldMs = 0; // of the data the file held when it was opened
     int32_t readMs = 0; // of the data read before the cut
+};
+
+// The codec a source's file holds where it is not the format of the data handed out: a FLAC
+// file's samples are handed out as PCM, and the file's codec is FLAC.
+struct CodedTag {
+    std::string name;    // "FLAC"
+    uint16_t number = 0; // the format tag WAV files give the codec
 };
 
 class cSoundSTRM {
@@ -73,6 +81,12 @@ public:
     }
     // How the data ended so far; nothing to say before the end or for a source that cannot tell.
     virtual DataEnding Ending() const { return {}; }
+    // Why the last OpenSource failed, for a reader ("libFLAC.so.12 could not be loaded"); empty
+    // when it did not or the source cannot tell.
+    virtual std::string OpenFailure() const { return {}; }
+    // The codec of the open file where the data are handed out decoded; nothing for a source
+    // that hands its data out as stored.
+    virtual std::optional<CodedTag> OwnTag() const { return std::nullopt; }
 };
 
 } // namespace sonabrix
