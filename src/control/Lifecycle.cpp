@@ -5,6 +5,8 @@
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
 #include "sources/flac/FlacSource.h"
+#include "sources/opus/OpusSource.h"
+#include "sources/vorbis/VorbisSource.h"
 
 namespace sonabrix {
 
@@ -44,6 +46,8 @@ int32_t cSonabrix::Impl::Init() {
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
     AddSource(std::make_shared<FlacSource>());
+    AddSource(std::make_shared<VorbisSource>());
+    AddSource(std::make_shared<OpusSource>());
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
