@@ -25,6 +25,19 @@ public:
     virtual bool Seek(int64_t frame) = 0;
     // Why the last step failed or the last seek was refused.
     virtual std::string Failure() const = 0;
+
+protected:
+    // The step at the end of the data: End, or Failed with `failure` set when the decoder met
+    // holes in it on the way.
+    //   codec: as the text names it ("Vorbis").
+    static Step AtEnd(uint64_t holes, const std::string& codec, std::string& failure) {
+        if (holes == 0) {
+            return Step::End;
+        }
+        failure = std::to_string(holes) + (holes == 1 ? " hole" : " holes") + " in the " + codec +
+                  " data";
+        return Step::Failed;
+    }
 };
 
 } // namespace sonabrix

@@ -84,6 +84,19 @@ void AddVorbisComment(std::span<const uint8_t> comment, WavMetadata& metadata) {
     metadata.info.push_back({field->id, {value.begin(), nul}});
 }
 
+void AddVorbisComments(const char* const* comments, const int* lengths, int count,
+                       WavMetadata& metadata) {
+    if (comments == nullptr || lengths == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (comments[i] != nullptr && lengths[i] >= 0) {
+            const std::string_view text(comments[i], static_cast<std::size_t>(lengths[i]));
+            AddVorbisComment(std::vector<uint8_t>(text.begin(), text.end()), metadata);
+        }
+    }
+}
+
 void AddPicture(uint32_t type, std::string_view mime, uint64_t bytes, WavMetadata& metadata) {
     const std::string kind = type < kPictureTypes.size() ? std::string(kPictureTypes[type])
                                                          : "type " + std::to_string(type);

@@ -22,6 +22,11 @@ namespace sonabrix {
 // "=" is noted as malformed.
 void AddVorbisComment(std::span<const uint8_t> comment, WavMetadata& metadata);
 
+// Adds the comments of a comment header as libvorbisfile and libopusfile hold them: `count`
+// texts of the lengths given, either array possibly null.
+void AddVorbisComments(const char* const* comments, const int* lengths, int count,
+                       WavMetadata& metadata);
+
 // Names a picture the file holds among the dropped items.
 //   type: the picture type of ID3v2's APIC frame (3 the front cover).
 void AddPicture(uint32_t type, std::string_view mime, uint64_t bytes, WavMetadata& metadata);

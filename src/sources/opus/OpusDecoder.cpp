@@ -76,14 +76,8 @@ std::unique_ptr<OpusDecoder> OpusDecoder::Open(const OpusLibrary& opus, FileRef 
 WavMetadata OpusDecoder::Metadata() {
     WavMetadata metadata;
     const OpusTags* t = opus_.tags(of_, 0);
-    if (t != nullptr && t->user_comments != nullptr && t->comment_lengths != nullptr) {
-        for (int i = 0; i < t->comments; ++i) {
-            if (t->user_comments[i] != nullptr && t->comment_lengths[i] >= 0) {
-                const std::string_view text(t->user_comments[i],
-                                            static_cast<std::size_t>(t->comment_lengths[i]));
-                AddVorbisComment(std::vector<uint8_t>(text.begin(), text.end()), metadata);
-            }
-        }
+    if (t != nullptr) {
+        AddVorbisComments(t->user_comments, t->comment_lengths, t->comments, metadata);
     }
     if (info_.originalRate != 0 && info_.originalRate != kRate) {
         metadata.notes.push_back("the Opus stream was made from " +
@@ -107,12 +101,7 @@ FrameDecoder::Step OpusDecoder::Next(std::vector<uint8_t>& out) {
             return Step::Failed;
         }
         if (got == 0) {
-            if (holes_ > 0) {
-                failure_ = std::to_string(holes_) + " hole" + (holes_ == 1 ? "" : "s") +
-                           " in the Opus data";
-                return Step::Failed;
-            }
-            return Step::End;
+            return AtEnd(holes_, "Opus", failure_);
         }
         const OpusHead* h = opus_.head(of_, link);
         if (h == nullptr || h->channel_count != info_.channels) {

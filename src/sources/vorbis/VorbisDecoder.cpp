@@ -70,15 +70,8 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::Open(const VorbisLibrary& vorbis, 
 WavMetadata VorbisDecoder::Metadata() {
     WavMetadata metadata;
     const vorbis_comment* c = vorbis_.comment(&vf_, 0);
-    if (c == nullptr || c->user_comments == nullptr || c->comment_lengths == nullptr) {
-        return metadata;
-    }
-    for (int i = 0; i < c->comments; ++i) {
-        if (c->user_comments[i] != nullptr && c->comment_lengths[i] >= 0) {
-            const std::string_view text(c->user_comments[i],
-                                        static_cast<std::size_t>(c->comment_lengths[i]));
-            AddVorbisComment(std::vector<uint8_t>(text.begin(), text.end()), metadata);
-        }
+    if (c != nullptr) {
+        AddVorbisComments(c->user_comments, c->comment_lengths, c->comments, metadata);
     }
     return metadata;
 }
@@ -97,12 +90,7 @@ FrameDecoder::Step VorbisDecoder::Next(std::vector<uint8_t>& out) {
             return Step::Failed;
         }
         if (got == 0) {
-            if (holes_ > 0) {
-                failure_ = std::to_string(holes_) + " hole" + (holes_ == 1 ? "" : "s") +
-                           " in the Vorbis data";
-                return Step::Failed;
-            }
-            return Step::End;
+            return AtEnd(holes_, "Vorbis", failure_);
         }
         const vorbis_info* v = vorbis_.info(&vf_, link);
         if (v == nullptr || v->channels != info_.channels) {
