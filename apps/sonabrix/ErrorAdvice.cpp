@@ -59,9 +59,13 @@ std::string Explained(ErrorKind kind, const std::string& description, const RunP
     }
     case ErrorKind::FormatNotSupported:
         return head + src +
-               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE); give a WAV "
-               "file, as ffmpeg or sox write one";
+               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE), nor a FLAC, "
+               "Ogg Vorbis or Opus stream; give a file of one, as ffmpeg or sox write them";
     case ErrorKind::CouldNotOpenFile:
+        // A source that knew the file's kind has said why it could not read it.
+        if (description != ErrorTextOf(kind)) {
+            return head + src;
+        }
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +
                "); give a WAV file, as ffmpeg or sox write one";
     case ErrorKind::CantWrite:

@@ -88,6 +88,7 @@ SourceStatus DecodedSource::Read(std::span<uint8_t> destination, int32_t& delive
                         out.begin() + static_cast<std::ptrdiff_t>(filled));
             pendingAt_ += n;
             filled += n;
+            handedBytes_ += static_cast<int64_t>(n);
             continue;
         }
         pending_.clear();
@@ -100,7 +101,6 @@ SourceStatus DecodedSource::Read(std::span<uint8_t> destination, int32_t& delive
             StreamEnded(step == FrameDecoder::Step::Failed);
         }
     }
-    handedBytes_ += static_cast<int64_t>(filled);
     delivered = static_cast<int32_t>(filled);
     return EndOfStream() ? SourceStatus::End : SourceStatus::Ok;
 }
@@ -146,13 +146,13 @@ SourceStatus DecodedSource::SeekTo(int32_t value, int32_t mode) {
         }
         target = int64_t{value} * samplerate();
     }
-    if (Frames() >= 0) {
-        target = std::min(target, Frames());
-    }
     pending_.clear();
     pendingAt_ = 0;
-    ended_ = false;
-    if (!stream_.decoder->Seek(target)) {
+    ended_ = Frames() >= 0 && target >= Frames();
+    if (ended_) {
+        // The end: nothing to decode, the decoders need not seek there.
+        target = Frames();
+    } else if (!stream_.decoder->Seek(target)) {
         Restart();
         return SourceStatus::OutOfRange;
     }

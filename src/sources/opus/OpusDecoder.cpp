@@ -38,8 +38,17 @@ std::unique_ptr<OpusDecoder> OpusDecoder::Open(const OpusLibrary& opus, FileRef 
     if (FileSeek(d->file_, 0, platform::FILE_BEGIN) == 0) {
         d->of_ = opus.open(d.get(), &callbacks, nullptr, 0, &error);
     }
+    // A file whose later pages are damaged can still be read from its start, as a stream:
+    // without the length its last page gives, and without seeking.
+    if (d->of_ == nullptr && (error == OP_EBADLINK || error == OP_EBADTIMESTAMP) &&
+        FileSeek(d->file_, 0, platform::FILE_BEGIN) == 0) {
+        const OpusFileCallbacks forward{OnRead, nullptr, nullptr, nullptr};
+        d->of_ = opus.open(d.get(), &forward, nullptr, 0, &error);
+        d->streamed_ = d->of_ != nullptr;
+    }
     if (d->of_ == nullptr) {
-        why = "the file holds no Opus stream that can be read";
+        why = "the file holds no Opus stream that can be read (libopusfile error " +
+              std::to_string(error) + ")";
         return nullptr;
     }
     const OpusHead* first = opus.head(d->of_, 0);
@@ -79,6 +88,10 @@ WavMetadata OpusDecoder::Metadata() {
     if (t != nullptr) {
         AddVorbisComments(t->user_comments, t->comment_lengths, t->comments, metadata);
     }
+    if (streamed_) {
+        metadata.warnings.push_back("the Opus file's end cannot be read: it is read from its "
+                                    "start as a stream, without its length or seeking");
+    }
     if (info_.originalRate != 0 && info_.originalRate != kRate) {
         metadata.notes.push_back("the Opus stream was made from " +
                                  std::to_string(info_.originalRate) +
@@ -116,7 +129,7 @@ FrameDecoder::Step OpusDecoder::Next(std::vector<uint8_t>& out) {
 }
 
 bool OpusDecoder::Seek(int64_t frame) {
-    if (opus_.pcmSeek(of_, frame) == 0) {
+    if (!streamed_ && opus_.pcmSeek(of_, frame) == 0) {
         return true;
     }
     failure_ = "the Opus stream could not be sought";

@@ -54,6 +54,7 @@ private:
     const OpusLibrary& opus_;
     FileRef file_;
     OggOpusFile* of_ = nullptr;
+    bool streamed_ = false; // opened without seeking: its end could not be read
     StreamInfo info_;
     std::array<int, 255> order_{};
     std::vector<float> samples_; // one call's
