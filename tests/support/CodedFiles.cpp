@@ -27,10 +27,12 @@ bool RunIn(const TempDir& dir, const std::string& command) {
 
 bool MakeSignal(const TempDir& dir, const std::string& name, uint32_t rate, uint16_t channels,
                 uint16_t bits, double seconds) {
-    return RunIn(dir, "sox -R -D -n -r " + std::to_string(rate) + " -c " +
-                          std::to_string(channels) + " -b " + std::to_string(bits) + " '" + name +
-                          "' synth " + std::to_string(seconds) +
-                          " sine 300-3000 pinknoise sine 1000 gain -3");
+    return RunIn(dir,
+                 "sox -R -D -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                     " -b " + std::to_string(bits) + " '" + name + "' synth " +
+                     std::to_string(seconds) +
+                     " sine 300-3000 pinknoise sine 1000 sine 60 brownnoise sine 2000 square 100 "
+                     "sine 5000-200 gain -3");
 }
 
 } // namespace sonabrix::test

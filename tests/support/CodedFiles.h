@@ -19,8 +19,9 @@ std::string MissingTool(std::initializer_list<std::string_view> tools);
 // the command and its standard error.
 bool RunIn(const TempDir& dir, const std::string& command);
 
-// `dir`/name: a WAV file of `seconds` of a sweep, pink noise and a tone (one a channel, in
-// turn), the same every time, at the given shape (bits 8, 16, 24 or 32).
+// `dir`/name: a WAV file of `seconds` of sweeps, noises and tones, another one in each of up
+// to 8 channels (the fourth, a 5.1 file's LFE, a low tone), the same every time, at the given
+// shape (bits 8, 16, 24 or 32).
 bool MakeSignal(const TempDir& dir, const std::string& name, uint32_t rate, uint16_t channels,
                 uint16_t bits, double seconds);
 
