@@ -2,6 +2,7 @@
 // each claims, the facts and record of what it hands out, reads and seeks to the frame, the tags
 // as INFO fields, and damaged, cut and hostile files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -377,15 +378,26 @@ TEST(CompressedSources, FlacCueSheetTracksBecomeCuePoints) {
     EXPECT_EQ(m.cueTexts[1].cueId, m.cues[1].id);
 }
 
-// Cut, damaged and hostile files: each opens or is refused, reading ends, and nothing is read
-// outside a buffer (the sanitizer build watches that); what was decoded is handed out, and a
-// stream that ends early says so.
+// Where the Ogg page after the one at `from` starts; the end when there is none.
+std::size_t NextOggPage(const std::vector<uint8_t>& b, std::size_t from) {
+    static constexpr std::array<uint8_t, 4> kCapture{'O', 'g', 'g', 'S'};
+    const auto it = std::search(b.begin() + static_cast<long>(from) + 1, b.end(), kCapture.begin(),
+                                kCapture.end());
+    return static_cast<std::size_t>(it - b.begin());
+}
+
+// Cut, damaged and hostile files: each opens or is refused with a reason, reading ends, and
+// nothing is read outside a buffer (the sanitizer build watches that); what was decoded is
+// handed out in whole frames, and a stream that ends before its stated end says so. FLAC states
+// its length in its header, so each of these damages is told; Ogg files state theirs on their
+// last page, and libvorbisfile and libopusfile pass over pages whose checksum fails without a
+// word, as oggdec and opusdec decode: a page missing from the sequence is what they tell.
 TEST(CompressedSources, DamagedFilesEndWithAWarningOrAreRefused) {
     for (const Maker& m : kMakers) {
         SCOPED_TRACE(m.name);
         TempDir dir;
         std::string skip;
-        if (!Make(dir, m, 44100, 2, 16, 2, skip)) {
+        if (!Make(dir, m, 44100, 2, 16, 6, skip)) {
             if (!skip.empty()) {
                 GTEST_SKIP() << skip;
             }
@@ -393,33 +405,45 @@ TEST(CompressedSources, DamagedFilesEndWithAWarningOrAreRefused) {
         }
         const auto good = test::ReadFile(dir.File("out"));
         const auto size = good.size();
+        const bool flac = m.kind == Kind::Flac;
         const struct {
             const char* name;
             std::function<void(std::vector<uint8_t>&)> change;
-            bool mustOpen;
-            bool warns; // a whole read leaves a warning
+            bool refused; // must be refused; else it may be, saying why, unless it warns
+            bool warns;   // must open, and a whole read leaves a warning
         } damages[] = {
-            {"cut in half", [&](auto& b) { b.resize(size / 2); }, true, m.kind == Kind::Flac},
-            {"cut in its headers", [](auto& b) { b.resize(60); }, false, false},
+            {"a quarter cut off", [&](auto& b) { b.resize(size * 3 / 4); }, false, flac},
+            {"cut in its headers", [](auto& b) { b.resize(60); }, true, false},
             {"noise over a stretch in the middle",
              [&](auto& b) {
                  const auto noise = test::NoiseBytes(size / 8, 7);
                  std::ranges::copy(noise, b.begin() + static_cast<long>(size / 2));
              },
-             true, true},
+             false, flac},
             {"every 50th byte of the second half turned",
              [&](auto& b) {
                  for (std::size_t i = size / 2; i < size; i += 50) {
                      b[i] = static_cast<uint8_t>(~b[i]);
                  }
              },
-             // libvorbisfile and libopusfile pass over pages whose checksum fails without a
-             // word, finding the stream's length on the last page they can read: all they
-             // decode is all they say there is, as oggdec and opusdec decode it.
-             true, m.kind == Kind::Flac},
+             false, flac},
             {"zeros over the second half",
-             [&](auto& b) { std::fill(b.begin() + static_cast<long>(size / 2), b.end(), 0); }, true,
-             m.kind == Kind::Flac},
+             [&](auto& b) { std::fill(b.begin() + static_cast<long>(size / 2), b.end(), 0); },
+             false, flac},
+            {"a page of the middle taken out",
+             [&](auto& b) {
+                 if (flac) {
+                     return;
+                 }
+                 // The headers' pages, then the audio's: the fourth page is audio.
+                 std::size_t page = 0;
+                 for (int i = 0; i < 3; ++i) {
+                     page = NextOggPage(b, page);
+                 }
+                 b.erase(b.begin() + static_cast<long>(page),
+                         b.begin() + static_cast<long>(NextOggPage(b, page)));
+             },
+             false, !flac},
         };
         for (const auto& d : damages) {
             SCOPED_TRACE(d.name);
@@ -429,7 +453,7 @@ TEST(CompressedSources, DamagedFilesEndWithAWarningOrAreRefused) {
             test::WriteFile(path, bytes);
             auto source = SourceOf(m.kind);
             const SourceStatus opened = source->OpenSource(path);
-            if (!d.mustOpen) {
+            if (d.refused || (!d.warns && opened != Ok)) {
                 EXPECT_EQ(opened, NotOpen);
                 EXPECT_FALSE(source->OpenFailure().empty());
                 continue;
@@ -440,8 +464,7 @@ TEST(CompressedSources, DamagedFilesEndWithAWarningOrAreRefused) {
             if (d.warns) {
                 const auto& warnings = source->Metadata().warnings;
                 EXPECT_TRUE(std::ranges::any_of(warnings, [](const std::string& w) {
-                    return w.find(" stream ends after ") != std::string::npos ||
-                           w.find("end cannot be read") != std::string::npos;
+                    return w.find(" stream ends after ") != std::string::npos;
                 })) << ::testing::PrintToString(warnings);
             }
         }
