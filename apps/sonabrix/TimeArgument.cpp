@@ -80,11 +80,15 @@ std::optional<double> ParseSeconds(std::string_view text) {
 }
 
 std::string QuotedTimeText(std::string_view text) {
-    if (text.size() <= kMaxTimeText) {
-        return "\"" + std::string(text) + "\"";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely of overlapping copies in the sums.
+    std::string quoted(1, '"');
+    quoted.append(text.substr(0, kMaxTimeText));
+    if (text.size() > kMaxTimeText) {
+        quoted.append("...\" (").append(std::to_string(text.size())).append(" characters)");
+        return quoted;
     }
-    return "\"" + std::string(text.substr(0, kMaxTimeText)) + "...\" (" +
-           std::to_string(text.size()) + " characters)";
+    quoted.push_back('"');
+    return quoted;
 }
 
 } // namespace sonabrix::cli
