@@ -562,7 +562,12 @@ TEST(CompressedSources, AFailingFileEndsTheStream) {
         const auto all = ReadAll(*source, 65536);
         EXPECT_LT(static_cast<int64_t>(all.size()),
                   source->info().Frames() * ReadWaveFormat(source->WFXPointer()).nBlockAlign);
-        EXPECT_FALSE(source->Metadata().warnings.empty());
+        ASSERT_FALSE(source->Metadata().warnings.empty());
+        if (m.kind == Kind::Flac) {
+            EXPECT_NE(source->Metadata().warnings.front().find("the file could not be read"),
+                      std::string::npos)
+                << source->Metadata().warnings.front();
+        }
     }
 }
 

@@ -105,7 +105,7 @@ FrameDecoder::Step FlacDecoder::Next(std::vector<uint8_t>& out) {
         return Step::Failed;
     }
     if (flac_.state(decoder_) != FLAC__STREAM_DECODER_END_OF_STREAM) {
-        failure_ = "the FLAC decoder failed";
+        failure_ = readFailed_ ? "the file could not be read" : "the FLAC decoder failed";
         return Step::Failed;
     }
     return Step::End;
@@ -136,6 +136,7 @@ FLAC__StreamDecoderReadStatus FlacDecoder::OnRead(const FLAC__StreamDecoder*, FL
     const int32_t got = FileRead(Self(self).file_, std::span(buffer, want));
     if (got < 0) {
         *bytes = 0;
+        Self(self).readFailed_ = true;
         return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
     }
     *bytes = static_cast<size_t>(got);

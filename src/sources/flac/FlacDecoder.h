@@ -82,6 +82,7 @@ private:
     std::string firstDamage_;
     std::string failure_;
     bool shapeChanged_ = false;
+    bool readFailed_ = false; // a read of the file layer failed
 };
 
 } // namespace sonabrix
