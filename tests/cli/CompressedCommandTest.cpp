@@ -35,6 +35,10 @@ protected:
         ASSERT_TRUE(test::RunIn(d, "echo not a recording > notes.flac"));
         // A FLAC file's name says nothing: its content is what is read.
         ASSERT_TRUE(test::RunIn(d, "cp song.flac take"));
+        // An ID3v2 tag of 20 bytes of padding before the stream, as some taggers leave one.
+        ASSERT_TRUE(test::RunIn(
+            d, "{ printf 'ID3\\004\\0\\0\\0\\0\\0\\024'; head -c 20 /dev/zero; cat song.flac; } "
+               "> id3.flac"));
     }
     static void TearDownTestSuite() { folder_.reset(); }
 
@@ -79,6 +83,12 @@ const Case kCases[] = {
      0,
      "",
      {"tag_name: FLAC", "frames: 132300"}},
+    {"a FLAC file after an ID3v2 tag, decoded whole",
+     {"convert", "%id3.flac", "$OUT"},
+     0,
+     "pcm_s16le,44100,2",
+     {},
+     132300},
     {"info of an Ogg Vorbis file",
      {"info", "%song.ogg"},
      0,
