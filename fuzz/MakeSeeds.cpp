@@ -3,9 +3,9 @@
 // window), each file's format record with the start of its data for the decoder target
 // (decoded at its own rate and once more resampled into a small destination buffer), and the
 // start of 16-bit PCM data for the encoder target at formats of every tag; for the C interface
-// and the command line, a few calls and texts as users write them; from FLAC, Ogg Vorbis and
-// Opus files, the compressed sources' target.
-//   fuzz_make_seeds <output folder> <wav, flac, ogg or opus file>...
+// and the command line, a few calls and texts as users write them. MP3 files seed the sources'
+// target only; FLAC, Ogg Vorbis and Opus files the compressed sources' target.
+//   fuzz_make_seeds <output folder> <wav, mp3, flac, ogg or opus file>...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +67,7 @@ void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& f
     fuzz::DecoderInput in;
     in.record.assign(source.WFXPointer().begin(), source.WFXPointer().end());
     in.tag = ReadWaveFormat(in.record).wFormatTag;
-    if (std::ranges::find(fuzz::kDecoderTags, in.tag) == fuzz::kDecoderTags.end()) {
+    if (std::ranges::find(fuzz::DecoderTags(), in.tag) == fuzz::DecoderTags().end()) {
         return;
     }
     in.data.resize(kHead);
@@ -204,7 +204,7 @@ bool CompressedSeed(const std::filesystem::path& file, const std::filesystem::pa
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER FILE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV|MP3|FLAC|OGG|OPUS...\n", argv[0]);
         return 2;
     }
     const std::filesystem::path out(argv[1]);
@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
         }
         const auto head = Head(wav);
         Write(folder("fuzz_wav_source") / wav.filename(), head);
+        if (wav.extension() == ".mp3") {
+            continue; // for the sources only: the other targets take WAV files
+        }
         Write(folder("fuzz_source_format") / wav.filename(), head);
         CodecSeeds(wav, folder("fuzz_decoders"));
         WriterSeed(wav, head, i, folder("fuzz_wav_writer"));

@@ -5,6 +5,7 @@
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
 #include "sources/flac/FlacSource.h"
+#include "sources/mp3/DecMP3.h"
 #include "sources/opus/OpusSource.h"
 #include "sources/vorbis/VorbisSource.h"
 
@@ -45,6 +46,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
+    AddSource(std::make_shared<DecMP3>());
     AddSource(std::make_shared<FlacSource>());
     AddSource(std::make_shared<VorbisSource>());
     AddSource(std::make_shared<OpusSource>());
@@ -87,15 +89,13 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         Events.Error(ErrorKind::FileMissing);
         return 1;
     }
-    Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
-    if (!Codecs.Refresh()) {
-        // The current source stays as it was; a run must not go on with it.
-        Events.Error(ErrorKind::CouldNotEnumCodecs);
+    if (!RefreshForSource()) {
         return 4;
     }
     if (CurrentSource) {
         CurrentSource->CloseSource();
     }
+    Stream.reset();
     FileRef file = OpenFileHandle(strFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.IsOpen()) {
         CurrentSource.reset();
@@ -109,25 +109,68 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        // A source that can say why (a missing library, a stream it cannot decode) says it.
-        const ErrorEvent error = ErrorOf(ErrorKind::CouldNotOpenFile);
-        const std::string why = CurrentSource->OpenFailure();
-        Events.Error(error.kind, error.number, why.empty() ? error.text : error.text + ": " + why);
+        Events.ErrorCausedBy(ErrorKind::CouldNotOpenFile, CurrentSource->OpenFailure());
         return 3;
     }
     SourceFile = strFile;
+    IdentifyTag();
+    return 0;
+}
+
+int32_t cSonabrix::Impl::OpenStream(std::shared_ptr<SourceStream> stream) {
+    RefuseDuringRun();
+    if (!stream) {
+        Throw(ErrorKind::MissingObject);
+    }
+    if (!RefreshForSource()) {
+        return 4;
+    }
+    if (CurrentSource) {
+        CurrentSource->CloseSource();
+    }
+    CurrentSource.reset();
+    Stream.reset();
+    auto source = std::make_shared<StreamWAV>();
+    switch (source->OpenStream(std::move(stream))) {
+    case StreamWAV::Opening::Open:
+        break;
+    case StreamWAV::Opening::NeedsFile:
+        return cSonabrix::kStreamNeedsFile;
+    case StreamWAV::Opening::NotWave:
+        Events.Error(ErrorKind::FormatNotSupported);
+        return 2;
+    case StreamWAV::Opening::Failed:
+        Events.Error(ErrorKind::CouldNotOpenFile);
+        return 3;
+    }
+    CurrentSource = source;
+    Stream = std::move(source);
+    IdentifyTag();
+    return 0;
+}
+
+bool cSonabrix::Impl::RefreshForSource() {
+    Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
+    if (!Codecs.Refresh()) {
+        // The current source stays as it was; a run must not go on with it.
+        Events.Error(ErrorKind::CouldNotEnumCodecs);
+        return false;
+    }
+    return true;
+}
+
+void cSonabrix::Impl::IdentifyTag() {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
-    // leaves the one found before. A file of a codec decoded by its source (FLAC) is of that
-    // codec's tag, named by the source where the catalogue has none.
-    const auto own = CurrentSource->OwnTag();
-    if (const auto tag = FindSourceTag(
-            Codecs, own ? own->number : EffectiveFormatTag(CurrentSource->WFXPointer()))) {
+    // leaves the one found before. A file of a codec its source decodes (FLAC) is of that
+    // codec's tag, named by the source where the catalogue lists no format of it.
+    const uint16_t stored =
+        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+    if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
-    } else if (own) {
-        IdentifiedTag = SourceTag{own->name, own->number};
+    } else if (const std::string name = CurrentSource->FileCodecName(); !name.empty()) {
+        IdentifiedTag = SourceTag{name, stored};
     }
-    return 0;
 }
 
 void cSonabrix::Impl::CloseFile() {

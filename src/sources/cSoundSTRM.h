@@ -26,13 +26,9 @@ struct DataEnding {
     bool cutShort = false;
     int32_t heldMs = 0; // of the data the file held when it was opened
     int32_t readMs = 0; // of the data read before the cut
-};
-
-// The codec a source's file holds where it is not the format of the data handed out: a FLAC
-// file's samples are handed out as PCM, and the file's codec is FLAC.
-struct CodedTag {
-    std::string name;    // "FLAC"
-    uint16_t number = 0; // the format tag WAV files give the codec
+    // A read of a stream failed before its end (a signal interrupted it): the run ends as a
+    // cancelled one does, not as one that read all.
+    bool readFailed = false;
 };
 
 class cSoundSTRM {
@@ -81,12 +77,15 @@ public:
     }
     // How the data ended so far; nothing to say before the end or for a source that cannot tell.
     virtual DataEnding Ending() const { return {}; }
-    // Why the last OpenSource failed, for a reader ("libFLAC.so.12 could not be loaded"); empty
-    // when it did not or the source cannot tell.
+    // The format tag of the audio as the file stores it, for a source that decodes it into the
+    // record it hands out; nothing where the record is the file's own.
+    virtual std::optional<uint16_t> FileFormatTag() const { return std::nullopt; }
+    // Why the last OpenSource failed where its status cannot say (a codec library missing);
+    // empty otherwise.
     virtual std::string OpenFailure() const { return {}; }
-    // The codec of the open file where the data are handed out decoded; nothing for a source
-    // that hands its data out as stored.
-    virtual std::optional<CodedTag> OwnTag() const { return std::nullopt; }
+    // The name of that codec ("FLAC"), for a tag the catalogue lists no format of; empty where
+    // the catalogue names it.
+    virtual std::string FileCodecName() const { return {}; }
 };
 
 } // namespace sonabrix

@@ -186,8 +186,8 @@ TEST(CompressedSources, FactsRecordAndReadsOfWhatTheEncodersMake) {
         if (c.extensible) {
             EXPECT_TRUE(MaskFitsChannels(ExtensibleChannelMask(record), c.channels));
         }
-        ASSERT_TRUE(source->OwnTag());
-        EXPECT_EQ(source->OwnTag()->name, c.codec);
+        EXPECT_EQ(source->FileCodecName(), c.codec);
+        EXPECT_TRUE(source->FileFormatTag());
         EXPECT_GT(source->info().Bitrate(), 0);
         const int64_t frames = source->info().Frames();
         if (c.maker.kind == Kind::Opus) {

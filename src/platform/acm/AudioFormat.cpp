@@ -32,9 +32,9 @@ AudioFormat AudioFormat::FromRecord(std::span<const uint8_t> record) {
     f.blockAlign = w.nBlockAlign;
     f.byteRate = w.nAvgBytesPerSec;
     if (record.size() > kWaveFormatSize) {
-        const auto stored = record.subspan(kWaveFormatSize).first(
-            std::min<std::size_t>(record.size() - kWaveFormatSize, w.cbSize));
-        f.extra.assign(stored.begin(), stored.end());
+        const auto stored = record.subspan(kWaveFormatSize);
+        const auto held = stored.first(std::min<std::size_t>(stored.size(), w.cbSize));
+        f.extra.assign(held.begin(), held.end());
     }
     if (HoldsExtensibleFields(f)) {
         f.validBits = ReadLE16(f.extra, kValidBitsInExtra);

@@ -68,11 +68,11 @@ SourceStatus DecodedSource::CloseSource() {
     return SourceStatus::Ok;
 }
 
-std::optional<CodedTag> DecodedSource::OwnTag() const {
+std::optional<uint16_t> DecodedSource::FileFormatTag() const {
     if (stream_.codec.empty()) {
         return std::nullopt;
     }
-    return CodedTag{stream_.codec, stream_.tag};
+    return stream_.tag;
 }
 
 SourceStatus DecodedSource::Read(std::span<uint8_t> destination, int32_t& delivered) {

@@ -66,7 +66,8 @@ public:
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
     const WavMetadata& Metadata() const override { return stream_.metadata; }
     std::string OpenFailure() const override { return failure_; }
-    std::optional<CodedTag> OwnTag() const override;
+    std::optional<uint16_t> FileFormatTag() const override;
+    std::string FileCodecName() const override { return stream_.codec; }
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }
