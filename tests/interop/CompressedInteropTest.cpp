@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "CodedFiles.h"
+#include "SourceReads.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
 #include "platform/acm/WaveFormat.h"
@@ -89,19 +90,6 @@ std::unique_ptr<DecodedSource> SourceFor(const Case& c) {
     return std::make_unique<OpusSource>();
 }
 
-std::vector<uint8_t> ReadWhole(cSoundSTRM& source) {
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buffer(1 << 16);
-    for (;;) {
-        int32_t delivered = 0;
-        const SourceStatus status = source.Read(buffer, delivered);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
-        if (status != SourceStatus::Ok) {
-            return all;
-        }
-    }
-}
-
 // The 16-bit samples libvorbisfile hands oggdec for these floats.
 std::vector<uint8_t> Rounded16(std::span<const uint8_t> floats) {
     std::vector<uint8_t> out;
@@ -139,7 +127,7 @@ TEST(CompressedInterop, DecodesAsTheReferenceDecoders) {
         ASSERT_TRUE(test::RunIn(dir, c.decode));
         auto source = SourceFor(c);
         ASSERT_EQ(source->OpenSource(dir.File("coded")), SourceStatus::Ok) << source->OpenFailure();
-        const auto ours = ReadWhole(*source);
+        const auto ours = test::ReadToEnd(*source);
         const auto reference = test::DataOf(dir.File("ref.wav"));
         ASSERT_FALSE(reference.empty());
         const auto compared = c.compare == Compare::Bytes ? ours : Rounded16(ours);
@@ -182,7 +170,7 @@ TEST(CompressedInterop, ChannelsComeOutInTheSourcesOrder) {
             source = std::make_unique<OpusSource>();
         }
         ASSERT_EQ(source->OpenSource(dir.File("coded")), SourceStatus::Ok);
-        const auto ours = ReadWhole(*source);
+        const auto ours = test::ReadToEnd(*source);
         const auto input = test::DataOf(dir.File("src.wav"));
         const std::size_t n = c.channels;
         const std::size_t frames = std::min(ours.size() / 4, input.size() / 2) / n;
