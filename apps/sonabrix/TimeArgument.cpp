@@ -80,15 +80,13 @@ std::optional<double> ParseSeconds(std::string_view text) {
 }
 
 std::string QuotedTimeText(std::string_view text) {
-    // Appended piece by piece: GCC 12 at -O3 warns falsely of overlapping copies in the sums.
-    std::string quoted(1, '"');
+    // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on the chain of operator+.
+    std::string quoted = "\"";
     quoted.append(text.substr(0, kMaxTimeText));
-    if (text.size() > kMaxTimeText) {
-        quoted.append("...\" (").append(std::to_string(text.size())).append(" characters)");
-        return quoted;
+    if (text.size() <= kMaxTimeText) {
+        return quoted.append("\"");
     }
-    quoted.push_back('"');
-    return quoted;
+    return quoted.append("...\" (").append(std::to_string(text.size())).append(" characters)");
 }
 
 } // namespace sonabrix::cli
