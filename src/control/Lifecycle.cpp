@@ -165,7 +165,7 @@ void cSonabrix::Impl::IdentifyTag() {
     // leaves the one found before. A file of a codec its source decodes (FLAC) is of that
     // codec's tag, named by the source where the catalogue lists no format of it.
     const uint16_t stored =
-        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+        CurrentSource->FileFormatTag().value_or(CurrentSource->Format().StandardTag());
     if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
     } else if (const std::string name = CurrentSource->FileCodecName(); !name.empty()) {
