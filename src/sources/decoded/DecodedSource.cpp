@@ -51,9 +51,11 @@ SourceStatus DecodedSource::OpenSource(const std::string& fileName) {
     if (!stream || !stream->decoder || stream->record.size() < kWaveFormatSize) {
         failure_ = why;
         stream_ = {};
+        format_ = {};
         return SourceStatus::NotOpen;
     }
     stream_ = std::move(*stream);
+    format_ = AudioFormat::FromRecord(stream_.record);
     fileName_ = fileName;
     return SourceStatus::Ok;
 }

@@ -58,6 +58,7 @@ public:
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return stream_.record; }
+    const AudioFormat& Format() const override { return format_; }
     SourceStatus OpenSource(const std::string& fileName) override;
     SourceStatus CloseSource() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
@@ -96,6 +97,7 @@ private:
 
     std::string fileName_;
     DecodedStream stream_;
+    AudioFormat format_; // stream_.record's
     std::string failure_;
     std::vector<uint8_t> pending_; // decoded, not yet handed out
     std::size_t pendingAt_ = 0;
