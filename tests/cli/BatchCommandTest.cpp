@@ -263,11 +263,11 @@ TEST(BatchCommand, SourcesArePickedByContent) {
     const struct {
         const char* command;
         const char* extension;
-    } compressed[] = {{"flac --silent -f -o", "flac"}, {"oggenc -Q -o", "ogg"}};
+    } compressed[] = {{R"(f() { flac --silent -f -o "$2" "$1"; }; f)", "flac"},
+                      {R"(f() { oggenc -Q -o "$2" "$1"; }; f)", "ogg"},
+                      {"opusenc --quiet", "opus"}};
     for (const auto& c : compressed) {
-        const auto command = std::string(c.command);
-        // The tools take the output before the input: the arguments turned around.
-        const auto file = Encoded(dir, "f() { " + command + " \"$2\" \"$1\"; }; f", c.extension);
+        const auto file = Encoded(dir, c.command, c.extension);
         const auto probe = dir.File(std::string("probe.") + c.extension);
         if (file) {
             test::WriteFile(probe, *file);
@@ -277,9 +277,9 @@ TEST(BatchCommand, SourcesArePickedByContent) {
                       << ": no encoder, or no source of this build reads it\n";
             continue;
         }
-        const std::string name = std::string("coded.") + c.extension;
-        tree[name] = *file;
-        converted[name] = "coded.wav";
+        const std::string stem = std::string("coded-") + c.extension;
+        tree[stem + "." + c.extension] = *file;
+        converted[stem + "." + c.extension] = stem + ".wav";
     }
     const fs::path in = dir.path() / "in";
     const fs::path out = dir.path() / "out";

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "CodedFiles.h"
 #include "SonabrixRun.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
@@ -15,8 +16,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr const char* kAllCodecLibraries[] = {"libmp3lame.so.0", "libmpg123.so.0", "libgsm.so.1",
-                                              "libsoxr.so.0"};
+constexpr const char* kAllCodecLibraries[] = {
+    "libmp3lame.so.0", "libmpg123.so.0",     "libgsm.so.1",     "libsoxr.so.0",
+    "libFLAC.so.12",   "libvorbisfile.so.3", "libopusfile.so.0"};
 
 // One shell word.
 std::string Quoted(const std::string& word) {
@@ -114,24 +116,36 @@ TEST(MissingLibrary, ABatchSkipsTheFilesItCannotReadNamingIt) {
     if (!CanHideLibraries()) {
         GTEST_SKIP() << "no mount namespace to hide a library in";
     }
-    test::TempDir dir;
-    const std::filesystem::path in = dir.path() / "in";
-    std::filesystem::create_directories(in);
-    std::filesystem::copy_file(test::Fixture("mp3/vbr_mono_22050.mp3"), in / "song.mp3");
-    std::filesystem::copy_file(test::Fixture("pcm_s16_mono_8000.wav"), in / "take.wav");
-    const auto out = dir.path() / "out";
-    const auto run =
-        RunWithout(dir, {"libmpg123.so.0"}, {"batch", in.string(), out.string(), "-v"});
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("skipped: no installed source reads it (libmpg123.so.0 could not be "
-                           "loaded ("),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("): song.mp3\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("skipped: 1 no installed source reads it\n"), std::string::npos)
-        << run.err;
-    EXPECT_TRUE(std::filesystem::exists(out / "take.wav"));
-    EXPECT_FALSE(std::filesystem::exists(out / "song.wav"));
+    const struct {
+        const char* library;
+        const char* fixture;
+        const char* name;
+    } cases[] = {
+        {"libmpg123.so.0", "mp3/vbr_mono_22050.mp3", "song.mp3"},
+        {"libFLAC.so.12", "coded/seed_mono_8000.flac", "song.flac"},
+        {"libvorbisfile.so.3", "coded/seed_mono_8000.ogg", "song.ogg"},
+        {"libopusfile.so.0", "coded/seed_mono_8000.opus", "song.opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        test::TempDir dir;
+        const std::filesystem::path in = dir.path() / "in";
+        std::filesystem::create_directories(in);
+        std::filesystem::copy_file(test::Fixture(c.fixture), in / c.name);
+        std::filesystem::copy_file(test::Fixture("pcm_s16_mono_8000.wav"), in / "take.wav");
+        const auto out = dir.path() / "out";
+        const auto run = RunWithout(dir, {c.library}, {"batch", in.string(), out.string(), "-v"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string("skipped: no installed source reads it (") + c.library +
+                               " could not be loaded ("),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(std::string("): ") + c.name + "\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("skipped: 1 no installed source reads it\n"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(std::filesystem::exists(out / "take.wav"));
+        EXPECT_FALSE(std::filesystem::exists(out / "song.wav"));
+    }
 }
 
 TEST(MissingLibrary, CopiesAndFactsNeedNone) {
@@ -151,6 +165,43 @@ TEST(MissingLibrary, CopiesAndFactsNeedNone) {
     const auto info = RunWithout(dir, all, {"info", test::Fixture("mp3_stereo_44100_128k.wav")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("tag_name: MPEG Layer-3"), std::string::npos) << info.out;
+}
+
+// A FLAC, Ogg Vorbis or Opus file whose library is missing is still recognised, and refused
+// naming the library; the other kinds are read as ever.
+TEST(MissingLibrary, ACompressedSourceNamesItsLibrary) {
+    if (!CanHideLibraries()) {
+        GTEST_SKIP() << "no mount namespace to hide a library in";
+    }
+    if (const auto missing = test::MissingTool({"sox", "flac", "oggenc", "opusenc"});
+        !missing.empty()) {
+        GTEST_SKIP() << missing << " is not installed";
+    }
+    test::TempDir dir;
+    ASSERT_TRUE(test::MakeSignal(dir, "src.wav", 44100, 2, 16, 1));
+    ASSERT_TRUE(test::RunIn(dir, "flac -s src.wav -o song.flac && oggenc -Q src.wav -o song.ogg "
+                                 "&& opusenc --quiet src.wav song.opus"));
+    const struct {
+        const char* library;
+        const char* file;
+    } cases[] = {
+        {"libFLAC.so.12", "song.flac"},
+        {"libvorbisfile.so.3", "song.ogg"},
+        {"libopusfile.so.0", "song.opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const auto out = dir.File("out.wav");
+        const auto run = RunWithout(dir, {c.library}, {"convert", dir.File(c.file), out});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string error =
+            std::string("error 1: Could not open file: ") + c.library + " could not be loaded (";
+        EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        const auto wav = RunWithout(dir, {c.library}, {"convert", dir.File("src.wav"), out});
+        EXPECT_EQ(wav.status, 0) << wav.err;
+        std::filesystem::remove(out);
+    }
 }
 
 } // namespace
