@@ -260,39 +260,52 @@ template <class Ops> struct SearchKernel {
     // The beam goes on with the cheapest candidates, the earlier among equals, each path once:
     // a candidate with the samples and step of one already taken is dropped, since it could
     // only follow it. Where fewer remain than paths, the rest repeat one and lose at once.
+    // The cheapest of the candidates, the earlier among equals; with Drop, first drops those
+    // with the samples and step of the path taken before.
+    template <bool Drop, std::size_t Paths>
+    [[gnu::always_inline]] static Path Cheapest(Candidates<Paths>& c, const Path& taken, V& from) {
+        Path cheapest{c.samples[0], c.delta[0], kNoCandidates};
+        from = c.how[0];
+        for (std::size_t at = 0; at < kTries * Paths; ++at) {
+            V error = c.error[at];
+            if constexpr (Drop) {
+                const V same = (c.samples[at] == taken.samples) & (c.delta[at] == taken.delta);
+                error = error | (same & kNoCandidates);
+                c.error[at] = error;
+            }
+            const V cheaper = cheapest.error > error;
+            cheapest.error = Ops::Min(cheapest.error, error);
+            cheapest.samples = Ops::SelectNegative(cheaper, c.samples[at], cheapest.samples);
+            cheapest.delta = Ops::SelectNegative(cheaper, c.delta[at], cheapest.delta);
+            from = Ops::SelectNegative(cheaper, c.how[at], from);
+        }
+        return cheapest;
+    }
+
+    // The beam goes on with the cheapest candidates, each path once: a candidate with the
+    // samples and step of one already taken is dropped, since it could only follow it. Where
+    // fewer remain than paths, the rest repeat one and lose at once.
     template <std::size_t Half, std::size_t Paths>
     [[gnu::always_inline]] static void BeamStep(Beam<Paths>& beam, V x,
                                                 std::span<HowRow, Paths> how) {
         Candidates<Paths> c;
         Extend(beam, x, c);
-        V best = kNoCandidates;
-        for (std::size_t s = 0; s < Paths; ++s) {
-            V error = kNoCandidates;
-            V samples = c.samples[0];
-            V delta = c.delta[0];
-            V from = c.how[0];
-            for (std::size_t at = 0; at < kTries * Paths; ++at) {
-                const V cheaper = error > c.error[at];
-                error = Ops::Min(error, c.error[at]);
-                samples = Ops::SelectNegative(cheaper, c.samples[at], samples);
-                delta = Ops::SelectNegative(cheaper, c.delta[at], delta);
-                from = Ops::SelectNegative(cheaper, c.how[at], from);
-            }
-            if (s + 1 < Paths) {
-                for (std::size_t at = 0; at < kTries * Paths; ++at) {
-                    const V taken = (c.samples[at] == samples) & (c.delta[at] == delta);
-                    c.error[at] = c.error[at] | (taken & kNoCandidates);
-                }
-            }
-            if (s == 0) {
-                best = error;
-            }
-            beam.paths[s] = {samples, delta, Ops::Min(error - best, kBeamFarthestBehinds)};
-            Ops::StoreLowBytes(from, Part<Half>(how[s]));
-        }
+        V from;
+        Path taken = Cheapest<false>(c, beam.paths[0], from);
         // The first is the cheapest: its error is the lane's best.
+        const V best = taken.error;
         beam.errors += best;
+        for (std::size_t s = 0;; ++s) {
+            beam.paths[s] = {taken.samples, taken.delta,
+                             Ops::Min(taken.error - best, kBeamFarthestBehinds)};
+            Ops::StoreLowBytes(from, Part<Half>(how[s]));
+            if (s + 1 == Paths) {
+                return;
+            }
+            taken = Cheapest<true>(c, taken, from);
+        }
     }
+
     // The steps a block may start with, in eighths of the settled one, by path: the beam
     // starts from several, and the block's header holds the one its best path came from.
     static constexpr std::array<int32_t, kMaxPaths> kStartEighths = {8,  4, 16, 2, 32, 6,  12, 1,
