@@ -1,7 +1,7 @@
 // The encoder's searches, sixteen lanes at a time, each lane one channel of one block tried with
 // one coefficient pair: a greedy encoding that settles a step and measures how close a pair codes
 // the block, and a trellis that keeps the closest few distinct code paths of each lane, each trying
-// three codes at every sample. The trellis reconstructs exactly as the decoder does, so the chosen
+// two codes at every sample. The trellis reconstructs exactly as the decoder does, so the chosen
 // codes decode to the samples it measured.
 #pragma once
 

@@ -42,7 +42,7 @@ template <class Ops> struct SearchKernel {
     static constexpr V kSeven = Same(7);
     static constexpr V kOne = Same(1);
     static constexpr V kLowestCode = Same(-8);
-    static constexpr V kFive = Same(5);
+    static constexpr V kSix = Same(6);
     static constexpr V kNoCandidates = Same(kNoCandidate);
     static constexpr V kMinDeltas = Same(kMinDelta);
     static constexpr V kMaxDeltas = Same(kMaxDelta);
@@ -213,8 +213,9 @@ template <class Ops> struct SearchKernel {
         std::array<Path, Paths> paths; // the best first
         V errors;                      // the best path's errors taken out over the current run
     };
-    // Each path tries the nearest code and one either side (moved inside -8 to 7 at the ends).
-    static constexpr std::size_t kTries = 3;
+    // Each path tries the two codes either side of its quotient (moved inside -8 to 7 at the
+    // ends): trying a third, beyond the nearer, came no closer.
+    static constexpr std::size_t kTries = 2;
     // The ways on from every path: the error with this sample's, the path each leads to, and
     // how: the path it goes on from in bits 4 to 7 and the code in bits 0 to 3.
     template <std::size_t Paths> struct Candidates {
@@ -231,14 +232,16 @@ template <class Ops> struct SearchKernel {
     }
 
     // The candidates of every path. The quotient is taken in single precision, as NearestCode
-    // says; the three codes are distinct, so no two candidates of one path are the same.
+    // says; the codes are distinct, so no two candidates of one path are the same.
     template <std::size_t Paths>
     static void Extend(const Beam<Paths>& beam, V x, Candidates<Paths>& c) {
         for (std::size_t i = 0; i < Paths; ++i) {
             const Path& path = beam.paths[i];
             const V d = path.delta;
             const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, beam.coefficients));
-            V code = Ops::Min(Ops::Max(NearestCode(x - p, d) - kOne, kLowestCode), kFive);
+            const V nearest = NearestCode(x - p, d);
+            const V below = (nearest * d) > (x - p);
+            V code = Ops::Min(Ops::Max(nearest + below, kLowestCode), kSix);
             V unclamped = p + code * d;
             const V from = Ops::Splat(static_cast<int32_t>(i << 4));
             const V older = path.samples << 16;
@@ -257,9 +260,6 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    // The beam goes on with the cheapest candidates, the earlier among equals, each path once:
-    // a candidate with the samples and step of one already taken is dropped, since it could
-    // only follow it. Where fewer remain than paths, the rest repeat one and lose at once.
     // The cheapest of the candidates, the earlier among equals; with Drop, first drops those
     // with the samples and step of the path taken before.
     template <bool Drop, std::size_t Paths>
