@@ -15,13 +15,13 @@
 #include <tuple>
 #include <unistd.h>
 
+#include <sonabrix/SourceSetup.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
 #include "Commands.h"
 #include "FormatSelection.h"
 #include "MetadataReport.h"
-#include "OpenedSource.h"
 #include "OverwritePolicy.h"
 #include "ProgressBar.h"
 #include "RunReport.h"
@@ -86,21 +86,25 @@ bool NamesAFile(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
-                                   const SourceShape& source) {
+// What chose the format set on the control, for --verbose; nothing when none was.
+std::optional<std::string> Choose(cSonabrix& control, const ConvertOptions& o,
+                                  const AudioFormat& source) {
     if (!o.choose) {
-        return ChooseFormat(control, o.Request(), source);
+        const FormatRequest request = o.Request();
+        const auto chosen = ChooseFormat(control, request, source);
+        return chosen ? std::optional(HowChosen(*chosen, request)) : std::nullopt;
     }
     TerminalChooser chooser;
-    ChosenFormat chosen{{}, {}, "--choose"};
-    control.SetFormatDialog(chosen.tag, chosen.format, static_cast<int32_t>(source.rate),
+    std::string tag;
+    std::string format;
+    control.SetFormatDialog(tag, format, static_cast<int32_t>(source.rate),
                             static_cast<int16_t>(source.channels), 16, 0,
                             "Choose the output format");
     if (chooser.cancelled()) {
         std::fprintf(stderr, "cancelled: no format chosen\n");
         return std::nullopt;
     }
-    return chosen;
+    return "--choose";
 }
 
 // The exit status of a run that ended: as a shell reports a program ended by the signal.
@@ -127,6 +131,28 @@ bool OutputIsSource(const std::string& source) {
            out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
+// Opens the source: a file by its name, standard input's pipe as a stream where the control can
+// read it so, else as the file the pipe is made. Nothing when it cannot be opened (the error is
+// printed).
+std::optional<OpenedSource> OpenInput(cSonabrix& control, StandardInput* input, RunPaths& paths) {
+    if (!input || !input->stream()) {
+        return OpenSource(control, paths.source);
+    }
+    const int32_t opened = control.OpenStream(input->stream());
+    if (opened == cSonabrix::kStreamNeedsFile) {
+        if (!input->Keep()) {
+            return std::nullopt;
+        }
+        paths.source = input->path();
+        return OpenSource(control, paths.source);
+    }
+    if (opened != 0) {
+        return std::nullopt;
+    }
+    input->Streamed();
+    return FactsOf(control);
+}
+
 // What a run needs from the steps before it.
 struct RunContext {
     cSonabrix& control;
@@ -145,7 +171,8 @@ int RunAndReport(const RunContext& c) {
     const ConvertOptions& o = c.options;
     cSonabrix& control = c.control;
     CommandSink& sink = c.sink;
-    const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
+    // A bar of a length nobody knows would tell nothing.
+    const bool bar = !o.events && !o.quiet && c.sourceSeconds > 0 && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
     SignalScope signals;
     // The write a signal ended, or that found the reader gone, is no error to tell.
@@ -257,7 +284,7 @@ int Convert(const ConvertOptions& o) {
     std::optional<SignalScope> staging;
     if (o.source == "-") {
         staging.emplace();
-        if (!(input = StandardInput::Stage())) {
+        if (!(input = StandardInput::Open())) {
             return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
         }
     }
@@ -282,12 +309,17 @@ int Convert(const ConvertOptions& o) {
     control.Advise(sink);
     control.Init();
     sink.jsonEvents = o.events;
-    const auto opened = OpenSource(control, sink.paths.source);
+    // A signal that ends the reading of a pipe is no error to tell.
+    sink.quietErrors = [] { return CaughtSignal() != 0; };
+    const auto opened = OpenInput(control, input.get(), sink.paths);
     if (!opened) {
-        return kExitFailed;
+        return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
     }
     const auto& [shape, seconds] = *opened;
-    if (o.start && window->start >= seconds) {
+    // A stream of unknown length is the only source whose end nobody knows before the run.
+    const bool streamed = input && input->stream();
+    const bool lengthKnown = !streamed || control.SourceFrames() >= 0 || seconds > 0;
+    if (o.start && lengthKnown && window->start >= seconds) {
         char lasts[64];
         std::snprintf(lasts, sizeof lasts, "%.3f", seconds);
         PrintError(1, "--start " + *o.start + " is at or past the end of " +
@@ -296,8 +328,8 @@ int Convert(const ConvertOptions& o) {
         return kExitFailed;
     }
     times.Next("choose");
-    const auto chosen = Choose(control, o, shape);
-    if (!chosen) {
+    const auto how = Choose(control, o, shape);
+    if (!how) {
         return kExitFailed;
     }
     if (!output &&
@@ -307,7 +339,9 @@ int Convert(const ConvertOptions& o) {
     times.Next("convert");
     control.Dither(o.dither);
     control.SearchQuality(o.quality);
-    control.SourceFile(sink.paths.source);
+    if (!streamed) {
+        control.SourceFile(sink.paths.source);
+    }
     control.Destination(sink.paths.destination);
     control.ConvertWindow(window->start, window->length);
     control.WriteWAVHeader(!o.raw);
@@ -315,7 +349,7 @@ int Convert(const ConvertOptions& o) {
         control.KeepCancelledOutput(true);
     }
     ApplyMetadataOptions(control, o.metadata);
-    return RunAndReport({control, sink, o, *window, seconds, output.get(), chosen->how, times});
+    return RunAndReport({control, sink, o, *window, seconds, output.get(), *how, times});
 }
 
 } // namespace sonabrix::cli

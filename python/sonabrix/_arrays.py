@@ -6,7 +6,7 @@ import tempfile
 import numpy
 
 from . import _wavfile
-from ._convert import convert
+from ._convert import convert, format_request
 from ._errors import Error
 from ._sonabrix import _read
 
@@ -39,11 +39,18 @@ def read(path, dtype="int16"):
     return samples.reshape(-1, channels), rate
 
 
-def write(path, array, rate, tag="PCM", format=None):
+def write(path: "os.PathLike | str | bytes", array: "numpy.typing.ArrayLike", samplerate: int,
+          tag: "str | None" = None, format: "str | None" = None, rate: "int | None" = None,
+          channels: "int | None" = None, bits: "int | None" = None,
+          bitrate: "float | None" = None) -> None:
     """Encodes an array of (frames, channels) (or of frames, for mono) of int16, int32, uint8,
-    float32 or float64 samples into a WAV file of `format` under `tag`, as convert() chooses
-    them; without a format, the one the tag suggests: 16-bit PCM of the array's rate and
-    channels for PCM. Failures raise Error; the file at `path` is replaced only when complete."""
+    float32 or float64 samples at `samplerate` into a WAV file, its format chosen as convert()
+    chooses it for a source of the array's shape (PCM of the array's rate, channels and depth,
+    IEEE float for a float array, where nothing is named): `tag`, `format`, `rate`,
+    `channels`, `bits` and `bitrate` as convert() takes them. Arguments no choice can take
+    raise TypeError or ValueError naming them before anything is written; failures raise
+    Error; the file at `path` is replaced only when complete."""
+    request = format_request(tag, format, rate, channels, bits, bitrate)
     samples = numpy.asarray(array)
     if samples.ndim == 1:
         samples = samples[:, numpy.newaxis]
@@ -52,5 +59,5 @@ def write(path, array, rate, tag="PCM", format=None):
     # The array becomes a PCM or float WAV file that the control converts like any source.
     with tempfile.TemporaryDirectory(prefix="sonabrix-") as folder:
         source = os.path.join(folder, "samples.wav")
-        _wavfile.write(source, samples, int(rate))
-        convert(source, path, tag=tag, format=format)
+        _wavfile.write(source, samples, int(samplerate))
+        convert(source, path, **request)

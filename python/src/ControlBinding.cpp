@@ -5,6 +5,7 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
+#include <sonabrix/EncoderQuality.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
 #include <sonabrix/cSonabrix.h>
@@ -163,12 +164,11 @@ void BindMembers(py::class_<PythonControl>& c) {
         .def("dither", [](PythonControl& self, bool value) { self.Control().Dither(value); })
         .def("search_quality",
              [](PythonControl& self, const std::string& quality) {
-                 if (quality != "fast" && quality != "default" && quality != "best") {
-                     throw pybind11::value_error("quality is \"fast\", \"default\" or \"best\"");
+                 const auto named = EncoderQualityNamed(quality);
+                 if (!named) {
+                     throw pybind11::value_error("quality is " + EncoderQualityChoices("\""));
                  }
-                 self.Control().SearchQuality(quality == "fast"      ? EncoderQuality::Fast
-                                              : quality == "default" ? EncoderQuality::Default
-                                                                     : EncoderQuality::Best);
+                 self.Control().SearchQuality(*named);
              })
         .def("keep_metadata",
              [](PythonControl& self, bool value) { self.Control().KeepMetadata(value); })

@@ -11,14 +11,16 @@
 
 namespace sonabrix {
 namespace {
+// Kept for the contract's callers, whose layouts rely on the control's fixed 512 x 512 form.
 constexpr int32_t kSideTwips = 512;
-}
+} // namespace
 
 cSonabrix::cSonabrix() : impl_(std::make_unique<Impl>()) {}
 cSonabrix::~cSonabrix() = default;
 
 void cSonabrix::SourceFile(const std::string& value) {
     impl_->SourceFile = value;
+    impl_->Stream.reset();
 }
 
 void cSonabrix::Destination(const std::string& value) {
@@ -160,6 +162,15 @@ std::vector<uint8_t> cSonabrix::OutputFormat() const {
     return {record.begin(), record.end()};
 }
 
+void cSonabrix::SetOutputFormat(const AudioFormat& format) {
+    impl_->SetOutputFormat(format);
+}
+
+FormatChoiceResult cSonabrix::ChooseFormat(const FormatRequest& request,
+                                           const AudioFormat& source) {
+    return impl_->ChooseFormat(request, source);
+}
+
 int32_t cSonabrix::Init() {
     return impl_->Init();
 }
@@ -170,6 +181,10 @@ int32_t cSonabrix::DeInit() {
 
 int32_t cSonabrix::OpenFile(const std::string& strFile) {
     return impl_->OpenFile(strFile);
+}
+
+int32_t cSonabrix::OpenStream(std::shared_ptr<SourceStream> stream) {
+    return impl_->OpenStream(std::move(stream));
 }
 
 void cSonabrix::Convert() {

@@ -23,7 +23,7 @@ struct Row {
 // In the order of the kinds' values, so that a kind is its row's index.
 constexpr std::array kTable{
     Row{None, 0, "none", Neither, ""},
-    // The text callers of the control have always matched, misspelt as they know it.
+    // Kept for the contract's callers, who match this text misspelt as they know it.
     Row{FileMissing, 1, "file_missing", Source, "File doen't exist"},
     Row{FormatNotSupported, 1, "format_not_supported", Source, "Format not supported"},
     Row{CouldNotOpenFile, 1, "could_not_open_file", Source, "Could not open file"},
@@ -68,6 +68,13 @@ constexpr std::array kTable{
         "Destination is a loop of symbolic links"},
     Row{DestinationInSourceTree, 11, "destination_in_source_tree", Destination,
         "Destination is a file of the source tree: {}"},
+    Row{AmbiguousFormat, 5, "ambiguous_format", Neither,
+        "\"{}\" is part of several formats of tag \"{}\"; name one whole, or by its fields: {}"},
+    Row{SeveralFormatsOfFields, 5, "several_formats_of_fields", Neither,
+        "several formats of tag \"{}\" have {}; give more fields, or a format by its name: {}"},
+    Row{NoFormatOfFields, 5, "no_format_of_fields", Neither, "tag \"{}\" makes no format of {}"},
+    Row{FormatAndFields, 5, "format_and_fields", Neither,
+        "a format is named by its name or by its fields, not by both"},
 };
 
 constexpr bool InKindOrder() {
