@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <sonabrix/AutomationError.h>
+#include <sonabrix/SampleReader.h>
+
+#include "codecs/BuiltInDrivers.h"
+#include "engine/SampleConversion.h"
+#include "engine/cPCM.h"
+#include "platform/ErrorTable.h"
+#include "platform/file/ByteSourceFiles.h"
+#include "platform/host/Directory.h"
+#include "sources/DecWAV.h"
+
+namespace sonabrix {
+namespace {
+
+// What Read asks the converter for at a time: whole frames, at most this many bytes.
+constexpr std::size_t kStagingBytes = 64 * 1024;
+// The name a ByteSource's file is opened by; its layer serves any name.
+const std::string kBytesName = "bytes";
+
+} // namespace
+
+struct SampleReader::Impl {
+    std::string path;                                 // empty for a ByteSource
+    std::unique_ptr<platform::ByteSourceFiles> bytes; // outlives the source that reads it
+    std::shared_ptr<DecWAV> source;
+    std::unique_ptr<cPCM> converter;
+    AudioFormat format;
+    StoredSamples form = StoredSamples::S16;
+    std::size_t frameBytes = 0;
+    int64_t position = 0;
+    bool ended = false;
+    std::vector<uint8_t> staging;
+
+    // Opens the file from its start, as the control opens a source: the same checks in the same
+    // order, so that a file fails with the same error.
+    void Open() {
+        Close();
+        std::optional<platform::ScopedFileSystem> layer;
+        if (bytes) {
+            bytes->Reset();
+            layer.emplace(*bytes);
+        } else if (!platform::IsOrdinaryFile(path)) {
+            Throw(ErrorKind::FileMissing);
+        }
+        try {
+            OpenSource();
+        } catch (const AutomationError&) {
+            Close();
+            ThrowOnFailedBytes();
+            throw;
+        }
+    }
+
+    // A host's bytes that failed to be read are why whatever went wrong went wrong.
+    void ThrowOnFailedBytes() const {
+        if (bytes && bytes->Failed()) {
+            Throw(ErrorKind::CouldNotOpenFile);
+        }
+    }
+
+    void OpenSource() {
+        const std::string& name = bytes ? kBytesName : path;
+        auto opened = std::make_shared<DecWAV>();
+        {
+            FileRef file = OpenFileHandle(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+            if (!file.IsOpen()) {
+                Throw(ErrorKind::CouldNotOpenFile);
+            }
+            if (!opened->Claims(file)) {
+                Throw(ErrorKind::FormatNotSupported);
+            }
+        }
+        if (opened->OpenSource(name) != SourceStatus::Ok) {
+            Throw(ErrorKind::CouldNotOpenFile);
+        }
+        source = std::move(opened);
+        converter = std::make_unique<cPCM>();
+        converter->SetKeepFloat(true);
+        if (!converter->InitConversion(source, nullptr, false)) {
+            const std::string missing = converter->MissingLibrary();
+            ErrorEvent e = ErrorOf(ErrorKind::CantInitConversion);
+            throw AutomationError(e.kind, e.number,
+                                  missing.empty() ? e.text : e.text + ": " + missing);
+        }
+        const AudioFormat out = AudioFormat::FromRecord(converter->OutputRecord());
+        const auto stored = StoredForm(out.bits, out.sampleTag == 3);
+        if (!stored || out.channels == 0) {
+            Throw(ErrorKind::CantInitConversion);
+        }
+        format = AudioFormat::FromRecord(source->WFXPointer());
+        form = *stored;
+        frameBytes = StoredWidth(form) * out.channels;
+        staging.resize(std::max<std::size_t>(1, kStagingBytes / frameBytes) * frameBytes);
+        position = 0;
+        ended = false;
+    }
+
+    void Close() {
+        if (converter) {
+            converter->CloseConverter();
+            converter.reset();
+        }
+        if (source) {
+            source->CloseSource();
+            source.reset();
+        }
+    }
+
+    uint16_t Channels() const { return static_cast<uint16_t>(converter->OutputChannels()); }
+
+    // Up to `frames` frames from the converter into the staging buffer: the frames there.
+    std::size_t Pull(std::size_t frames) {
+        if (ended) {
+            return 0;
+        }
+        const std::size_t want = std::min(frames * frameBytes, staging.size());
+        int32_t got = 0;
+        converter->GetSamples(std::span(staging).first(want), got);
+        const auto taken = static_cast<std::size_t>(std::max(got, 0));
+        if (taken < want) {
+            // The converter fills what it is given unless the data ends; a part of a frame at
+            // the end is left out.
+            ended = true;
+            ThrowOnFailedBytes();
+            if (position == 0 && taken < frameBytes && converter->SourceBytes() > 0) {
+                Throw(ErrorKind::NoAudio);
+            }
+        }
+        const std::size_t whole = taken / frameBytes;
+        position += static_cast<int64_t>(whole);
+        return whole;
+    }
+
+    template <typename T> std::size_t Read(std::span<T> samples) {
+        const uint16_t channels = Channels();
+        std::size_t done = 0;
+        const std::size_t frames = samples.size() / channels;
+        while (done < frames) {
+            const std::size_t got = Pull(frames - done);
+            if (got == 0) {
+                break;
+            }
+            ConvertSamples(form, staging, samples.subspan(done * channels, got * channels));
+            done += got;
+        }
+        return done;
+    }
+};
+
+SampleReader::SampleReader(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    InstallBuiltInDrivers();
+    impl_->path = path;
+    impl_->Open();
+}
+
+SampleReader::SampleReader(std::unique_ptr<ByteSource> bytes) : impl_(std::make_unique<Impl>()) {
+    if (!bytes) {
+        throw std::invalid_argument("SampleReader needs a ByteSource");
+    }
+    InstallBuiltInDrivers();
+    impl_->bytes = std::make_unique<platform::ByteSourceFiles>(std::move(bytes));
+    impl_->Open();
+}
+
+SampleReader::~SampleReader() {
+    if (impl_) {
+        impl_->Close();
+    }
+}
+
+SampleReader::SampleReader(SampleReader&&) noexcept = default;
+SampleReader& SampleReader::operator=(SampleReader&&) noexcept = default;
+
+const AudioFormat& SampleReader::Format() const {
+    return impl_->format;
+}
+
+uint32_t SampleReader::Rate() const {
+    return static_cast<uint32_t>(impl_->converter->OutputSamplerate());
+}
+
+uint16_t SampleReader::Channels() const {
+    return impl_->Channels();
+}
+
+int64_t SampleReader::Frames() const {
+    return impl_->source->Frames();
+}
+
+int64_t SampleReader::Position() const {
+    return impl_->position;
+}
+
+void SampleReader::Seek(int64_t frame) {
+    if (frame < 0) {
+        throw std::invalid_argument("a frame to seek to is 0 or more");
+    }
+    if (frame < impl_->position) {
+        impl_->Open();
+    }
+    while (impl_->position < frame) {
+        const auto left = static_cast<uint64_t>(frame - impl_->position);
+        if (impl_->Pull(static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX))) == 0) {
+            // Past the end: the next Read hands out nothing.
+            return;
+        }
+    }
+}
+
+std::size_t SampleReader::Read(std::span<int16_t> samples) {
+    return impl_->Read(samples);
+}
+std::size_t SampleReader::Read(std::span<int32_t> samples) {
+    return impl_->Read(samples);
+}
+std::size_t SampleReader::Read(std::span<float> samples) {
+    return impl_->Read(samples);
+}
+std::size_t SampleReader::Read(std::span<double> samples) {
+    return impl_->Read(samples);
+}
+
+} // namespace sonabrix
