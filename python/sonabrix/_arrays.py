@@ -60,27 +60,41 @@ def read(file: FileArgument, frames: int = -1, start: int = 0, stop: Optional[in
         raise TypeError(f"out is a NumPy array or None, not {type(out).__name__}")
     if fill_value is not None and not isinstance(fill_value, (int, float, numpy.number)):
         raise TypeError(f"fill_value is a number or None, not {fill_value!r}")
-    reader, name = _open(file)
     try:
-        total = reader.frames if reader.frames >= 0 else _count(reader)
-        first, last, _ = slice(start, stop).indices(total)
-        last = max(last, first)
-        to_end = frames < 0 and stop is None
+        reader = _open(file)
+        # A header counts the frames of PCM and float data exactly; of coded data, what it counts
+        # (by a fact chunk) may be fewer than the whole blocks decode to, so that count is taken
+        # by decoding, and only where the slice needs it.
+        exact = reader.sample_tag in (1, 3) and reader.frames >= 0
+        needs_total = start < 0 or stop is not None and (stop < 0 or fill_value is not None)
+        total = reader.frames if exact else _count(reader) if needs_total else None
+        if total is not None:
+            first, last, _ = slice(start, stop).indices(total)
+            last = max(last, first)
+        else:
+            first, last = start, (None if stop is None else max(stop, start))
         if out is not None:
             wanted = len(out) if frames < 0 or frames > len(out) else frames
             target = _checked_out(out, reader.channels)
         else:
-            wanted = last - first if frames < 0 else frames
-            if fill_value is None:
+            wanted = frames if frames >= 0 else None if last is None else last - first
+            if wanted is not None and total is not None and fill_value is None:
                 wanted = min(wanted, max(total - first, 0))
-            target = numpy.empty((wanted, reader.channels), dtype)
+            room = wanted
+            if room is None or total is None and fill_value is None:
+                # Room for what the header counts; more is gathered if the data hold more.
+                estimate = max(reader.frames - first, 0)
+                room = estimate if room is None else min(room, estimate)
+            target = numpy.empty((room, reader.channels), dtype)
         reader.seek(first)
         got = reader.read_into(target[:wanted])
-        if to_end and got == wanted and out is None:
-            target = _rest(reader, target)
-            got = wanted = len(target)
+        if out is None and got == len(target) and (wanted is None or got < wanted):
+            target = _more(reader, target, wanted)
+            got = len(target)
+        if wanted is None:
+            wanted = got
     except Error as e:
-        e.about(source=name)
+        e.about(source=_name(file))
         raise
     data = target if out is None else out
     if got < wanted or len(data) > wanted:
@@ -145,21 +159,27 @@ def _dtype(dtype: Any) -> numpy.dtype:
     return kind
 
 
-def _open(file: Any) -> Tuple[_SampleReader, Any]:
-    """The reader of a path or of a file object, and the name errors give."""
+def _open(file: Any) -> _SampleReader:
+    """The reader of a path or of a file object."""
     if isinstance(file, (str, bytes, os.PathLike)):
-        path = _path(file, "file")
-        return _SampleReader.from_path(path), os.fsdecode(path)
+        return _SampleReader.from_path(_path(file, "file"))
     if not hasattr(file, "read") and not hasattr(file, "readinto"):
         raise TypeError(f"file is a path or a binary file object with read(), not {file!r}")
     if isinstance(file, io.TextIOBase):
         raise TypeError("file is open in text mode; open it in binary mode ('rb')")
-    name = getattr(file, "name", None)
     seekable = getattr(file, "seekable", None)
     if seekable is None or not seekable():
         # A reader moves about in the file: what cannot seek is read into memory first.
         file = io.BytesIO(_read_to_end(file))
-    return _SampleReader.from_file(file), name if isinstance(name, (str, bytes)) else None
+    return _SampleReader.from_file(file)
+
+
+def _name(file: Any) -> Optional[str]:
+    """The name errors about the file give."""
+    if isinstance(file, (str, bytes, os.PathLike)):
+        return os.fsdecode(file)
+    name = getattr(file, "name", None)
+    return os.fsdecode(name) if isinstance(name, (str, bytes)) else None
 
 
 def _read_to_end(file: Any) -> bytes:
@@ -196,14 +216,15 @@ def _checked_out(out: numpy.ndarray, channels: int) -> numpy.ndarray:
     return out.reshape(shape)
 
 
-def _rest(reader: _SampleReader, first: numpy.ndarray) -> numpy.ndarray:
-    """The samples beyond those the header counts, which a codec's file may hold, after the
-    first ones."""
-    pieces = [first]
-    while True:
-        piece = numpy.empty((65536, reader.channels), first.dtype)
+def _more(reader: _SampleReader, first: numpy.ndarray, wanted: Optional[int]) -> numpy.ndarray:
+    """`first` and the frames after it, up to `wanted` frames in all (None: to the end)."""
+    pieces, have = [first], len(first)
+    while wanted is None or have < wanted:
+        size = 65536 if wanted is None else min(65536, wanted - have)
+        piece = numpy.empty((size, reader.channels), first.dtype)
         got = reader.read_into(piece)
         if got == 0:
             break
         pieces.append(piece[:got])
+        have += got
     return first if len(pieces) == 1 else numpy.concatenate(pieces)
