@@ -7,7 +7,7 @@ import operator
 import os
 import shutil
 import tempfile
-from typing import IO, Any, Optional, Tuple, Union
+from typing import IO, Any, Optional, Tuple, Union, cast
 
 import numpy
 import numpy.typing
@@ -68,11 +68,13 @@ def read(file: FileArgument, frames: int = -1, start: int = 0, stop: Optional[in
         exact = reader.sample_tag in (1, 3) and reader.frames >= 0
         needs_total = start < 0 or stop is not None and (stop < 0 or fill_value is not None)
         total = reader.frames if exact else _count(reader) if needs_total else None
+        last: Optional[int]
         if total is not None:
             first, last, _ = slice(start, stop).indices(total)
             last = max(last, first)
         else:
             first, last = start, (None if stop is None else max(stop, start))
+        wanted: Optional[int]
         if out is not None:
             wanted = len(out) if frames < 0 or frames > len(out) else frames
             target = _checked_out(out, reader.channels)
@@ -119,8 +121,11 @@ def write(file: FileArgument, data: numpy.typing.ArrayLike, samplerate: int, tag
     object with write(), given the whole file once it is complete. Failures raise Error;
     arguments of the wrong type TypeError and values out of range ValueError, each naming the
     argument, with nothing written."""
-    to_object = hasattr(file, "write") and not isinstance(file, (str, bytes, os.PathLike))
-    target = file if to_object else _path(file, "file")
+    sink: Optional[IO[bytes]] = None
+    if hasattr(file, "write") and not isinstance(file, (str, bytes, os.PathLike)):
+        sink = cast(IO[bytes], file)
+    else:
+        target = _path(file, "file")
     samples = numpy.asarray(data)
     if samples.ndim == 1:
         samples = samples[:, numpy.newaxis]
@@ -131,11 +136,11 @@ def write(file: FileArgument, data: numpy.typing.ArrayLike, samplerate: int, tag
     with tempfile.TemporaryDirectory(prefix="sonabrix-") as folder:
         source = os.path.join(folder, "samples.wav")
         _wavfile.write(source, samples, rate)
-        if to_object:
+        if sink is not None:
             made = os.path.join(folder, "out.wav")
             convert(source, made, tag=tag, format=format)
             with open(made, "rb") as complete:
-                shutil.copyfileobj(complete, target, _COPY_PIECE)
+                shutil.copyfileobj(complete, sink, _COPY_PIECE)
         else:
             convert(source, target, tag=tag, format=format)
 
@@ -183,7 +188,7 @@ def _name(file: Any) -> Optional[str]:
 
 
 def _read_to_end(file: Any) -> bytes:
-    pieces = []
+    pieces: list[bytes] = []
     while True:
         piece = file.read(_COPY_PIECE)
         if not isinstance(piece, (bytes, bytearray)):

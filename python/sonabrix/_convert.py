@@ -1,13 +1,20 @@
 """One conversion of a file into another."""
 
+from __future__ import annotations
+
 import os
+from typing import Any, Callable, Optional, Union
 
 from ._errors import Cancelled, Error, ErrorKind, error
 from ._sonabrix import ACM_SUGGEST
 from ._session import Session
 
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None):
+
+def convert(src: _Path, dst: _Path, tag: Optional[str] = None, format: Optional[str] = None,
+            start: float = 0, length: Optional[float] = None,
+            progress: Optional[Callable[[int], Any]] = None) -> None:
     """Converts `src` into `dst`, a WAV file of `format` (a part of one of the names
     formats(tag) lists) under `tag` (a tag's whole name or alias in any letter case, or a part
     of one tag's name, as `sonabrix convert --tag` takes it; "PCM" by default). With a
@@ -47,20 +54,20 @@ def convert(src, dst, tag=None, format=None, start=0, length=None, progress=None
     session.raise_error(source=src, destination=dst)
     if session.aborted:
         kept = "keeps what it held" if existed else "holds the part converted"
-        raise Cancelled(f"cancelled: {dst} {kept}")
+        raise Cancelled(f"cancelled: {os.fsdecode(dst)} {kept}")
 
 
 class _Run:
-    def __init__(self, progress):
+    def __init__(self, progress: Optional[Callable[[int], Any]]) -> None:
         self.user_progress = progress
-        self.control = None
+        self.control: Any = None
 
-    def progress(self, percent):
+    def progress(self, percent: int) -> None:
         if self.user_progress is not None and self.user_progress(percent) is False:
             self.control.cancel()
 
 
-def _seconds(value, name):
+def _seconds(value: Any, name: str) -> float:
     try:
         seconds = float(value)
     except (TypeError, ValueError):
@@ -71,7 +78,7 @@ def _seconds(value, name):
     return seconds
 
 
-def _path(value, name):
+def _path(value: Any, name: str) -> Union[str, bytes]:
     """The path as given (str or bytes), refused where the system would not take it whole."""
     try:
         path = os.fspath(value)
@@ -82,13 +89,13 @@ def _path(value, name):
     return path
 
 
-def _text(value, name):
+def _text(value: Any, name: str) -> Optional[str]:
     if value is not None and not isinstance(value, str):
         raise TypeError(f"{name} is a name (str) or None, not {value!r}")
     return value
 
 
-def _check_start(session, src, start):
+def _check_start(session: Session, src: Union[str, bytes], start: float) -> None:
     """Refuses a start at or past the source's end, as `sonabrix convert` refuses it."""
     control = session.control
     control.open_file(src)
@@ -101,7 +108,8 @@ def _check_start(session, src, start):
                          f"which lasts {seconds:.3f} s; give an earlier start")
 
 
-def _choose_format(session, src, tag, format):
+def _choose_format(session: Session, src: Union[str, bytes], tag: Optional[str],
+                   format: Optional[str]) -> None:
     """Sets the output format as `sonabrix convert` chooses it from --tag and --format."""
     control = session.control
     meant = "PCM" if tag is None else session.tag_named(tag)

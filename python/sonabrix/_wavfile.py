@@ -1,11 +1,14 @@
 """An array of samples written as a plain PCM or IEEE float WAV file."""
 
+from __future__ import annotations
+
 import struct
+from typing import Union
 
 import numpy
 
 # Per sample type: the format tag and the bits of a sample.
-_KINDS = {
+_KINDS: dict[numpy.dtype, tuple[int, int]] = {
     numpy.dtype("uint8"): (1, 8),
     numpy.dtype("int16"): (1, 16),
     numpy.dtype("int32"): (1, 32),
@@ -15,7 +18,7 @@ _KINDS = {
 _MOST_DATA = 0xFFFFFFFF - 36
 
 
-def write(path, samples, rate):
+def write(path: Union[str, bytes], samples: numpy.ndarray, rate: int) -> None:
     """Writes `samples`, (frames, channels), at `rate` to `path`."""
     kind = _KINDS.get(samples.dtype.newbyteorder("="))
     if kind is None:

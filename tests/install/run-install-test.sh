@@ -94,5 +94,8 @@ if [[ -d "$build/python/sonabrix" ]]; then
         'import sonabrix, sys; print(sonabrix.__file__); print(sonabrix.info(sys.argv[1])["duration"])' \
         "$work/c.wav")
     [[ "$facts" == "$package"$'\n'0:00:03 ]] || fail "the installed Python package printed: $facts"
+    for typed in py.typed _sonabrix.pyi; do
+        [[ -f "$(dirname "$package")/$typed" ]] || fail "the Python package was installed without $typed"
+    done
     echo "Python package: ok"
 fi
