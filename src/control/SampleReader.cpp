@@ -114,27 +114,26 @@ struct SampleReader::Impl {
 
     uint16_t Channels() const { return static_cast<uint16_t>(converter->OutputChannels()); }
 
-    // Up to `frames` frames from the converter into the staging buffer: the frames there.
-    std::size_t Pull(std::size_t frames) {
+    // Up to `frames` whole frames from the converter: in its own block where it can lend them,
+    // else copied into the staging buffer.
+    std::span<const uint8_t> Pull(std::size_t frames) {
         if (ended) {
-            return 0;
+            return {};
         }
         const std::size_t want = std::min(frames * frameBytes, staging.size());
-        int32_t got = 0;
-        converter->GetSamples(std::span(staging).first(want), got);
-        const auto taken = static_cast<std::size_t>(std::max(got, 0));
-        if (taken < want) {
+        const std::span<const uint8_t> got = converter->NextSamples(std::span(staging).first(want));
+        if (got.size() < want) {
             // The converter fills what it is given unless the data ends; a part of a frame at
             // the end is left out.
             ended = true;
             ThrowOnFailedBytes();
-            if (position == 0 && taken < frameBytes && converter->SourceBytes() > 0) {
+            if (position == 0 && got.size() < frameBytes && converter->SourceBytes() > 0) {
                 Throw(ErrorKind::NoAudio);
             }
         }
-        const std::size_t whole = taken / frameBytes;
+        const std::size_t whole = got.size() / frameBytes;
         position += static_cast<int64_t>(whole);
-        return whole;
+        return got.first(whole * frameBytes);
     }
 
     template <typename T> std::size_t Read(std::span<T> samples) {
@@ -142,11 +141,12 @@ struct SampleReader::Impl {
         std::size_t done = 0;
         const std::size_t frames = samples.size() / channels;
         while (done < frames) {
-            const std::size_t got = Pull(frames - done);
-            if (got == 0) {
+            const std::span<const uint8_t> pulled = Pull(frames - done);
+            if (pulled.empty()) {
                 break;
             }
-            ConvertSamples(form, staging, samples.subspan(done * channels, got * channels));
+            const std::size_t got = pulled.size() / frameBytes;
+            ConvertSamples(form, pulled, samples.subspan(done * channels, got * channels));
             done += got;
         }
         return done;
@@ -206,7 +206,7 @@ void SampleReader::Seek(int64_t frame) {
     }
     while (impl_->position < frame) {
         const auto left = static_cast<uint64_t>(frame - impl_->position);
-        if (impl_->Pull(static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX))) == 0) {
+        if (impl_->Pull(static_cast<std::size_t>(std::min<uint64_t>(left, SIZE_MAX))).empty()) {
             // Past the end: the next Read hands out nothing.
             return;
         }
