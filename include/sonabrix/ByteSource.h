@@ -18,7 +18,8 @@ class SONABRIX_API ByteSource {
 public:
     virtual ~ByteSource() = default;
     // Reads into `into` from the current position, which moves past what was read: the bytes
-    // read, fewer than asked only at the end, 0 at the end; -1 on failure.
+    // read, which may be fewer than asked (a reader asks again for the rest), 0 at the end; -1
+    // on failure.
     virtual int64_t Read(std::span<uint8_t> into) = 0;
     // Moves to `offset` bytes from the start (whence 0), the current position (1) or the end (2):
     // the new position from the start; -1 when the source cannot move there.

@@ -54,7 +54,9 @@ public:
     SONABRIX_API void Seek(int64_t frame);
 
     // Decodes the next frames into `samples`, interleaved: as many whole frames as it holds,
-    // fewer only at the end of the data. Returns the frames decoded, 0 at the end.
+    // fewer only at the end of the data. Returns the frames decoded, 0 at the end (or for a span
+    // shorter than a frame). After a Seek back that failed, throws AutomationError
+    // (ErrorKind::MissingObject).
     SONABRIX_API std::size_t Read(std::span<int16_t> samples);
     SONABRIX_API std::size_t Read(std::span<int32_t> samples);
     SONABRIX_API std::size_t Read(std::span<float> samples);

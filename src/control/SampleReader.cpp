@@ -33,6 +33,9 @@ struct SampleReader::Impl {
     AudioFormat format;
     StoredSamples form = StoredSamples::S16;
     std::size_t frameBytes = 0;
+    uint32_t rate = 0;     // of what Read hands out
+    uint16_t channels = 0; // of what Read hands out
+    int64_t counted = -1;  // the frames as the header counts them
     int64_t position = 0;
     bool ended = false;
     std::vector<uint8_t> staging;
@@ -94,8 +97,11 @@ struct SampleReader::Impl {
             Throw(ErrorKind::CantInitConversion);
         }
         format = AudioFormat::FromRecord(source->WFXPointer());
+        counted = source->Frames();
         form = *stored;
         frameBytes = StoredWidth(form) * out.channels;
+        rate = out.rate;
+        channels = out.channels;
         staging.resize(std::max<std::size_t>(1, kStagingBytes / frameBytes) * frameBytes);
         position = 0;
         ended = false;
@@ -112,11 +118,15 @@ struct SampleReader::Impl {
         }
     }
 
-    uint16_t Channels() const { return static_cast<uint16_t>(converter->OutputChannels()); }
+    uint16_t Channels() const { return channels; }
 
     // Up to `frames` whole frames from the converter: in its own block where it can lend them,
     // else copied into the staging buffer.
     std::span<const uint8_t> Pull(std::size_t frames) {
+        if (!converter) {
+            // Opening again for a seek back failed: that seek threw why.
+            Throw(ErrorKind::MissingObject);
+        }
         if (ended) {
             return {};
         }
@@ -137,7 +147,6 @@ struct SampleReader::Impl {
     }
 
     template <typename T> std::size_t Read(std::span<T> samples) {
-        const uint16_t channels = Channels();
         std::size_t done = 0;
         const std::size_t frames = samples.size() / channels;
         while (done < frames) {
@@ -182,7 +191,7 @@ const AudioFormat& SampleReader::Format() const {
 }
 
 uint32_t SampleReader::Rate() const {
-    return static_cast<uint32_t>(impl_->converter->OutputSamplerate());
+    return impl_->rate;
 }
 
 uint16_t SampleReader::Channels() const {
@@ -190,7 +199,7 @@ uint16_t SampleReader::Channels() const {
 }
 
 int64_t SampleReader::Frames() const {
-    return impl_->source->Frames();
+    return impl_->counted;
 }
 
 int64_t SampleReader::Position() const {

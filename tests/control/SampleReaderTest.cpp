@@ -163,6 +163,29 @@ private:
     int64_t good_;
 };
 
+// Hands out at most 7 bytes a read, as a stream may.
+class TrickleBytes final : public ByteSource {
+public:
+    explicit TrickleBytes(std::vector<uint8_t> bytes)
+        : bytes_(std::move(bytes)), memory_(MemoryBytes(bytes_)) {}
+    int64_t Read(std::span<uint8_t> into) override {
+        return memory_->Read(into.first(std::min<std::size_t>(into.size(), 7)));
+    }
+    int64_t Seek(int64_t offset, int whence) override { return memory_->Seek(offset, whence); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::unique_ptr<ByteSource> memory_;
+};
+
+TEST(SampleReader, ReadsBytesHandedOutAFewAtATimeWhole) {
+    const Made made = Noise(1, 2, 16);
+    SampleReader reader(std::make_unique<TrickleBytes>(made.file));
+    const auto samples = ReadAll<int16_t>(reader, 1000);
+    ASSERT_EQ(samples.size(), kFrames * 2);
+    EXPECT_EQ(test::Int16Bytes(samples), made.data);
+}
+
 ErrorKind KindOfOpening(const std::function<void()>& open) {
     try {
         open();

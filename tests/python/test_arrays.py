@@ -167,6 +167,28 @@ def test_file_objects_read_as_the_path(tmp_path):
         numpy.testing.assert_array_equal(piped, whole[:len(piped)])
 
 
+class Trickle:
+    """A file object with read and seek alone, whose reads give at most 1000 bytes."""
+
+    def __init__(self, data):
+        self.file = io.BytesIO(data)
+
+    def read(self, size=-1):
+        return self.file.read(min(size, 1000) if size >= 0 else 1000)
+
+    def seek(self, offset, whence=0):
+        return self.file.seek(offset, whence)
+
+    def seekable(self):
+        return True
+
+
+def test_a_file_object_giving_short_reads_reads_whole():
+    path = FIXTURES / "pcm_s24_mono_22050.wav"
+    numpy.testing.assert_array_equal(sonabrix.read(Trickle(path.read_bytes()))[0],
+                                     sonabrix.read(path)[0])
+
+
 class Failing(io.RawIOBase):
     """A file object whose reads past `good` bytes raise."""
 

@@ -31,16 +31,24 @@ int32_t ByteSourceFiles::Read(FileHandle h, std::span<uint8_t> buffer) {
     }
     buffer =
         buffer.first(std::min<std::size_t>(buffer.size(), std::numeric_limits<int32_t>::max()));
-    const int64_t got = bytes_->Read(buffer);
-    if (got < 0 || static_cast<uint64_t>(got) > buffer.size()) {
-        at_ = -1;
-        fault_ = FileFault::Other;
-        failed_ = true;
-        return -1;
+    // A file's read is short only at its end; a stream's may be short anywhere.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const int64_t got = bytes_->Read(buffer.subspan(filled));
+        if (got < 0 || static_cast<uint64_t>(got) > buffer.size() - filled) {
+            at_ = -1;
+            fault_ = FileFault::Other;
+            failed_ = true;
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+        at_ += got;
     }
-    at_ += got;
     handle->second = at_;
-    return static_cast<int32_t>(got);
+    return static_cast<int32_t>(filled);
 }
 
 int32_t ByteSourceFiles::Write(FileHandle /*h*/, std::span<const uint8_t> /*buffer*/) {
