@@ -33,8 +33,8 @@ AudioFormat AudioFormat::FromRecord(std::span<const uint8_t> record) {
     f.byteRate = w.nAvgBytesPerSec;
     if (record.size() > kWaveFormatSize) {
         const auto stored = record.subspan(kWaveFormatSize);
-        f.extra.assign(stored.begin(),
-                       stored.begin() + std::min<std::size_t>(stored.size(), w.cbSize));
+        const auto held = stored.first(std::min<std::size_t>(stored.size(), w.cbSize));
+        f.extra.assign(held.begin(), held.end());
     }
     if (HoldsExtensibleFields(f)) {
         f.validBits = ReadLE16(f.extra, kValidBitsInExtra);
