@@ -23,6 +23,17 @@ constexpr std::size_t kStagingBytes = 64 * 1024;
 // The name a ByteSource's file is opened by; its layer serves any name.
 const std::string kBytesName = "bytes";
 
+// The form of a source's samples when the reader takes them as the source hands them out:
+// linear samples that fill their containers need no converter, the source giving them
+// little-endian and in whole frames as the converter would.
+std::optional<StoredSamples> StoredAsTheyAre(const AudioFormat& f) {
+    if ((f.sampleTag != 1 && f.sampleTag != 3) || f.channels == 0) {
+        return std::nullopt;
+    }
+    const auto form = StoredForm(f.bits, f.sampleTag == 3);
+    return form && f.blockAlign == StoredWidth(*form) * f.channels ? form : std::nullopt;
+}
+
 } // namespace
 
 struct SampleReader::Impl {
@@ -38,6 +49,7 @@ struct SampleReader::Impl {
     int64_t counted = -1;  // the frames as the header counts them
     int64_t position = 0;
     bool ended = false;
+    bool open = false;
     std::vector<uint8_t> staging;
 
     // Opens the file from its start, as the control opens a source: the same checks in the same
@@ -83,31 +95,39 @@ struct SampleReader::Impl {
             Throw(ErrorKind::CouldNotOpenFile);
         }
         source = std::move(opened);
-        converter = std::make_unique<cPCM>();
-        converter->SetKeepFloat(true);
-        if (!converter->InitConversion(source, nullptr, false)) {
-            const std::string missing = converter->MissingLibrary();
-            ErrorEvent e = ErrorOf(ErrorKind::CantInitConversion);
-            throw AutomationError(e.kind, e.number,
-                                  missing.empty() ? e.text : e.text + ": " + missing);
-        }
-        const AudioFormat out = AudioFormat::FromRecord(converter->OutputRecord());
-        const auto stored = StoredForm(out.bits, out.sampleTag == 3);
-        if (!stored || out.channels == 0) {
-            Throw(ErrorKind::CantInitConversion);
-        }
         format = AudioFormat::FromRecord(source->WFXPointer());
         counted = source->Frames();
-        form = *stored;
+        const auto direct = StoredAsTheyAre(format);
+        AudioFormat out = format;
+        if (direct) {
+            form = *direct;
+        } else {
+            converter = std::make_unique<cPCM>();
+            converter->SetKeepFloat(true);
+            if (!converter->InitConversion(source, nullptr, false)) {
+                const std::string missing = converter->MissingLibrary();
+                ErrorEvent e = ErrorOf(ErrorKind::CantInitConversion);
+                throw AutomationError(e.kind, e.number,
+                                      missing.empty() ? e.text : e.text + ": " + missing);
+            }
+            out = AudioFormat::FromRecord(converter->OutputRecord());
+            const auto converted = StoredForm(out.bits, out.sampleTag == 3);
+            if (!converted || out.channels == 0) {
+                Throw(ErrorKind::CantInitConversion);
+            }
+            form = *converted;
+        }
         frameBytes = StoredWidth(form) * out.channels;
         rate = out.rate;
         channels = out.channels;
         staging.resize(std::max<std::size_t>(1, kStagingBytes / frameBytes) * frameBytes);
         position = 0;
         ended = false;
+        open = true;
     }
 
     void Close() {
+        open = false;
         if (converter) {
             converter->CloseConverter();
             converter.reset();
@@ -120,10 +140,10 @@ struct SampleReader::Impl {
 
     uint16_t Channels() const { return channels; }
 
-    // Up to `frames` whole frames from the converter: in its own block where it can lend them,
-    // else copied into the staging buffer.
+    // Up to `frames` whole frames: from the converter, in its own block where it can lend them,
+    // else copied into the staging buffer; without one, read from the source into it.
     std::span<const uint8_t> Pull(std::size_t frames) {
-        if (!converter) {
+        if (!open) {
             // Opening again for a seek back failed: that seek threw why.
             Throw(ErrorKind::MissingObject);
         }
@@ -131,19 +151,34 @@ struct SampleReader::Impl {
             return {};
         }
         const std::size_t want = std::min(frames * frameBytes, staging.size());
-        const std::span<const uint8_t> got = converter->NextSamples(std::span(staging).first(want));
+        const std::span<const uint8_t> got =
+            converter ? converter->NextSamples(std::span(staging).first(want)) : FromSource(want);
         if (got.size() < want) {
             // The converter fills what it is given unless the data ends; a part of a frame at
             // the end is left out.
             ended = true;
             ThrowOnFailedBytes();
-            if (position == 0 && got.size() < frameBytes && converter->SourceBytes() > 0) {
+            if (position == 0 && got.size() < frameBytes && converter &&
+                converter->SourceBytes() > 0) {
                 Throw(ErrorKind::NoAudio);
             }
         }
         const std::size_t whole = got.size() / frameBytes;
         position += static_cast<int64_t>(whole);
         return got.first(whole * frameBytes);
+    }
+
+    // The source's next bytes, in the staging buffer; a read that fails is an error, not the end.
+    std::span<const uint8_t> FromSource(std::size_t want) {
+        int32_t delivered = 0;
+        if (source->Read(std::span(staging).first(want), delivered) != SourceStatus::Ok) {
+            ended = true;
+        }
+        if (delivered < 0) {
+            ThrowOnFailedBytes();
+            Throw(ErrorKind::CouldNotOpenFile);
+        }
+        return std::span(staging).first(std::min(static_cast<std::size_t>(delivered), want));
     }
 
     template <typename T> std::size_t Read(std::span<T> samples) {
