@@ -18,7 +18,8 @@
 namespace sonabrix {
 namespace {
 
-// What Read asks the converter for at a time: whole frames, at most this many bytes.
+// What Read takes from the converter or the source at a time: whole frames, at most this many
+// bytes.
 constexpr std::size_t kStagingBytes = 64 * 1024;
 // The name a ByteSource's file is opened by; its layer serves any name.
 const std::string kBytesName = "bytes";
@@ -150,7 +151,7 @@ struct SampleReader::Impl {
         if (ended) {
             return {};
         }
-        const std::size_t want = std::min(frames * frameBytes, staging.size());
+        const std::size_t want = std::min(frames, staging.size() / frameBytes) * frameBytes;
         const std::span<const uint8_t> got =
             converter ? converter->NextSamples(std::span(staging).first(want)) : FromSource(want);
         if (got.size() < want) {
