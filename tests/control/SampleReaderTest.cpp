@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -100,8 +101,10 @@ TEST(SampleReader, SeeksForwardAndBackToTheFramesReadingThroughGives) {
         EXPECT_TRUE(std::equal(part.begin(), part.begin() + got * 3, all.begin() + frame * 3));
         EXPECT_EQ(reader.Position(), frame + int64_t(got));
     }
-    reader.Seek(kFrames + 1000);
-    EXPECT_EQ(reader.Read(std::span(part)), 0u);
+    for (int64_t past : {int64_t(kFrames) + 1000, std::numeric_limits<int64_t>::max()}) {
+        reader.Seek(past);
+        EXPECT_EQ(reader.Read(std::span(part)), 0u);
+    }
     EXPECT_THROW(reader.Seek(-1), std::invalid_argument);
 }
 
