@@ -28,7 +28,7 @@ const std::string kBytesName = "bytes";
 // linear samples that fill their containers need no converter, the source giving them
 // little-endian and in whole frames as the converter would.
 std::optional<StoredSamples> StoredAsTheyAre(const AudioFormat& f) {
-    if ((f.sampleTag != 1 && f.sampleTag != 3) || f.channels == 0) {
+    if ((f.sampleTag != 1 && f.sampleTag != 3) || f.channels == 0 || f.rate == 0) {
         return std::nullopt;
     }
     const auto form = StoredForm(f.bits, f.sampleTag == 3);
@@ -113,7 +113,7 @@ struct SampleReader::Impl {
             }
             out = AudioFormat::FromRecord(converter->OutputRecord());
             const auto converted = StoredForm(out.bits, out.sampleTag == 3);
-            if (!converted || out.channels == 0) {
+            if (!converted || out.channels == 0 || out.rate == 0) {
                 Throw(ErrorKind::CantInitConversion);
             }
             form = *converted;

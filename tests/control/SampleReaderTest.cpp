@@ -202,6 +202,9 @@ TEST(SampleReader, RefusesWhatTheControlRefusesWithItsErrors) {
     test::TempDir dir;
     test::WriteFile(dir.File("text.wav"), std::vector<uint8_t>(100, 'x'));
     const auto file = Noise(1, 1, 16).file;
+    auto noRate = Noise(1, 2, 16, 10).file;
+    WriteLE32(noRate, 24, 0); // the record's frames per second
+    test::WriteFile(dir.File("norate.wav"), noRate);
     const struct {
         const char* what;
         std::function<void()> open;
@@ -213,6 +216,8 @@ TEST(SampleReader, RefusesWhatTheControlRefusesWithItsErrors) {
          ErrorKind::FormatNotSupported},
         {"no data chunk", [&] { SampleReader(test::Fixture("struct_no_data.wav")); },
          ErrorKind::CouldNotOpenFile},
+        {"no frames per second", [&] { SampleReader(dir.File("norate.wav")); },
+         ErrorKind::CantInitConversion},
         {"empty bytes", [&] { SampleReader(MemoryBytes({})); }, ErrorKind::FormatNotSupported},
         {"bytes failing in the header",
          [&] { SampleReader(std::make_unique<FailingBytes>(file, 0)); },
