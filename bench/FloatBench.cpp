@@ -1,5 +1,8 @@
 // Throughput of the float codec: 16-bit PCM to 32-bit float and back, ten seconds of 44100 Hz
 // stereo and of 8000 Hz mono per iteration.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: IEEE_float pcm_f32le . both
 #include <cstdint>
 
 #include "CodecBenchKit.h"

@@ -1,5 +1,9 @@
 // Throughput of the G.711 codec: 16-bit PCM to A-law and u-law and back, ten seconds of 44100 Hz
 // stereo and of 8000 Hz mono per iteration.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: A-law pcm_alaw alaw both
+// compare-codecs: u-law pcm_mulaw mulaw|ulaw both
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,9 @@
 // Throughput of the GSM 6.10 codec: ten seconds of 8000 Hz mono per iteration, encoded and
 // decoded by libgsm in 65-byte blocks. The input is music-like, as the encoder's long-term
 // prediction search depends on the signal.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: GSM_6.10 libgsm_ms . mono
 #include <cstdint>
 
 #include "CodecBenchKit.h"

@@ -2,6 +2,9 @@
 // iteration, encoded with the default search (stereo also at the fast and the best quality) and
 // decoded, in the standard blocks of each format. The input is music-like, as the encoder's
 // search depends on the signal.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: IMA_ADPCM adpcm_ima_wav . both
 #include <cstdint>
 
 #include "CodecBenchKit.h"

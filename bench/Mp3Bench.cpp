@@ -3,6 +3,9 @@
 // work depends on the signal: LAME spends 1.5 to 1.7 times as long on a second of it as on a second
 // of the sweep and pink noise that bench/compare converts, so an encode figure here does not scale
 // to those runs.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: MPEG_Layer-3_128k libmp3lame . stereo -b:a 128k
 #include "CodecBenchKit.h"
 #include "codecs/CodecRecords.h"
 #include "codecs/mp3/Mp3Driver.h"

@@ -2,6 +2,9 @@
 // per iteration, encoded with the predictor trials and the two-path search (stereo also at the
 // fast and the best quality), and decoded, in the standard blocks (2048 and 256 bytes). The
 // input is music-like.
+//
+// The jobs bench/compare-codecs times beside ffmpeg's encoder:
+// compare-codecs: MS_ADPCM adpcm_ms . both
 #include <cstdint>
 
 #include "CodecBenchKit.h"

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "codecs/BuiltInDrivers.h"
 #include "platform/Bytes.h"
+#include "platform/acm/DriverRegistry.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix::fuzz {
@@ -15,12 +17,34 @@ constexpr uint8_t kOwnDestinationSize = 2;
 
 } // namespace
 
+const std::vector<uint16_t>& DecoderTags() {
+    static const std::vector<uint16_t> tags = [] {
+        InstallBuiltInDrivers();
+        std::vector<uint16_t> found;
+        for (const auto& installed : InstalledDrivers()) {
+            std::vector<FormatTagInfo> driverTags;
+            if (installed.driver->FormatTags(driverTags) != MMSYSERR_NOERROR) {
+                continue;
+            }
+            for (const auto& t : driverTags) {
+                if (std::ranges::find(found, t.tag) == found.end()) {
+                    found.push_back(t.tag);
+                }
+            }
+        }
+        found.push_back(WAVE_FORMAT_EXTENSIBLE);
+        return found;
+    }();
+    return tags;
+}
+
 std::optional<DecoderInput> ParseDecoderInput(std::span<const uint8_t> bytes) {
     if (bytes.size() < kFixed) {
         return std::nullopt;
     }
     DecoderInput in;
-    in.tag = kDecoderTags[bytes[0] % kDecoderTags.size()];
+    const auto& tags = DecoderTags();
+    in.tag = tags[bytes[0] % tags.size()];
     in.ownRate = (bytes[1] & kOwnRate) != 0;
     in.ownDestinationSize = (bytes[1] & kOwnDestinationSize) != 0;
     in.chunkBytes = std::max<uint16_t>(1, ReadLE16(bytes, 2));
@@ -39,7 +63,8 @@ std::optional<DecoderInput> ParseDecoderInput(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> WriteDecoderInput(const DecoderInput& input) {
     std::vector<uint8_t> bytes(kFixed);
-    const auto index = std::ranges::find(kDecoderTags, input.tag) - kDecoderTags.begin();
+    const auto& tags = DecoderTags();
+    const auto index = std::ranges::find(tags, input.tag) - tags.begin();
     bytes[0] = static_cast<uint8_t>(index);
     bytes[1] = static_cast<uint8_t>((input.ownRate ? kOwnRate : 0) |
                                     (input.ownDestinationSize ? kOwnDestinationSize : 0));

@@ -1,7 +1,7 @@
 // The codec fuzz target's input: which installed decoder, how the stream is driven, the source
 // record and the encoded data. The seed maker writes the same layout from the fixtures.
 //
-//   0      decoder: an index into kDecoderTags (modulo its size)
+//   0      decoder: an index into DecoderTags() (modulo its size)
 //   1      options: bit 0 the destination's rate and channels below (reached through PCM
 //          stages), bit 1 the destination buffer size below instead of the stream's bound
 //   2..3   source bytes offered per conversion call
@@ -12,7 +12,6 @@
 //   27..   cbSize extra bytes of the record (as many as there are), then the encoded data
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,8 +19,10 @@
 
 namespace sonabrix::fuzz {
 
-// The tags of the installed decoders, WAVE_FORMAT_EXTENSIBLE last.
-inline constexpr std::array<uint16_t, 9> kDecoderTags = {1, 3, 2, 0x11, 6, 7, 0x31, 0x55, 0xFFFE};
+// The tags of the installed drivers in enumeration order, WAVE_FORMAT_EXTENSIBLE last: read
+// from the registry once per process, so a new codec is fuzzed without a line here. The
+// built-in drivers are installed first.
+const std::vector<uint16_t>& DecoderTags();
 
 struct DecoderInput {
     uint16_t tag = 0;
@@ -38,7 +39,7 @@ struct DecoderInput {
 // nullopt when the input is shorter than the fixed fields.
 std::optional<DecoderInput> ParseDecoderInput(std::span<const uint8_t> bytes);
 
-// The bytes that ParseDecoderInput reads back as `input`; its tag must be one of kDecoderTags.
+// The bytes that ParseDecoderInput reads back as `input`; its tag must be one of DecoderTags().
 std::vector<uint8_t> WriteDecoderInput(const DecoderInput& input);
 
 } // namespace sonabrix::fuzz

@@ -1,11 +1,11 @@
 // Every installed encoder from 16-bit PCM: the input picks one of the formats the catalogue
-// lists (PCM of every depth, float, G.711, IMA and Microsoft ADPCM, GSM, MP3), the searching
+// lists (every installed codec's formats, PCM of every depth among them), the searching
 // encoders' quality and the bytes offered per call; the rest is the samples, at the format's
 // rate and channels. Checked: every listed format is reached from PCM of its shape, a drained
 // stream's output stays inside its size bound, a second pass after the restart gives the same
 // bytes, and the output decodes again: to the very samples for 16 bits and more and for float,
-// to as many frames for 8-bit PCM and G.711, to at least as many for ADPCM and GSM, whose last
-// block is filled.
+// to as many frames for the other formats of one frame per block (8-bit PCM, G.711), to at least
+// as many for the block codecs (ADPCM, GSM), whose last block is filled.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,7 @@ using fuzz::Pass;
 using fuzz::Require;
 
 //   0..1  the format: an index into the catalogue's list (modulo its size)
-//   2     the searching encoders' quality (modulo 3)
+//   2     the searching encoders' quality (an index into kEncoderQualityNames, modulo its size)
 //   3..4  source bytes offered per call
 //   5..   the samples, 16-bit little-endian, interleaved
 constexpr std::size_t kFixed = 5;
@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     }
     const FormatChoice& format =
         fuzz::CatalogueFormats()[ReadLE16(input, 0) % fuzz::CatalogueFormats().size()];
-    const StreamSettings settings{.quality = static_cast<EncoderQuality>(input[2] % 3)};
+    const StreamSettings settings{
+        .quality = kEncoderQualityNames[input[2] % kEncoderQualityNames.size()].quality};
     const std::size_t window = std::max<std::size_t>(1, ReadLE16(input, 3));
     const WAVEFORMATEX shape = ReadWaveFormat(format.record);
     const auto pcm = SampleRecord(WAVE_FORMAT_PCM, shape.nSamplesPerSec, shape.nChannels, 16);
@@ -111,11 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const uint16_t tag = EffectiveFormatTag(format.record);
     const std::size_t in = samples.size() / frameBytes;
     const std::size_t out = decoded.output.size() / frameBytes;
+    // Frames per block as the record layer knows them: none for a format it cannot time by
+    // blocks (MP3, whose encoder adds a delay), so its frame count goes unchecked.
+    const auto perBlock = FramesPerBlock(format.record);
     if ((tag == WAVE_FORMAT_PCM && shape.wBitsPerSample >= 16) || tag == WAVE_FORMAT_IEEE_FLOAT) {
         Require(std::ranges::equal(decoded.output, samples), "16 bits and more keep the samples");
-    } else if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_ALAW || tag == WAVE_FORMAT_MULAW) {
-        Require(out == in, "8-bit PCM and G.711 keep the frame count");
-    } else if (tag != WAVE_FORMAT_MPEGLAYER3) {
+    } else if (perBlock == 1u) {
+        Require(out == in, "a codec of one frame per block keeps the frame count");
+    } else if (perBlock) {
         Require(out >= in, "a block codec loses no frame");
     }
     return 0;

@@ -3,8 +3,9 @@
 // window), each file's format record with the start of its data for the decoder target
 // (decoded at its own rate and once more resampled into a small destination buffer), and the
 // start of 16-bit PCM data for the encoder target at formats of every tag; for the C interface
-// and the command line, a few calls and texts as users write them.
-//   fuzz_make_seeds <output folder> <wav file>...
+// and the command line, a few calls and texts as users write them. MP3 files seed the sources'
+// target only.
+//   fuzz_make_seeds <output folder> <wav or mp3 file>...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ void CodecSeeds(const std::filesystem::path& wav, const std::filesystem::path& f
     fuzz::DecoderInput in;
     in.record.assign(source.WFXPointer().begin(), source.WFXPointer().end());
     in.tag = ReadWaveFormat(in.record).wFormatTag;
-    if (std::ranges::find(fuzz::kDecoderTags, in.tag) == fuzz::kDecoderTags.end()) {
+    if (std::ranges::find(fuzz::DecoderTags(), in.tag) == fuzz::DecoderTags().end()) {
         return;
     }
     in.data.resize(kHead);
@@ -185,7 +186,7 @@ void CommandLineSeeds(const std::filesystem::path& folder) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV|MP3...\n", argv[0]);
         return 2;
     }
     const std::filesystem::path out(argv[1]);
@@ -198,6 +199,9 @@ int main(int argc, char** argv) {
         const auto& wav = wavs[i];
         const auto head = Head(wav);
         Write(folder("fuzz_wav_source") / wav.filename(), head);
+        if (wav.extension() == ".mp3") {
+            continue; // for the sources only: the other targets take WAV files
+        }
         Write(folder("fuzz_source_format") / wav.filename(), head);
         Write(folder("fuzz_sample_reader") / wav.filename(), head);
         CodecSeeds(wav, folder("fuzz_decoders"));

@@ -127,6 +127,28 @@ bool OutputIsSource(const std::string& source) {
            out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
+// Opens the source: a file by its name, standard input's pipe as a stream where the control can
+// read it so, else as the file the pipe is made. Nothing when it cannot be opened (the error is
+// printed).
+std::optional<OpenedSource> OpenInput(cSonabrix& control, StandardInput* input, RunPaths& paths) {
+    if (!input || !input->stream()) {
+        return OpenSource(control, paths.source);
+    }
+    const int32_t opened = control.OpenStream(input->stream());
+    if (opened == cSonabrix::kStreamNeedsFile) {
+        if (!input->Keep()) {
+            return std::nullopt;
+        }
+        paths.source = input->path();
+        return OpenSource(control, paths.source);
+    }
+    if (opened != 0) {
+        return std::nullopt;
+    }
+    input->Streamed();
+    return FactsOf(control);
+}
+
 // What a run needs from the steps before it.
 struct RunContext {
     cSonabrix& control;
@@ -145,7 +167,8 @@ int RunAndReport(const RunContext& c) {
     const ConvertOptions& o = c.options;
     cSonabrix& control = c.control;
     CommandSink& sink = c.sink;
-    const bool bar = !o.events && !o.quiet && ::isatty(STDERR_FILENO);
+    // A bar of a length nobody knows would tell nothing.
+    const bool bar = !o.events && !o.quiet && c.sourceSeconds > 0 && ::isatty(STDERR_FILENO);
     std::optional<ProgressBar> progress;
     SignalScope signals;
     // The write a signal ended, or that found the reader gone, is no error to tell.
@@ -257,7 +280,7 @@ int Convert(const ConvertOptions& o) {
     std::optional<SignalScope> staging;
     if (o.source == "-") {
         staging.emplace();
-        if (!(input = StandardInput::Stage())) {
+        if (!(input = StandardInput::Open())) {
             return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
         }
     }
@@ -282,12 +305,17 @@ int Convert(const ConvertOptions& o) {
     control.Advise(sink);
     control.Init();
     sink.jsonEvents = o.events;
-    const auto opened = OpenSource(control, sink.paths.source);
+    // A signal that ends the reading of a pipe is no error to tell.
+    sink.quietErrors = [] { return CaughtSignal() != 0; };
+    const auto opened = OpenInput(control, input.get(), sink.paths);
     if (!opened) {
-        return kExitFailed;
+        return CaughtSignal() != 0 ? 128 + CaughtSignal() : kExitFailed;
     }
     const auto& [shape, seconds] = *opened;
-    if (o.start && window->start >= seconds) {
+    // A stream of unknown length is the only source whose end nobody knows before the run.
+    const bool streamed = input && input->stream();
+    const bool lengthKnown = !streamed || control.SourceFrames() >= 0 || seconds > 0;
+    if (o.start && lengthKnown && window->start >= seconds) {
         char lasts[64];
         std::snprintf(lasts, sizeof lasts, "%.3f", seconds);
         PrintError(1, "--start " + *o.start + " is at or past the end of " +
@@ -307,7 +335,9 @@ int Convert(const ConvertOptions& o) {
     times.Next("convert");
     control.Dither(o.dither);
     control.SearchQuality(o.quality);
-    control.SourceFile(sink.paths.source);
+    if (!streamed) {
+        control.SourceFile(sink.paths.source);
+    }
     control.Destination(sink.paths.destination);
     control.ConvertWindow(window->start, window->length);
     control.WriteWAVHeader(!o.raw);

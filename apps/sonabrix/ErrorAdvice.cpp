@@ -59,9 +59,13 @@ std::string Explained(ErrorKind kind, const std::string& description, const RunP
     }
     case ErrorKind::FormatNotSupported:
         return head + src +
-               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE); give a WAV "
-               "file, as ffmpeg or sox write one";
+               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE) and no MP3 "
+               "frames; give a WAV or MP3 file, as ffmpeg, sox or lame write one";
     case ErrorKind::CouldNotOpenFile:
+        // A reader whose codec library is missing says so in the description.
+        if (description.find(" could not be loaded") != std::string::npos) {
+            return head + src + " is read by that library; install it (scripts/install-deps)";
+        }
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +
                "); give a WAV file, as ffmpeg or sox write one";
     case ErrorKind::CantWrite:

@@ -20,4 +20,7 @@ struct OpenedSource {
 // control has raised its errors).
 std::optional<OpenedSource> OpenSource(cSonabrix& control, const std::string& source);
 
+// What the control's open source tells.
+OpenedSource FactsOf(cSonabrix& control);
+
 } // namespace sonabrix::cli

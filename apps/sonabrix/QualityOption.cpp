@@ -6,13 +6,14 @@
 namespace sonabrix::cli {
 
 void AddQualityOption(CLI::App& command, EncoderQuality& quality) {
+    std::map<std::string, EncoderQuality> names;
+    for (const auto& entry : kEncoderQualityNames) {
+        names.emplace(entry.name, entry.quality);
+    }
     command
         .add_option("--quality", quality,
-                    "How hard the ADPCM encoders search: fast, default or best")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, EncoderQuality>{{"fast", EncoderQuality::Fast},
-                                                  {"default", EncoderQuality::Default},
-                                                  {"best", EncoderQuality::Best}}));
+                    "How hard the ADPCM encoders search: " + EncoderQualityChoices())
+        ->transform(CLI::CheckedTransformer(std::move(names)));
 }
 
 } // namespace sonabrix::cli

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "CommandSink.h"
+#include "Descriptor.h"
 #include "RunSignals.h"
 
 namespace sonabrix::cli {
@@ -26,6 +28,18 @@ constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
 // (Ctrl-C, TERM, HUP): then it fails with EINTR.
 bool Interrupted(ssize_t result) {
     return result < 0 && errno == EINTR && CaughtSignal() == 0;
+}
+
+// All of `bytes` into `to`; false with errno set when a write fails.
+bool WriteAll(int to, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t w = ::write(to, bytes.data(), bytes.size());
+        if (w < 0 && !Interrupted(w)) {
+            return false;
+        }
+        bytes = bytes.subspan(w < 0 ? 0 : static_cast<std::size_t>(w));
+    }
+    return true;
 }
 
 // Up to `limit` bytes of `from` into `to`, until `from` ends; false with errno set when a read
@@ -46,12 +60,8 @@ bool Copy(int from, int to, uint64_t limit = kUnbounded) {
             return false;
         }
         limit -= static_cast<uint64_t>(n);
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && !Interrupted(w)) {
-                return false;
-            }
-            done += w < 0 ? 0 : w;
+        if (!WriteAll(to, std::as_bytes(std::span(buffer).first(static_cast<std::size_t>(n))))) {
+            return false;
         }
     }
     return true;
@@ -102,54 +112,73 @@ std::optional<uint64_t> WavFormBytes(std::span<const uint8_t, kHeadBytes> head) 
     return size == 0 || size == 0xFFFFFFFFu ? kUnbounded : uint64_t{size} + 8 + (size & 1);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
-TemporaryFolder::TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sonabrix-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary folder in " +
-                                 std::filesystem::temp_directory_path().string() + " (" +
-                                 std::strerror(errno) + ")");
+// Standard input's pipe as the control reads it: the bytes already read to check it first, then
+// the pipe itself. What it hands out is kept until the control has taken the stream, in case
+// only a file serves after all.
+class PipeStream final : public SourceStream {
+public:
+    explicit PipeStream(std::span<const uint8_t> head) : given_(head.begin(), head.end()) {}
+
+    int64_t Read(std::span<uint8_t> destination) override {
+        if (replayed_ < given_.size()) {
+            const std::size_t n = std::min(destination.size(), given_.size() - replayed_);
+            std::copy_n(given_.begin() + static_cast<std::ptrdiff_t>(replayed_), n,
+                        destination.begin());
+            replayed_ += n;
+            return static_cast<int64_t>(n);
+        }
+        for (;;) {
+            const ssize_t n = ::read(STDIN_FILENO, destination.data(), destination.size());
+            if (n < 0 && Interrupted(n)) {
+                continue;
+            }
+            if (n > 0 && keeping_) {
+                given_.insert(given_.end(), destination.begin(), destination.begin() + n);
+                replayed_ = given_.size();
+            }
+            return n;
+        }
     }
-    path_ = pattern;
+    // All handed out so far, while it is kept.
+    std::span<const uint8_t> Given() const { return given_; }
+    void StopKeeping() {
+        keeping_ = false;
+        given_.clear();
+        given_.shrink_to_fit();
+        replayed_ = 0;
+    }
+
+private:
+    std::vector<uint8_t> given_;
+    std::size_t replayed_ = 0; // of given_, handed out
+    bool keeping_ = true;
+};
+
+StandardInput::StandardInput() = default;
+
+StandardInput::~StandardInput() {
+    if (stage_ >= 0) {
+        ::close(stage_);
+    }
 }
 
-TemporaryFolder::~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::unique_ptr<StandardInput> StandardInput::Stage() {
+std::unique_ptr<StandardInput> StandardInput::Open() {
     if (::isatty(STDIN_FILENO)) {
         PrintError(1, "standard input is a terminal: pipe a WAV file in (... | sonabrix convert - "
                       "out.wav), or name the source");
         return nullptr;
     }
     auto input = std::make_unique<StandardInput>();
-    input->path_ = (input->folder_.path() / "stdin.wav").string();
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
         // Redirected from a file: that file, by the link the kernel keeps to it.
-        if (::symlink("/proc/self/fd/0", input->path_.c_str()) == 0) {
-            return input;
-        }
+        input->path_ = "/proc/self/fd/0";
+        return input;
     }
+    // What killed runs left of their copies goes, whether this one makes one or not.
+    RemoveDeadFoldersOnce();
     // A pipe: its first bytes say whether it is a WAV file at all, before anything is kept.
     std::array<uint8_t, kHeadBytes> head{};
     const ssize_t got = ReadHead(STDIN_FILENO, head);
@@ -165,38 +194,64 @@ std::unique_ptr<StandardInput> StandardInput::Stage() {
                              {"/dev/stdin", "", "standard input", "standard output"}));
         return nullptr;
     }
-    // The copy: an unnamed file where the file system has them, so that nothing is left even
-    // when the process is killed, else a new file of the private folder; either, no access for
-    // others.
-    const std::string temporary = std::filesystem::temp_directory_path().string();
-    input->stage_ = ::open(temporary.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (input->stage_ >= 0) {
-        const std::string link = "/proc/self/fd/" + std::to_string(input->stage_);
-        if (::symlink(link.c_str(), input->path_.c_str()) != 0) {
-            return input->Failed("cannot keep standard input in " + input->path_);
-        }
-    } else {
-        input->stage_ = ::open(input->path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    }
-    if (input->stage_ < 0) {
-        return input->Failed("cannot keep standard input in " + temporary);
-    }
-    // What the form holds and no more; a stream of unknown size to its end.
-    if (::write(input->stage_, head.data(), head.size()) != static_cast<ssize_t>(head.size()) ||
-        !Copy(STDIN_FILENO, input->stage_, *bytes - std::min<uint64_t>(*bytes, head.size()))) {
-        return input->Failed("cannot keep standard input in " + temporary);
+    input->formBytes_ = *bytes;
+    input->pipe_ = std::make_shared<PipeStream>(head);
+    return input;
+}
+
+std::unique_ptr<StandardInput> StandardInput::Stage() {
+    auto input = Open();
+    if (input && input->pipe_ && !input->Keep()) {
+        return nullptr;
     }
     return input;
 }
 
-StandardInput::~StandardInput() {
-    if (stage_ >= 0) {
-        ::close(stage_);
+std::shared_ptr<SourceStream> StandardInput::stream() const {
+    return pipe_;
+}
+
+void StandardInput::Streamed() {
+    if (pipe_) {
+        pipe_->StopKeeping();
     }
 }
 
+bool StandardInput::Keep() {
+    folder_ = std::make_unique<TemporaryFolder>();
+    const std::string path = (folder_->path() / "stdin.wav").string();
+    // The copy: an unnamed file where the file system has them, so that nothing is left even
+    // when the process is killed, else a new file of the private folder; either, no access for
+    // others.
+    const std::string temporary = std::filesystem::temp_directory_path().string();
+    stage_ = ::open(temporary.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (stage_ >= 0) {
+        const std::string link = "/proc/self/fd/" + std::to_string(stage_);
+        if (::symlink(link.c_str(), path.c_str()) != 0) {
+            Failed("cannot keep standard input in " + path);
+            return false;
+        }
+    } else {
+        stage_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (stage_ < 0) {
+        Failed("cannot keep standard input in " + temporary);
+        return false;
+    }
+    // What the form holds and no more; a stream of unknown size to its end.
+    const auto given = pipe_->Given();
+    if (!WriteAll(stage_, std::as_bytes(given)) ||
+        !Copy(STDIN_FILENO, stage_, formBytes_ - std::min<uint64_t>(formBytes_, given.size()))) {
+        Failed("cannot keep standard input in " + temporary);
+        return false;
+    }
+    pipe_.reset();
+    path_ = path;
+    return true;
+}
+
 std::unique_ptr<StandardInput> StandardInput::Failed(const std::string& what) const {
-    // A signal that ended the copy is the program's end, not an error to tell.
+    // A signal that ended the reading is the program's end, not an error to tell.
     if (CaughtSignal() == 0) {
         PrintError(1, what + " (" + std::strerror(errno) + ")");
     }

@@ -1,51 +1,54 @@
 // "-" on the command line: a WAV file read from standard input, or written to standard output.
-// The control converts files by name, so standard input is made a file it can open (the file
-// itself when input is redirected from one, else a private temporary copy, unnamed where the
-// file system allows, removed at the end), and standard output is
-// written where it is when it is a pipe or a device (with the stream's unknown sizes, as sox and
-// ffmpeg write to a pipe), else through a temporary file copied to it complete, sizes and all.
+// Standard input redirected from a file is that file, by a name the control opens; a pipe is
+// checked at its first bytes and read by the control as a stream, as it arrives. Where only a
+// file serves (the control says which), what the pipe gave and the rest of it up to the end of
+// its form go to a private temporary copy, unnamed where the file system allows, removed at
+// the end. Standard output is
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <sonabrix/SourceStream.h>
+
+#include "TemporaryFolder.h"
+
 namespace sonabrix::cli {
 
-// A new private folder, removed with what it holds at the end of the scope.
-class TemporaryFolder {
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+class PipeStream;
 
 class StandardInput {
 public:
-    StandardInput() = default;
+    StandardInput();
     ~StandardInput();
     StandardInput(const StandardInput&) = delete;
     StandardInput& operator=(const StandardInput&) = delete;
 
-    // Nothing once the error is printed: input is a terminal, is no WAV file (as its first
-    // bytes say), or could not be kept. A pipe is copied up to the end of the form its header
-    // declares (to its end for a stream's size). With a SignalScope alive, a signal ends the
-    // copy, and nothing is printed.
+    // Nothing once the error is printed: input is a terminal, or is no WAV file (as its first
+    // bytes say). With a SignalScope alive, a signal ends the reading, and nothing is printed.
+    static std::unique_ptr<StandardInput> Open();
+    // Open, and a pipe kept whole in the copy: for a reader that needs a file.
     static std::unique_ptr<StandardInput> Stage();
-    // The name the control opens.
+
+    // The name the control opens; empty while input is a stream.
     const std::string& path() const { return path_; }
+    // The pipe, for the control to read; none when input is a file.
+    std::shared_ptr<SourceStream> stream() const;
+    // The stream is the control's now: what it has read need not be kept for a copy.
+    void Streamed();
+    // Makes the stream a file after all: what it gave so far and the rest of the pipe, up to
+    // the end of the form its header declares (to its end for a stream's size), in the copy.
+    // false once the error is printed.
+    bool Keep();
 
 private:
     std::unique_ptr<StandardInput> Failed(const std::string& what) const;
 
-    TemporaryFolder folder_;
+    std::unique_ptr<TemporaryFolder> folder_; // of the copy, once there is one
     std::string path_;
-    int stage_ = -1; // the copy of a pipe, open while the run reads it
+    std::shared_ptr<PipeStream> pipe_; // while input is a stream
+    uint64_t formBytes_ = 0;           // of the pipe, as its header declares them
+    int stage_ = -1;                   // the copy of a pipe, open while the run reads it
 };
 
 class StandardOutput {

@@ -18,6 +18,7 @@
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
 #include <sonabrix/Metadata.h>
+#include <sonabrix/SourceStream.h>
 
 namespace sonabrix {
 
@@ -118,6 +119,21 @@ public:
                     int32_t lBitsPerSample, eTagsMode eTagMode);
     std::string GetTagInfo(const std::string& sTagName);
     int32_t GetFormatsByTag(const std::string& sTagsName);
+
+    // Beyond the members above: a source read forward once, such as a pipe, in SourceFile's
+    // place. Its head is read here, as OpenFile reads a file's (the facts and the metadata then
+    // answer as they do after OpenFile), and the next run converts its data as they arrive,
+    // never seeking: a window's start is reached by reading on, and data of a stream's size (0
+    // or 0xFFFFFFFF) run to its end, their length unknown (Info_Duration 0, SourceFrames -1,
+    // progress 0 until the end); a read of it that fails, as one a signal interrupts does, ends
+    // the run as Cancel does. The run reads it once; SourceFile or OpenFile name a file
+    // again, and CloseFile lets go of it. Returns 0 when it is open; kStreamNeedsFile, raising
+    // nothing, where only a file can be read as its header asks (chunks after the data, RIFX
+    // samples wider than a byte, a head longer than 16 MiB) or the header is one OpenFile
+    // refuses: the stream has been read into, so the host gives the whole of it as a file;
+    // else the Error event and OpenFile's numbers (2: no WAV form, 3: the stream failed).
+    int32_t OpenStream(std::shared_ptr<SourceStream> stream);
+    static constexpr int32_t kStreamNeedsFile = -1;
 
     // Beyond the members above: false makes the runs write the encoded data alone, without the
     // RIFF/WAVE header (true until set).

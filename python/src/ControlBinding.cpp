@@ -5,6 +5,7 @@
 #include <pybind11/functional.h>
 #include <pybind11/stl.h>
 
+#include <sonabrix/EncoderQuality.h>
 #include <sonabrix/FormatChooser.h>
 #include <sonabrix/MessageLoop.h>
 #include <sonabrix/cSonabrix.h>
@@ -226,14 +227,15 @@ void BindMembers(py::class_<PythonControl>& c) {
         .def(
             "search_quality",
             [](PythonControl& self, const std::string& quality) {
-                if (quality != "fast" && quality != "default" && quality != "best") {
-                    throw pybind11::value_error("quality is \"fast\", \"default\" or \"best\"");
+                const auto named = EncoderQualityNamed(quality);
+                if (!named) {
+                    throw pybind11::value_error("quality is " + EncoderQualityChoices("\""));
                 }
-                self.Control().SearchQuality(quality == "fast"      ? EncoderQuality::Fast
-                                             : quality == "default" ? EncoderQuality::Default
-                                                                    : EncoderQuality::Best);
+                self.Control().SearchQuality(*named);
             },
-            "The encoders' search for the next run: \"fast\", \"default\" or \"best\".")
+            ("How hard the IMA and Microsoft ADPCM encoders of the next runs search: " +
+             EncoderQualityChoices("\"") + ".")
+                .c_str())
         .def(
             "keep_metadata",
             [](PythonControl& self, bool value) { self.Control().KeepMetadata(value); },

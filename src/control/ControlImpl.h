@@ -17,6 +17,7 @@
 #include "encoders/EncWAV.h"
 #include "engine/cCallback.h"
 #include "platform/host/MessageLoop.h"
+#include "sources/StreamWAV.h"
 #include "sources/cSoundSTRM.h"
 
 namespace sonabrix {
@@ -32,6 +33,7 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     int32_t DeInit();
     int32_t OpenFile(const std::string& strFile);
     int32_t OpenSourceFile(const std::string& strFile); // OpenFile's work, for the run too
+    int32_t OpenStream(std::shared_ptr<SourceStream> stream);
     void CloseFile();
     // The first source that claims the file's content; none when no source does.
     std::shared_ptr<cSoundSTRM> FindSource(FileRef& file) const;
@@ -74,6 +76,8 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     std::shared_ptr<EncWAV> Encoder;
     std::vector<std::shared_ptr<cSoundSTRM>> Sources;
     std::shared_ptr<cSoundSTRM> CurrentSource;
+    // The stream the next run reads in SourceFile's place, once OpenStream has read its head.
+    std::shared_ptr<StreamWAV> Stream;
     int32_t SourceCount = 0;
     bool CancelRequested = false;
     std::string SourceFile;
@@ -108,6 +112,11 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
 
 private:
     struct Run;
+    // The catalogue made anew for a source about to be opened: false, with the error raised,
+    // when the codecs cannot be listed.
+    bool RefreshForSource();
+    // Takes the tag of the current source's record as the one identified.
+    void IdentifyTag();
     // Seeks the source as near the exact window's start as its blocks allow and lays the
     // window over the converter's PCM.
     void OpenWindow(Run& run) const;

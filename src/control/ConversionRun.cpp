@@ -124,18 +124,25 @@ int32_t cSonabrix::Impl::ConvertX() {
     RunGuard guard(Running);
     CancelRequested = false;
     RunEnding = {};
-    if (SourceFile.empty()) {
+    if (SourceFile.empty() && !Stream) {
         guard.Release();
         Events.Error(ErrorKind::EmptySourceName);
         return 1;
     }
-    if (const OutputFault refused = CheckDestination(Destination, SourceFile);
+    if (const OutputFault refused = CheckDestination(Destination, Stream ? "" : SourceFile);
         refused != OutputFault::None) {
         guard.Release();
         RaiseOutputError(Events, refused);
         return 6;
     }
-    if (OpenSourceFile(SourceFile) != 0) {
+    // A stream is read once, by this run, and only from where its data begin.
+    if (const auto stream = std::move(Stream)) {
+        if (CurrentSource != stream || !stream->AtDataStart()) {
+            guard.Release();
+            Events.Error(ErrorKind::CantOpenSource);
+            return 2;
+        }
+    } else if (OpenSourceFile(SourceFile) != 0) {
         guard.Release();
         Events.Error(ErrorKind::CantOpenSource);
         return 2;
@@ -313,6 +320,11 @@ void cSonabrix::Impl::RunBlocks(Run& run) {
     for (;;) {
         Loop.DoEvents();
         if (!PassBlock(run)) {
+            // A stream whose read failed, as a signal makes it fail, gave less than it holds.
+            if (run.source->Ending().readFailed) {
+                run.aborted = true;
+                return;
+            }
             // A run the window's end stops reports its end as the whole-second window does:
             // Progress 100 here and again before Done.
             if (run.window && run.window->Passed() && run.writeStatus == WriterStatus::Ok) {
@@ -345,6 +357,10 @@ int32_t cSonabrix::Impl::Progress(const Run& run) const {
     const double position = info.position();
     if (!Window && ConvertLengthSec > 0) {
         return RoundToInt32((position / 1000.0 - ConvertStartFromSec) / ConvertLengthSec * 100.0);
+    }
+    // Of a length nobody knows (a stream's) nothing can be said until its end.
+    if (info.Duration() <= 0) {
+        return 0;
     }
     return RoundToInt32(position / info.Duration() * 100.0);
 }

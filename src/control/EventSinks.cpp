@@ -34,6 +34,14 @@ void EventSinks::Error(ErrorKind kind, int32_t number, const std::string& descri
     Raise([&](cSonabrixEvents& s) { s.ErrorWithKind(kind, number, description); });
 }
 
+void EventSinks::ErrorCausedBy(ErrorKind kind, const std::string& cause) const {
+    ErrorEvent e = ErrorOf(kind);
+    if (!cause.empty()) {
+        e.text += ": " + cause;
+    }
+    Error(e.kind, e.number, e.text);
+}
+
 void EventSinks::TagCodecs(const std::string& name) const {
     Raise([&](cSonabrixEvents& s) { s.TagCodecs(name); });
 }

@@ -25,6 +25,9 @@ public:
     // The kind's error as the table has it, or with its own number and text.
     void Error(ErrorKind kind) const;
     void Error(ErrorKind kind, int32_t number, const std::string& description) const;
+    // The kind's error with its cause after the table's text (a codec library that could not
+    // be loaded); the table's text alone for an empty cause.
+    void ErrorCausedBy(ErrorKind kind, const std::string& cause) const;
     void TagCodecs(const std::string& name) const;
     void TagFormats(const std::string& name) const;
 

@@ -5,6 +5,7 @@ namespace sonabrix {
 
 void cSonabrix::Impl::SetFormat(const std::string& sTag, const std::string& sFormat) {
     RefuseDuringRun();
+    // Kept for the contract's callers: empty names mean PCM, 44.1 kHz, 16 bits, stereo.
     TheEncoder().SetFormatACM(Codecs, sTag.empty() ? "PCM" : sTag,
                               sFormat.empty() ? "44.100 kHz, 16 Bit, Stereo" : sFormat);
 }

@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
+#include "sources/mp3/DecMP3.h"
 
 namespace sonabrix {
 
@@ -42,6 +43,7 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     AddSource(std::make_shared<DecWAV>());
+    AddSource(std::make_shared<DecMP3>());
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
@@ -81,15 +83,13 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         Events.Error(ErrorKind::FileMissing);
         return 1;
     }
-    Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
-    if (!Codecs.Refresh()) {
-        // The current source stays as it was; a run must not go on with it.
-        Events.Error(ErrorKind::CouldNotEnumCodecs);
+    if (!RefreshForSource()) {
         return 4;
     }
     if (CurrentSource) {
         CurrentSource->CloseSource();
     }
+    Stream.reset();
     FileRef file = OpenFileHandle(strFile, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file.IsOpen()) {
         CurrentSource.reset();
@@ -103,17 +103,65 @@ int32_t cSonabrix::Impl::OpenSourceFile(const std::string& strFile) {
         return 2;
     }
     if (CurrentSource->OpenSource(strFile) != SourceStatus::Ok) {
-        Events.Error(ErrorKind::CouldNotOpenFile);
+        Events.ErrorCausedBy(ErrorKind::CouldNotOpenFile, CurrentSource->OpenFailure());
         return 3;
     }
     SourceFile = strFile;
+    IdentifyTag();
+    return 0;
+}
+
+int32_t cSonabrix::Impl::OpenStream(std::shared_ptr<SourceStream> stream) {
+    RefuseDuringRun();
+    if (!stream) {
+        Throw(ErrorKind::MissingObject);
+    }
+    if (!RefreshForSource()) {
+        return 4;
+    }
+    if (CurrentSource) {
+        CurrentSource->CloseSource();
+    }
+    CurrentSource.reset();
+    Stream.reset();
+    auto source = std::make_shared<StreamWAV>();
+    switch (source->OpenStream(std::move(stream))) {
+    case StreamWAV::Opening::Open:
+        break;
+    case StreamWAV::Opening::NeedsFile:
+        return cSonabrix::kStreamNeedsFile;
+    case StreamWAV::Opening::NotWave:
+        Events.Error(ErrorKind::FormatNotSupported);
+        return 2;
+    case StreamWAV::Opening::Failed:
+        Events.Error(ErrorKind::CouldNotOpenFile);
+        return 3;
+    }
+    CurrentSource = source;
+    Stream = std::move(source);
+    IdentifyTag();
+    return 0;
+}
+
+bool cSonabrix::Impl::RefreshForSource() {
+    Codecs.FormatQuery() = FormatQueryRecord{1, 44100, 2, 16, 0};
+    if (!Codecs.Refresh()) {
+        // The current source stays as it was; a run must not go on with it.
+        Events.Error(ErrorKind::CouldNotEnumCodecs);
+        return false;
+    }
+    return true;
+}
+
+void cSonabrix::Impl::IdentifyTag() {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
     // leaves the one found before.
-    if (const auto tag = FindSourceTag(Codecs, EffectiveFormatTag(CurrentSource->WFXPointer()))) {
+    const uint16_t stored =
+        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+    if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
     }
-    return 0;
 }
 
 void cSonabrix::Impl::CloseFile() {

@@ -11,14 +11,16 @@
 
 namespace sonabrix {
 namespace {
+// Kept for the contract's callers, whose layouts rely on the control's fixed 512 x 512 form.
 constexpr int32_t kSideTwips = 512;
-}
+} // namespace
 
 cSonabrix::cSonabrix() : impl_(std::make_unique<Impl>()) {}
 cSonabrix::~cSonabrix() = default;
 
 void cSonabrix::SourceFile(const std::string& value) {
     impl_->SourceFile = value;
+    impl_->Stream.reset();
 }
 
 void cSonabrix::Destination(const std::string& value) {
@@ -170,6 +172,10 @@ int32_t cSonabrix::DeInit() {
 
 int32_t cSonabrix::OpenFile(const std::string& strFile) {
     return impl_->OpenFile(strFile);
+}
+
+int32_t cSonabrix::OpenStream(std::shared_ptr<SourceStream> stream) {
+    return impl_->OpenStream(std::move(stream));
 }
 
 void cSonabrix::Convert() {

@@ -7,6 +7,7 @@
 #include "fileio/CueChunks.h"
 #include "fileio/InfoChunk.h"
 #include "fileio/ListChunk.h"
+#include "fileio/PositionedReader.h"
 #include "fileio/SamplerChunk.h"
 
 namespace sonabrix {
@@ -30,25 +31,10 @@ bool IsParsed(uint32_t id) {
            id == FourCC("smpl");
 }
 
-// Fills `out` from `at`; false when the file holds less.
-bool ReadAt(FileRef& file, int64_t at, std::span<uint8_t> out) {
-    if (FileSeek(file, at, platform::FILE_BEGIN) != at) {
-        return false;
-    }
-    while (!out.empty()) {
-        const int32_t got = FileRead(file, out);
-        if (got <= 0) {
-            return false;
-        }
-        out = out.subspan(static_cast<std::size_t>(got));
-    }
-    return true;
-}
-
 class Collector {
 public:
-    Collector(FileRef& file, const WavHeader& header)
-        : file_(file), header_(header), big_(header.form == WavForm::Rifx) {}
+    Collector(PositionedReader& in, const WavHeader& header)
+        : in_(in), header_(header), big_(header.form == WavForm::Rifx) {}
 
     void Take(const WavChunk& chunk);
     WavMetadata& metadata() { return m_; }
@@ -66,7 +52,7 @@ private:
     }
     void TakeParsed(const WavChunk& chunk, std::span<const uint8_t> body);
 
-    FileRef& file_;
+    PositionedReader& in_;
     const WavHeader& header_;
     bool big_;
     uint64_t kept_ = 0;
@@ -87,7 +73,7 @@ std::optional<std::vector<uint8_t>> Collector::Body(const WavChunk& chunk,
         return std::nullopt;
     }
     std::vector<uint8_t> body(static_cast<std::size_t>(chunk.size));
-    if (!ReadAt(file_, chunk.offset, body)) {
+    if (!in_.ReadAt(chunk.offset, body)) {
         Warn(name, "it could not be read");
         return std::nullopt;
     }
@@ -152,7 +138,7 @@ void Collector::TakeList(const WavChunk& chunk) {
     // The type first: only INFO and adtl lists are read whole.
     std::array<uint8_t, kListTypeSize> typeBytes{};
     const bool typed = chunk.size >= kListTypeSize && chunk.size <= Held(chunk) &&
-                       ReadAt(file_, chunk.offset, typeBytes);
+                       in_.ReadAt(chunk.offset, typeBytes);
     const uint32_t type = typed ? ReadLE32(typeBytes, 0) : 0;
     const std::string name = "LIST/" + IdText(type);
     if (type != FourCC("INFO") && type != FourCC("adtl")) {
@@ -185,10 +171,8 @@ void Collector::TakeList(const WavChunk& chunk) {
     }
 }
 
-} // namespace
-
-WavMetadata ReadWavMetadata(FileRef& file, const WavHeader& header) {
-    Collector collector(file, header);
+WavMetadata CollectMetadata(PositionedReader& in, const WavHeader& header) {
+    Collector collector(in, header);
     for (const WavChunk& chunk : header.chunks) {
         collector.Take(chunk);
     }
@@ -206,6 +190,18 @@ WavMetadata ReadWavMetadata(FileRef& file, const WavHeader& header) {
         return std::ranges::find(m.cues, r.cueId, &CuePoint::id) == m.cues.end();
     });
     return std::move(m);
+}
+
+} // namespace
+
+WavMetadata ReadWavMetadata(FileRef& file, const WavHeader& header) {
+    PositionedReader in(file, header.fileLength);
+    return CollectMetadata(in, header);
+}
+
+WavMetadata ReadWavMetadata(std::span<const uint8_t> head, const WavHeader& header) {
+    PositionedReader in(head);
+    return CollectMetadata(in, header);
 }
 
 } // namespace sonabrix

@@ -19,5 +19,7 @@ inline constexpr uint64_t kMaxMetadataBytes = uint64_t{64} << 20;
 // kept. Moves the file's position.
 //   file: the file the header was read from, open for reading.
 WavMetadata ReadWavMetadata(FileRef& file, const WavHeader& header);
+// The same from the bytes of a file's head held in memory, that `header` was walked over.
+WavMetadata ReadWavMetadata(std::span<const uint8_t> head, const WavHeader& header);
 
 } // namespace sonabrix

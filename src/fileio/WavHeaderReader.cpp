@@ -4,6 +4,7 @@
 #include <array>
 #include <span>
 
+#include "fileio/PositionedReader.h"
 #include "fileio/RifxRecord.h"
 #include "platform/Bytes.h"
 #include "platform/Numeric.h"
@@ -24,52 +25,6 @@ constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
 constexpr std::size_t kDs64Fixed = 28;
 // A table entry: a chunk id and its 64-bit size.
 constexpr std::size_t kDs64Entry = 12;
-
-// Reads at absolute positions of a file whose length is known, refusing what lies outside it.
-class PositionedReader {
-public:
-    // file: open for reading; length: its size in bytes.
-    PositionedReader(FileRef& file, int64_t length) : file_(file), length_(length) {}
-
-    int64_t length() const { return length_; }
-
-    // Fills `out` from `at`; false, with `out` partly filled or untouched, when it does not lie
-    // inside the file or the file fails.
-    bool ReadAt(int64_t at, std::span<uint8_t> out) {
-        const auto width = static_cast<int64_t>(out.size());
-        if (at < 0 || width > length_ - at) {
-            return false;
-        }
-        return FileSeek(file_, at, platform::FILE_BEGIN) == at && FileRead(file_, out) == width;
-    }
-
-    // Fills what of `out` the file holds from `at`; the rest is left as it is.
-    void ReadSome(int64_t at, std::span<uint8_t> out) {
-        if (at < 0 || at > length_) {
-            return;
-        }
-        const auto inside = static_cast<std::size_t>(
-            std::min<uint64_t>(out.size(), static_cast<uint64_t>(length_ - at)));
-        if (FileSeek(file_, at, platform::FILE_BEGIN) == at) {
-            FileRead(file_, out.first(inside));
-        }
-    }
-
-    // The position just past a chunk of `size` bytes whose header starts at `at`, with its pad
-    // byte; nothing when that lies past the end of the file.
-    std::optional<int64_t> After(int64_t at, uint64_t size) const {
-        const uint64_t next = SaturatingAdd(
-            SaturatingAdd(static_cast<uint64_t>(at), kHeaderSize + (size & 1u)), size);
-        if (next > static_cast<uint64_t>(length_)) {
-            return std::nullopt;
-        }
-        return static_cast<int64_t>(next);
-    }
-
-private:
-    FileRef& file_;
-    int64_t length_;
-};
 
 // A chunk header's 32-bit size in the byte order of the file's form.
 uint32_t SizeField(std::span<const uint8_t> header, WavForm form) {
@@ -187,14 +142,12 @@ bool HoldsWaveForm(FileRef& file) {
     return FindWaveForm(in).has_value();
 }
 
-WavHeader ReadWavHeader(FileRef& file) {
+namespace {
+
+WavHeader WalkHeader(PositionedReader& in) {
     WavHeader header;
-    const int64_t length = FileSeek(file, 0, platform::FILE_END);
-    if (length < 0) {
-        return header;
-    }
+    const int64_t length = in.length();
     header.fileLength = length;
-    PositionedReader in(file, length);
     const std::optional<WaveForm> wave = FindWaveForm(in);
     if (!wave) {
         return header;
@@ -244,6 +197,22 @@ WavHeader ReadWavHeader(FileRef& file) {
         header.record = ReadRecord(in, *header.format, header.form);
     }
     return header;
+}
+
+} // namespace
+
+WavHeader ReadWavHeader(FileRef& file) {
+    const int64_t length = FileSeek(file, 0, platform::FILE_END);
+    if (length < 0) {
+        return {};
+    }
+    PositionedReader in(file, length);
+    return WalkHeader(in);
+}
+
+WavHeader ReadWavHeader(std::span<const uint8_t> head) {
+    PositionedReader in(head);
+    return WalkHeader(in);
 }
 
 } // namespace sonabrix

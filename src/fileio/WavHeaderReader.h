@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "fileio/FileRef.h"
@@ -62,6 +63,9 @@ inline constexpr std::size_t kMaxListedChunks = 4096;
 // length are walked.
 //   file: open for reading; only read and seek are called on it.
 WavHeader ReadWavHeader(FileRef& file);
+// The same walk over the bytes of a file's head held in memory (a stream's, up to its data),
+// as if the file were no longer: the data chunk runs past their end.
+WavHeader ReadWavHeader(std::span<const uint8_t> head);
 
 // Whether the file holds a top-level chunk of form WAVE that ReadWavHeader walks: what makes a
 // file a WAV file, whatever its name. Moves the file's position.

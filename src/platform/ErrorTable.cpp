@@ -23,7 +23,7 @@ struct Row {
 // In the order of the kinds' values, so that a kind is its row's index.
 constexpr std::array kTable{
     Row{None, 0, "none", Neither, ""},
-    // The text callers of the control have always matched, misspelt as they know it.
+    // Kept for the contract's callers, who match this text misspelt as they know it.
     Row{FileMissing, 1, "file_missing", Source, "File doen't exist"},
     Row{FormatNotSupported, 1, "format_not_supported", Source, "Format not supported"},
     Row{CouldNotOpenFile, 1, "could_not_open_file", Source, "Could not open file"},

@@ -13,61 +13,6 @@
 #include "sources/SampleByteOrder.h"
 
 namespace sonabrix {
-namespace {
-
-constexpr int64_t kMaxRead = std::numeric_limits<int32_t>::max();
-constexpr int64_t kMaxSwapWidth = 8;
-
-// Interleaved integer or float samples, plain or extensible: the formats whose block align
-// and byte rate follow from the channels and bits, and whose samples have a byte order.
-bool LinearSamples(std::span<const uint8_t> record) {
-    const uint16_t tag = EffectiveFormatTag(record);
-    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT;
-}
-
-int64_t ContainerBytes(const WAVEFORMATEX& format) {
-    return (format.wBitsPerSample + 7) / 8;
-}
-
-// A block align or byte rate of 0 taken from the channels, bits and rate, written into the
-// record as well, so that every reader of it sees one consistent format.
-void DeriveMissingRates(WAVEFORMATEX& format, std::span<uint8_t> record) {
-    if (format.nBlockAlign != 0 && format.nAvgBytesPerSec != 0) {
-        return;
-    }
-    if (format.nBlockAlign == 0) {
-        format.nBlockAlign = SaturateCast<uint16_t>(format.nChannels * ContainerBytes(format));
-    }
-    if (format.nAvgBytesPerSec == 0) {
-        format.nAvgBytesPerSec =
-            SaturateCast<uint32_t>(SaturatingMul(format.nBlockAlign, format.nSamplesPerSec));
-    }
-    WriteWaveFormat(format, record);
-}
-
-// Integer PCM whose block align is not one frame of a container a channel is read as sox,
-// ffmpeg and libsndfile read it, by its channels and bits: the record is presented with that
-// frame's block align and byte rate. The note says what the header stated; nothing when it
-// agrees, or when no record can hold the frame.
-std::optional<std::string> AlignToFrame(WAVEFORMATEX& format, std::span<uint8_t> record) {
-    const int64_t frame = format.nChannels * ContainerBytes(format);
-    if (SubFormatTag(record) != WAVE_FORMAT_PCM || format.nBlockAlign == frame || frame == 0 ||
-        frame > std::numeric_limits<uint16_t>::max()) {
-        return std::nullopt;
-    }
-    std::string note = "block align " + std::to_string(format.nBlockAlign) + " is not " +
-                       std::to_string(format.nChannels) + " channels of " +
-                       std::to_string(format.wBitsPerSample) + " bits: read as frames of " +
-                       std::to_string(frame) + " bytes";
-    format.nBlockAlign = static_cast<uint16_t>(frame);
-    format.nAvgBytesPerSec = SaturateCast<uint32_t>(
-        SaturatingMul(static_cast<uint64_t>(frame), uint64_t{format.nSamplesPerSec}));
-    WriteWaveFormat(format, record);
-    return note;
-}
-
-} // namespace
-
 DecWAV::~DecWAV() {
     CloseSource();
 }
@@ -85,45 +30,12 @@ SourceStatus DecWAV::OpenSource(const std::string& fileName) {
     if (!header.data || header.record.empty()) {
         return SourceStatus::NotOpen;
     }
-    WAVEFORMATEX format = ReadWaveFormat(header.record);
-    // A cbSize that announces more bytes than the chunk holds would send readers of the record
-    // past its end.
-    if (header.format->size >= kWaveFormatSize &&
-        kWaveFormatSize + format.cbSize > header.format->size) {
-        return SourceStatus::NotOpen;
-    }
     WavMetadata metadata = ReadWavMetadata(file, header);
-    const bool linear = LinearSamples(header.record);
-    if (linear) {
-        DeriveMissingRates(format, header.record);
-    }
-    if (auto note = AlignToFrame(format, header.record)) {
-        metadata.notes.push_back(std::move(*note));
-    }
     const int64_t dataOffset = header.data->offset;
-    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset) {
+    if (FileSeek(file, dataOffset, platform::FILE_BEGIN) != dataOffset ||
+        !Describe(header, std::move(metadata), header.data->size, header.fileLength - dataOffset)) {
         return SourceStatus::NotOpen;
     }
-    // G.711, ADPCM, GSM and MP3 data are byte streams whatever the form, as sox reads them.
-    swapWidth_ = header.form == WavForm::Rifx && linear && ContainerBytes(format) <= kMaxSwapWidth
-                     ? ContainerBytes(format)
-                     : 0;
-    dataOffset_ = dataOffset;
-    // A size past what positions can hold is only a claim: reading stops where the file ends.
-    dataSize_ = SaturateCast<int64_t>(
-        std::min(header.data->size,
-                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataOffset)));
-    frameBytes_ = linear ? format.nBlockAlign : 0;
-    ending_ = {};
-    // A data chunk that claims part of a frame at its end ends before it.
-    const int64_t claimedPart = frameBytes_ > 0 ? dataSize_ % frameBytes_ : 0;
-    dataSize_ -= claimedPart;
-    heldSize_ = std::clamp<int64_t>(header.fileLength - dataOffset, 0, dataSize_);
-    heldPart_ = std::clamp<int64_t>(header.fileLength - dataOffset - dataSize_, 0, claimedPart);
-    timing_ = FrameTiming(header.record, heldSize_, dataSize_, header.factFrames);
-    formatBuffer_ = std::move(header.record);
-    format_ = format;
-    metadata_ = std::move(metadata);
     file_ = std::move(file);
     readPosition_ = dataOffset;
     return SourceStatus::Ok;
@@ -134,52 +46,17 @@ SourceStatus DecWAV::CloseSource() {
     return SourceStatus::Ok;
 }
 
-SourceStatus DecWAV::Read(std::span<uint8_t> destination, int32_t& delivered) {
-    if (!file_.IsOpen()) {
-        return SourceStatus::NotOpen;
-    }
+int64_t DecWAV::ReadData(std::span<uint8_t> out) {
     const int64_t p = Position();
-    const int64_t e = DataEnd();
-    if (p < 0 || p > e) {
-        delivered = 0;
-        return SourceStatus::End;
-    }
-    const auto requested = static_cast<int64_t>(
-        std::min<std::size_t>(destination.size(), static_cast<std::size_t>(kMaxRead)));
-    const int64_t want = std::min(requested, e - p);
-    const auto out = destination.first(static_cast<std::size_t>(want));
-    delivered = FileRead(file_, out);
-    readPosition_ = delivered < 0 ? kUnknownPosition : p + delivered;
-    // A short or failed read means the file ends before its data chunk says it does.
-    const bool end = want < requested || delivered < want;
-    if (end && delivered >= 0) {
-        delivered = static_cast<int32_t>(EndOfData(p, delivered, delivered < want));
-    }
-    if (delivered > 0 && swapWidth_ > 1) {
-        TurnSamples(p, out.first(static_cast<std::size_t>(delivered)));
-    }
-    return end ? SourceStatus::End : SourceStatus::Ok;
+    const int32_t got = FileRead(file_, out);
+    readPosition_ = got < 0 ? kUnknownPosition : p + got;
+    return got;
 }
 
-int64_t DecWAV::EndOfData(int64_t at, int64_t got, bool fileEnded) {
-    const int64_t end = at + got;
-    if (fileEnded && end < dataOffset_ + heldSize_) {
-        ending_.cutShort = true;
-        ending_.heldMs = Milliseconds(heldSize_);
-        ending_.readMs = Milliseconds(end - dataOffset_);
+void DecWAV::Delivering(int64_t at, std::span<uint8_t> bytes) {
+    if (swapWidth_ > 1) {
+        TurnSamples(at, bytes);
     }
-    if (frameBytes_ <= 0) {
-        return got;
-    }
-    const int64_t part = (end - dataOffset_) % frameBytes_;
-    ending_.partialFrameBytes = fileEnded ? part : heldPart_;
-    // The part of the frame that an earlier read handed out is the codec's to end.
-    const int64_t whole = std::max(end - part, at);
-    if (whole < end) {
-        readPosition_ =
-            FileSeek(file_, whole, platform::FILE_BEGIN) == whole ? whole : kUnknownPosition;
-    }
-    return whole - at;
 }
 
 SourceStatus DecWAV::TakeStored(std::size_t bytes, FileRange& taken) {
@@ -187,16 +64,13 @@ SourceStatus DecWAV::TakeStored(std::size_t bytes, FileRange& taken) {
     if (!HandsOutStored()) {
         return SourceStatus::NotOpen;
     }
-    const int64_t p = Position();
-    const int64_t e = DataEnd();
-    if (p < 0 || p > e) {
+    const auto plan = PlanRead(bytes);
+    if (!plan) {
         return SourceStatus::End;
     }
-    const auto requested =
-        static_cast<int64_t>(std::min<std::size_t>(bytes, static_cast<std::size_t>(kMaxRead)));
+    const auto [p, requested, inData] = *plan;
     // What the file holds now, as a read would find it: one cut short ends the data there.
     const int64_t size = FileSeek(file_, 0, platform::FILE_END);
-    const int64_t inData = std::min(requested, e - p);
     int64_t want = std::clamp(inData, int64_t{0}, std::max(size - p, int64_t{0}));
     if (size >= 0 && want < requested) {
         want = EndOfData(p, want, want < inData);
@@ -251,37 +125,6 @@ void DecWAV::TurnCutSample(int64_t sampleAt, int64_t at, std::span<uint8_t> byte
     }
 }
 
-SourceStatus DecWAV::SeekTo(int32_t value, int32_t mode) {
-    if (!file_.IsOpen()) {
-        return SourceStatus::Ok;
-    }
-    int64_t target = 0;
-    if (mode == 0) {
-        if (value < 0 || value > 100) {
-            return SourceStatus::OutOfRange;
-        }
-        target =
-            static_cast<int64_t>(RoundHalfEven(value / 100.0 * static_cast<double>(dataSize_)));
-    } else if (mode == 1) {
-        if (value < 0 || Duration() / 1000.0 < value) {
-            return SourceStatus::OutOfRange;
-        }
-        // Without frames or a byte rate Duration is 0, so only second 0 gets here.
-        const auto frameAt = timing_.BytesBefore(int64_t{value} * format_.nSamplesPerSec);
-        target = frameAt && format_.nSamplesPerSec != 0
-                     ? *frameAt
-                     : static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
-    }
-    const int64_t where = value == 0 ? dataOffset_ : dataOffset_ + AlignToBlock(target);
-    const int64_t reached = FileSeek(file_, where, platform::FILE_BEGIN);
-    readPosition_ = reached == where ? where : kUnknownPosition;
-    return SourceStatus::Ok;
-}
-
-bool DecWAV::EndOfStream() {
-    return Position() >= DataEnd();
-}
-
 int64_t DecWAV::Position() const {
     if (!file_.IsOpen()) {
         return -1;
@@ -292,65 +135,10 @@ int64_t DecWAV::Position() const {
     return readPosition_;
 }
 
-int64_t DecWAV::AlignToBlock(int64_t offset) const {
-    // No alignment when the format declares no block size.
-    return format_.nBlockAlign == 0 ? offset : offset - offset % format_.nBlockAlign;
-}
-
-int32_t DecWAV::Milliseconds(int64_t bytes) const {
-    if (const auto frames = timing_.FramesIn(bytes); frames && format_.nSamplesPerSec != 0) {
-        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
-    }
-    if (format_.nAvgBytesPerSec == 0) {
-        return 0;
-    }
-    return RoundToInt32(static_cast<double>(bytes) / format_.nAvgBytesPerSec * 1000.0);
-}
-
-int32_t DecWAV::samplerate() const {
-    return static_cast<int32_t>(format_.nSamplesPerSec);
-}
-
-int16_t DecWAV::channels() const {
-    return static_cast<int16_t>(format_.nChannels);
-}
-
-int16_t DecWAV::bitspersample() const {
-    return format_.wBitsPerSample == 0 ? int16_t{16} : static_cast<int16_t>(format_.wBitsPerSample);
-}
-
-int32_t DecWAV::Bitrate() const {
-    return SaturateCast<int32_t>(static_cast<int64_t>(format_.nAvgBytesPerSec) * 8);
-}
-
-int32_t DecWAV::position() const {
-    const int64_t p = Position();
-    return p < 0 ? 0 : Milliseconds(p - dataOffset_);
-}
-
-int32_t DecWAV::Duration() const {
-    if (const auto frames = timing_.Frames(); frames && format_.nSamplesPerSec != 0) {
-        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
-    }
-    return Milliseconds(heldSize_);
-}
-
-int64_t DecWAV::FramePosition() const {
-    const int64_t p = Position();
-    if (p < 0) {
-        return 0;
-    }
-    if (const auto frames = timing_.FramesIn(p - dataOffset_)) {
-        return *frames;
-    }
-    // By the byte rate: a format of blocks of unknown length.
-    if (format_.nAvgBytesPerSec == 0) {
-        return 0;
-    }
-    const long double frames = static_cast<long double>(p - dataOffset_) * format_.nSamplesPerSec /
-                               format_.nAvgBytesPerSec;
-    constexpr auto kMax = static_cast<long double>(std::numeric_limits<int64_t>::max());
-    return frames >= kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(frames);
+bool DecWAV::MoveTo(int64_t where) {
+    const bool moved = FileSeek(file_, where, platform::FILE_BEGIN) == where;
+    readPosition_ = moved ? where : kUnknownPosition;
+    return moved;
 }
 
 } // namespace sonabrix

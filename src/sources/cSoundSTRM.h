@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct DataEnding {
     bool cutShort = false;
     int32_t heldMs = 0; // of the data the file held when it was opened
     int32_t readMs = 0; // of the data read before the cut
+    // A read of a stream failed before its end (a signal interrupted it): the run ends as a
+    // cancelled one does, not as one that read all.
+    bool readFailed = false;
 };
 
 class cSoundSTRM {
@@ -73,6 +77,12 @@ public:
     }
     // How the data ended so far; nothing to say before the end or for a source that cannot tell.
     virtual DataEnding Ending() const { return {}; }
+    // The format tag of the audio as the file stores it, for a source that decodes it into the
+    // record it hands out; nothing where the record is the file's own.
+    virtual std::optional<uint16_t> FileFormatTag() const { return std::nullopt; }
+    // Why the last OpenSource failed where its status cannot say (a codec library missing);
+    // empty otherwise.
+    virtual std::string OpenFailure() const { return {}; }
 };
 
 } // namespace sonabrix

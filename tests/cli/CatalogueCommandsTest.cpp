@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sonabrix/Names.h>
@@ -6,6 +7,7 @@
 #include <sonabrix/cSonabrix.h>
 
 #include "SonabrixRun.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {
@@ -52,14 +54,34 @@ TEST(TagsCommand, ListsWhatTheControlReportsWithTheAliases) {
               (json{{"result", result}, {"tags", sink.names}, {"aliases", aliases}}));
 }
 
+// The installed tags in the library's order that have a standard format whose record `keeps`:
+// what a mode keeping those records lists, for whichever codecs are installed.
+std::vector<std::string> TagsWith(const std::function<bool(const WAVEFORMATEX&)>& keeps) {
+    cSonabrix control;
+    control.Init();
+    const auto formats = control.ListedFormats();
+    std::vector<std::string> names;
+    for (const auto& tag : ListedTags(formats)) {
+        if (std::ranges::any_of(formats, [&](const FormatChoice& f) {
+                return f.tagName == tag.name && keeps(ReadWaveFormat(f.record));
+            })) {
+            names.push_back(tag.name);
+        }
+    }
+    return names;
+}
+
 // The modes combine: each case's list is what every mode named lets through, not the last
 // mode's alone.
 TEST(TagsCommand, ModesCombineAndTheirUsageErrors) {
     using Names = std::vector<std::string>;
-    const Names all = {"PCM",         "IEEE Float",  "IMA ADPCM", "Microsoft ADPCM",
-                       "CCITT A-Law", "CCITT u-Law", "GSM 6.10",  "MPEG Layer-3"};
-    Names stereo = all;
-    std::erase(stereo, "GSM 6.10");
+    const Names all = TagsWith([](const WAVEFORMATEX&) { return true; });
+    const Names stereo = TagsWith([](const WAVEFORMATEX& w) { return w.nChannels == 2; });
+    const Names eightBits = TagsWith([](const WAVEFORMATEX& w) { return w.wBitsPerSample == 8; });
+    ASSERT_EQ(all.front(), "PCM");
+    ASSERT_NE(std::ranges::find(all, "GSM 6.10"), all.end());
+    ASSERT_EQ(std::ranges::find(stereo, "GSM 6.10"), stereo.end());
+    ASSERT_NE(std::ranges::find(eightBits, "CCITT u-Law"), eightBits.end());
     const struct {
         Args args;
         Names tags;
@@ -72,7 +94,7 @@ TEST(TagsCommand, ModesCombineAndTheirUsageErrors) {
         {{"--mode", "wformattag,nchannels", "--tag", "49", "--channels", "1"}, {"GSM 6.10"}},
         {{"--mode", "wformattag,nsamplespersec", "--tag", "85", "--rate", "8000"},
          {"MPEG Layer-3"}},
-        {{"--mode", "wbitspersample", "--bits", "8"}, {"PCM", "CCITT A-Law", "CCITT u-Law"}},
+        {{"--mode", "wbitspersample", "--bits", "8"}, eightBits},
         {{"--mode", "suggest", "--rate", "22050", "--channels", "1"}, all},
     };
     for (const auto& c : cases) {

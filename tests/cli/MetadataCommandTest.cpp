@@ -159,6 +159,31 @@ TEST(MetadataCommand, ConvertSetsFieldsOrWritesNone) {
     }
 }
 
+// An MP3 file's ID3 fields become LIST INFO fields of the WAV file made of it, and its ID3v2
+// tag, picture and all, its "id3 " chunk: ffprobe finds the fields in the WAV file.
+TEST(MetadataCommand, AnMp3FilesTagsGoIntoTheWavFile) {
+    test::TempDir dir;
+    const auto out = dir.File("out.wav");
+    const auto run =
+        RunSonabrix({"convert", test::Fixture("mp3/cbr_id3v23_stereo_44100.mp3"), out, "--quiet"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto tags = test::FfprobeTags(out);
+    const std::map<std::string, std::string> want = {{"title", "Title \xC3\xA9"},
+                                                     {"artist", "Artist"},
+                                                     {"album", "Album"},
+                                                     {"date", "2021"},
+                                                     {"track", "7"},
+                                                     {"genre", "Rock"},
+                                                     {"comment", "a comment"}};
+    for (const auto& [key, value] : want) {
+        const auto found = tags.find(key);
+        ASSERT_NE(found, tags.end()) << key;
+        EXPECT_EQ(found->second, value) << key;
+    }
+    EXPECT_NE(test::FindChunk(out, "LIST").offset, 0u);
+    EXPECT_GT(test::FindChunk(out, "id3 ").size, 10u);
+}
+
 TEST(MetadataCommand, AMetaOptionNeedsAFourCharacterIdAndAValue) {
     test::TempDir dir;
     for (const char* meta : {"INAM", "IN=x", "INAME=x", "=x"}) {

@@ -101,17 +101,11 @@ struct Sink : cSonabrixEvents {
 // The frames of one block of the destination format, plus what its encoder adds in front.
 uint32_t BlockFrames(std::span<const uint8_t> record) {
     const WAVEFORMATEX w = ReadWaveFormat(record);
-    switch (w.wFormatTag) {
-    case WAVE_FORMAT_ADPCM:
-    case WAVE_FORMAT_IMA_ADPCM:
-    case WAVE_FORMAT_GSM610:
-        return ReadLE16(record, 18); // wSamplesPerBlock
-    case WAVE_FORMAT_MPEGLAYER3:
+    if (w.wFormatTag == WAVE_FORMAT_MPEGLAYER3) {
         // A frame, and the encoder's delay that the record states (nCodecDelay).
         return (w.nSamplesPerSec >= 32000 ? 1152u : 576u) + ReadLE16(record, 28);
-    default:
-        return 1;
     }
+    return FramesPerBlock(record).value_or(1);
 }
 
 constexpr const char* kRawFloat = " -t raw -e floating-point -b 32 -L ";

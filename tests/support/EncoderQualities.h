@@ -3,24 +3,22 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <string>
 
 #include <sonabrix/EncoderQuality.h>
 
 namespace sonabrix::test {
 
-inline constexpr std::array<EncoderQuality, 3> kQualities = {
-    EncoderQuality::Fast, EncoderQuality::Default, EncoderQuality::Best};
-
-inline const char* QualityName(EncoderQuality quality) {
-    switch (quality) {
-    case EncoderQuality::Fast:
-        return "fast";
-    case EncoderQuality::Default:
-        return "default";
-    case EncoderQuality::Best:
-        return "best";
+inline constexpr auto kQualities = [] {
+    std::array<EncoderQuality, kEncoderQualityNames.size()> qualities{};
+    for (std::size_t i = 0; i < qualities.size(); ++i) {
+        qualities[i] = kEncoderQualityNames[i].quality;
     }
-    return "?";
+    return qualities;
+}();
+
+inline std::string QualityName(EncoderQuality quality) {
+    return std::string(EncoderQualityNameOf(quality));
 }
 
 // Runs body once at each quality, named in its failures.

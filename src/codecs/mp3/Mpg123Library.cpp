@@ -21,7 +21,17 @@ bool Bind(platform::SharedLibrary& so, Mpg123Library& f) {
            so.Bind(f.feed, SONABRIX_SYMBOL(mpg123_feed)) &&
            so.Bind(f.getFormat, SONABRIX_SYMBOL(mpg123_getformat2)) &&
            so.Bind(f.info, SONABRIX_SYMBOL(mpg123_info)) &&
-           so.Bind(f.decodeFrame, SONABRIX_SYMBOL(mpg123_decode_frame));
+           so.Bind(f.decodeFrame, SONABRIX_SYMBOL(mpg123_decode_frame)) &&
+           so.Bind(f.replaceReader, SONABRIX_SYMBOL(mpg123_replace_reader_handle)) &&
+           so.Bind(f.openHandle, SONABRIX_SYMBOL(mpg123_open_handle)) &&
+           so.Bind(f.getFormatOfFile, SONABRIX_SYMBOL(mpg123_getformat)) &&
+           so.Bind(f.read, SONABRIX_SYMBOL(mpg123_read)) &&
+           so.Bind(f.seek, SONABRIX_SYMBOL(mpg123_seek)) &&
+           so.Bind(f.length, SONABRIX_SYMBOL(mpg123_length)) &&
+           so.Bind(f.scan, SONABRIX_SYMBOL(mpg123_scan)) &&
+           so.Bind(f.getState, SONABRIX_SYMBOL(mpg123_getstate)) &&
+           so.Bind(f.metaCheck, SONABRIX_SYMBOL(mpg123_meta_check)) &&
+           so.Bind(f.id3, SONABRIX_SYMBOL(mpg123_id3));
 }
 
 const LoadedLibrary<Mpg123Library>& Loaded() {

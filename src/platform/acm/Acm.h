@@ -1,9 +1,10 @@
-// The codec service: drivers, format tags, formats, conversion streams and the format-choice
-// dialog, offered under the operation names, records and result codes its callers were written
-// against. Handles are opaque numbers; 0 is never a valid handle.
-// The library's own layers call the typed core beneath (AcmDriver, AcmStream, the driver
-// registry); these operations stay as the service's documented handle interface, a thin facade
-// over that core, for hosts and tools that drive the service by handle.
+// The contract's fence: the codec service in the shape its callers and drivers were written
+// against, kept only because they speak it: integer handles and the acm... operations
+// (implemented in platform/acm/handles/), the result codes and the size-stamped records (with
+// WAVEFORMATEX in WaveFormat.h). The library's own layers call the typed core beneath instead
+// (AcmDriver, AcmStream, the driver registry), which passes on only the codes and the stream
+// header its drivers take; nothing new is built on the handle operations.
+// Handles are opaque numbers; 0 is never a valid handle.
 #pragma once
 
 #include <array>

@@ -3,8 +3,8 @@
 
 #include "platform/acm/Acm.h"
 #include "platform/acm/DetailsRecords.h"
-#include "platform/acm/HandleTable.h"
-#include "platform/acm/OpenDrivers.h"
+#include "platform/acm/handles/HandleTable.h"
+#include "platform/acm/handles/OpenDrivers.h"
 
 namespace sonabrix {
 namespace {

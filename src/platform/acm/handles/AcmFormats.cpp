@@ -4,8 +4,8 @@
 
 #include "platform/acm/Acm.h"
 #include "platform/acm/FormatEnumeration.h"
-#include "platform/acm/OpenDrivers.h"
 #include "platform/acm/WaveFormat.h"
+#include "platform/acm/handles/OpenDrivers.h"
 
 namespace sonabrix {
 namespace {

@@ -1,9 +1,9 @@
 // Opening, sizing and closing conversion streams, and converting through them.
 #include "platform/acm/Acm.h"
 #include "platform/acm/AcmStream.h"
-#include "platform/acm/HandleTable.h"
-#include "platform/acm/OpenDrivers.h"
 #include "platform/acm/StreamOpening.h"
+#include "platform/acm/handles/HandleTable.h"
+#include "platform/acm/handles/OpenDrivers.h"
 
 namespace sonabrix {
 namespace {
