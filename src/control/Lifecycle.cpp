@@ -3,8 +3,7 @@
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
-#include "sources/DecWAV.h"
-#include "sources/mp3/DecMP3.h"
+#include "sources/BuiltInSources.h"
 
 namespace sonabrix {
 
@@ -42,8 +41,9 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
-    AddSource(std::make_shared<DecWAV>());
-    AddSource(std::make_shared<DecMP3>());
+    for (auto& source : BuiltInSources()) {
+        AddSource(std::move(source));
+    }
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }

@@ -13,7 +13,8 @@
 #include "platform/ErrorTable.h"
 #include "platform/file/ByteSourceFiles.h"
 #include "platform/host/Directory.h"
-#include "sources/DecWAV.h"
+#include "sources/BuiltInSources.h"
+#include "sources/cSoundInf.h"
 
 namespace sonabrix {
 namespace {
@@ -40,7 +41,7 @@ std::optional<StoredSamples> StoredAsTheyAre(const AudioFormat& f) {
 struct SampleReader::Impl {
     std::string path;                                 // empty for a ByteSource
     std::unique_ptr<platform::ByteSourceFiles> bytes; // outlives the source that reads it
-    std::shared_ptr<DecWAV> source;
+    std::shared_ptr<cSoundSTRM> source;
     std::unique_ptr<cPCM> converter;
     AudioFormat format;
     StoredSamples form = StoredSamples::S16;
@@ -82,13 +83,20 @@ struct SampleReader::Impl {
 
     void OpenSource() {
         const std::string& name = bytes ? kBytesName : path;
-        auto opened = std::make_shared<DecWAV>();
+        std::shared_ptr<cSoundSTRM> opened;
         {
             FileRef file = OpenFileHandle(name, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
             if (!file.IsOpen()) {
                 Throw(ErrorKind::CouldNotOpenFile);
             }
-            if (!opened->Claims(file)) {
+            // By the content, as the control chooses a file's source.
+            for (auto& candidate : BuiltInSources()) {
+                if (candidate->Claims(file)) {
+                    opened = std::move(candidate);
+                    break;
+                }
+            }
+            if (!opened) {
                 Throw(ErrorKind::FormatNotSupported);
             }
         }
@@ -97,7 +105,7 @@ struct SampleReader::Impl {
         }
         source = std::move(opened);
         format = AudioFormat::FromRecord(source->WFXPointer());
-        counted = source->Frames();
+        counted = source->info().Frames();
         const auto direct = StoredAsTheyAre(format);
         AudioFormat out = format;
         if (direct) {

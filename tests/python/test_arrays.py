@@ -147,6 +147,22 @@ def test_read_into_out_as_soundfile_does(name):
             numpy.testing.assert_array_equal(ours, theirs)
 
 
+@pytest.mark.parametrize("name", ["cbr_id3v23_stereo_44100.mp3", "vbr_mono_22050.mp3"])
+def test_an_mp3_file_reads_as_the_control_converts_it(tmp_path, name):
+    """A source the control chooses by content is read by the same: its samples those of the
+    16-bit PCM file convert makes of it, from the path and from its bytes."""
+    path = FIXTURES / "mp3" / name
+    pcm = tmp_path / "pcm.wav"
+    info = sonabrix.info(path)
+    sonabrix.convert(path, pcm, tag="PCM", format=None)
+    wanted, rate = sonabrix.read(pcm, dtype="int16")
+    ours, our_rate = sonabrix.read(path, dtype="int16")
+    assert our_rate == rate == info["sample_rate"]
+    numpy.testing.assert_array_equal(ours, wanted)
+    numpy.testing.assert_array_equal(sonabrix.read(io.BytesIO(path.read_bytes()),
+                                                   dtype="int16")[0], wanted)
+
+
 def test_file_objects_read_as_the_path(tmp_path):
     """A file open for reading, bytes in memory and a pipe (read to its end first) give what
     the path gives, also with start and stop."""
