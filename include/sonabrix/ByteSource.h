@@ -1,4 +1,5 @@
-// The bytes of a file handed in by a host instead of a name on disk.
+// The bytes of a file handed in by a host instead of a name on disk: a SourceStream that can also
+// be moved about in, as a reader moves about in a file.
 //
 //     std::vector<uint8_t> wav = Download();
 //     sonabrix::SampleReader reader(sonabrix::MemoryBytes(wav));
@@ -9,18 +10,14 @@
 #include <span>
 
 #include <sonabrix/Export.h>
+#include <sonabrix/SourceStream.h>
 
 namespace sonabrix {
 
-// The bytes of a file from somewhere other than a file on disk: memory, a host's stream. A
-// reader moves about in them as in a file, so both calls are needed.
-class SONABRIX_API ByteSource {
+// Read (SourceStream's) reads from the current position, which moves past what was read; where
+// it gives fewer bytes than asked, a reader asks again for the rest, until 0 (the end).
+class SONABRIX_API ByteSource : public SourceStream {
 public:
-    virtual ~ByteSource() = default;
-    // Reads into `into` from the current position, which moves past what was read: the bytes
-    // read, which may be fewer than asked (a reader asks again for the rest), 0 at the end; -1
-    // on failure.
-    virtual int64_t Read(std::span<uint8_t> into) = 0;
     // Moves to `offset` bytes from the start (whence 0), the current position (1) or the end (2):
     // the new position from the start; -1 when the source cannot move there.
     virtual int64_t Seek(int64_t offset, int whence) = 0;
