@@ -80,11 +80,13 @@ std::optional<double> ParseSeconds(std::string_view text) {
 }
 
 std::string QuotedTimeText(std::string_view text) {
+    // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on the chain of operator+.
+    std::string quoted = "\"";
+    quoted.append(text.substr(0, kMaxTimeText));
     if (text.size() <= kMaxTimeText) {
-        return "\"" + std::string(text) + "\"";
+        return quoted.append("\"");
     }
-    return "\"" + std::string(text.substr(0, kMaxTimeText)) + "...\" (" +
-           std::to_string(text.size()) + " characters)";
+    return quoted.append("...\" (").append(std::to_string(text.size())).append(" characters)");
 }
 
 } // namespace sonabrix::cli
