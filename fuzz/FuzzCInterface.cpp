@@ -7,6 +7,7 @@
 // with a kind exactly when it failed; a NULL control or argument gives 91; a text out is
 // NUL-terminated inside its buffer, as much of the whole as fits, with `needed` its whole size; a
 // record out is the prefix of the whole; a conversion of the WAV file onto itself leaves it as it
+// was; a format set as a value reads back, and a choice refused leaves the output format as it
 // was.
 #include <algorithm>
 #include <cmath>
@@ -396,6 +397,58 @@ void Call(Script& s) {
         size_t needed = 0;
         Require(sbx_picture(buffer.data(), buffer.size, &needed) == 0 && needed > 0,
                 "the picture is there");
+        break;
+    }
+    case 30: {
+        // A format set as a value reads back with its fields; extra bytes past the area fail.
+        sbx_format format{};
+        format.tag = static_cast<uint16_t>(s.Int());
+        format.rate = static_cast<uint32_t>(s.Int());
+        format.channels = static_cast<uint16_t>(s.Int());
+        format.bits = static_cast<uint16_t>(s.Int());
+        format.block_align = static_cast<uint16_t>(s.Int());
+        format.byte_rate = static_cast<uint32_t>(s.Int());
+        format.extra_size = static_cast<uint16_t>(s.Byte() * 2u);
+        const int32_t status = sbx_set_output_format(c, out ? &format : nullptr);
+        Require(out || status == 91, "a NULL format gives 91");
+        Require(c == nullptr || !out || (status == 5) == (format.extra_size > sizeof format.extra),
+                "a format is refused only for its extra bytes");
+        Answered(status, c);
+        if (status == 0) {
+            sbx_format back{};
+            Answered(sbx_output_format_value(c, &back), c);
+            Require(back.tag == format.tag && back.rate == format.rate &&
+                        back.channels == format.channels && back.bits == format.bits,
+                    "a format set as a value reads back");
+        }
+        break;
+    }
+    case 39: {
+        // A choice refused changes nothing; one made is the output format.
+        const auto tag = s.Text();
+        const auto format = s.Text();
+        const sbx_format_request request = {Chars(tag),
+                                            Chars(format),
+                                            static_cast<uint32_t>(s.Byte() * 1000u),
+                                            static_cast<uint32_t>(s.Byte() % 10),
+                                            static_cast<uint32_t>(s.Byte() % 40),
+                                            static_cast<uint32_t>(s.Byte() * 1000u)};
+        const auto source = (s.Byte() & 1) != 0 ? Path(s) : std::nullopt;
+        sbx_format before{};
+        const bool known = c != nullptr && sbx_output_format_value(c, &before) == 0;
+        sbx_chosen_format chosen{};
+        const int32_t status =
+            sbx_choose_format(c, &request, Chars(source), out ? &chosen : nullptr);
+        Answered(status, c);
+        if (known) {
+            sbx_format now{};
+            const int32_t read = sbx_output_format_value(c, &now);
+            Answered(read, c);
+            const bool refused = status != 0;
+            Require(read != 0 || (!refused && !out) ||
+                        std::memcmp(&now, refused ? &before : &chosen.format, sizeof now) == 0,
+                    "a refused choice keeps the format, a chosen one is set");
+        }
         break;
     }
     case 38:

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include <sonabrix/Interrupt.h>
+#include <sonabrix/SourceSetup.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "BatchWorker.h"
 #include "CommandSink.h"
 #include "Commands.h"
+#include "FormatSelection.h"
 #include "QualityOption.h"
-#include "SourceSetup.h"
 #include "TimeArgument.h"
 #include "TreeWalk.h"
 #include "WorkerPool.h"
@@ -183,7 +184,10 @@ int RunBatch(const BatchOptions& o) {
     }
     const FormatRequest request = o.Request();
     // What depends on no source fails before any file is read.
-    if (SourceSetup(request, window->first).CheckNames()) {
+    if (const auto refused = SourceSetup(request, window->first).CheckNames()) {
+        if (refused->reasons) {
+            PrintRefusal(*refused->reasons, request);
+        }
         return kExitFailed;
     }
     BlockedSignals signals;

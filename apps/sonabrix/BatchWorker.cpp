@@ -6,7 +6,9 @@
 #include <functional>
 #include <new>
 
-#include "SourceSetup.h"
+#include <sonabrix/SourceSetup.h>
+
+#include "FormatSelection.h"
 
 namespace sonabrix::cli {
 namespace fs = std::filesystem;
@@ -148,11 +150,10 @@ private:
             refused = std::move(*refusal);
         } else {
             const auto& facts = std::get<OpenedSource>(opened);
-            const auto choose = [&] { refused = setup_.Choose(control_, facts); };
-            if (setup_.IsNew(facts)) {
-                job_.progress.Aside(choose); // a refusal prints its reasons
-            } else {
-                choose();
+            const bool isNew = setup_.IsNew(facts); // a refusal's reasons are printed once
+            refused = setup_.Choose(control_, facts);
+            if (isNew && refused && refused->reasons) {
+                job_.progress.Aside([&] { PrintRefusal(*refused->reasons, job_.format); });
             }
         }
         if (refused) {

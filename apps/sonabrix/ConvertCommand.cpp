@@ -15,13 +15,13 @@
 #include <tuple>
 #include <unistd.h>
 
+#include <sonabrix/SourceSetup.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
 #include "Commands.h"
 #include "FormatSelection.h"
 #include "MetadataReport.h"
-#include "OpenedSource.h"
 #include "OverwritePolicy.h"
 #include "ProgressBar.h"
 #include "RunReport.h"
@@ -86,21 +86,25 @@ bool NamesAFile(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-std::optional<ChosenFormat> Choose(cSonabrix& control, const ConvertOptions& o,
-                                   const SourceShape& source) {
+// What chose the format set on the control, for --verbose; nothing when none was.
+std::optional<std::string> Choose(cSonabrix& control, const ConvertOptions& o,
+                                  const AudioFormat& source) {
     if (!o.choose) {
-        return ChooseFormat(control, o.Request(), source);
+        const FormatRequest request = o.Request();
+        const auto chosen = ChooseFormat(control, request, source);
+        return chosen ? std::optional(HowChosen(*chosen, request)) : std::nullopt;
     }
     TerminalChooser chooser;
-    ChosenFormat chosen{{}, {}, "--choose"};
-    control.SetFormatDialog(chosen.tag, chosen.format, static_cast<int32_t>(source.rate),
+    std::string tag;
+    std::string format;
+    control.SetFormatDialog(tag, format, static_cast<int32_t>(source.rate),
                             static_cast<int16_t>(source.channels), 16, 0,
                             "Choose the output format");
     if (chooser.cancelled()) {
         std::fprintf(stderr, "cancelled: no format chosen\n");
         return std::nullopt;
     }
-    return chosen;
+    return "--choose";
 }
 
 // The exit status of a run that ended: as a shell reports a program ended by the signal.
@@ -324,8 +328,8 @@ int Convert(const ConvertOptions& o) {
         return kExitFailed;
     }
     times.Next("choose");
-    const auto chosen = Choose(control, o, shape);
-    if (!chosen) {
+    const auto how = Choose(control, o, shape);
+    if (!how) {
         return kExitFailed;
     }
     if (!output &&
@@ -345,7 +349,7 @@ int Convert(const ConvertOptions& o) {
         control.KeepCancelledOutput(true);
     }
     ApplyMetadataOptions(control, o.metadata);
-    return RunAndReport({control, sink, o, *window, seconds, output.get(), chosen->how, times});
+    return RunAndReport({control, sink, o, *window, seconds, output.get(), *how, times});
 }
 
 } // namespace sonabrix::cli

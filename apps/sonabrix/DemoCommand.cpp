@@ -107,7 +107,9 @@ int Demo(const std::optional<std::string>& folder) {
     const double sourceBytes = static_cast<double>(std::filesystem::file_size(source));
     int failures = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
-        const auto chosen = SuggestedFormat(control, tags[i], kRate, 2);
+        FormatRequest request;
+        request.tag = tags[i];
+        const auto chosen = ChooseFormat(control, request, AudioFormat::Samples(kRate, 2, 16));
         if (!chosen) {
             ++failures;
             continue;
@@ -126,8 +128,8 @@ int Demo(const std::optional<std::string>& folder) {
         sink.done = false;
         std::error_code ec;
         const auto size = std::filesystem::file_size(out, ec);
-        std::printf("%-20s %-34s %12ju %6.1f%% %7.3fs\n", chosen->tag.c_str(),
-                    chosen->format.c_str(), static_cast<uintmax_t>(size),
+        std::printf("%-20s %-34s %12ju %6.1f%% %7.3fs\n", chosen->tagName.c_str(),
+                    chosen->formatName.c_str(), static_cast<uintmax_t>(size),
                     100.0 * static_cast<double>(size) / sourceBytes, seconds);
     }
     return failures == 0 ? kExitOk : kExitFailed;

@@ -1,7 +1,5 @@
 #include "FormatFields.h"
 
-#include <cstdio>
-
 namespace sonabrix::cli {
 namespace {
 
@@ -20,11 +18,11 @@ constexpr std::size_t kSubformatAt = 24;
 
 } // namespace
 
-std::optional<FormatFields> ReadFields(std::span<const uint8_t> record) {
+std::optional<RecordFields> ReadFields(std::span<const uint8_t> record) {
     if (record.size() < kFixedBytes) {
         return std::nullopt;
     }
-    FormatFields f;
+    RecordFields f;
     f.tag = static_cast<uint16_t>(Little(record, 0, 2));
     f.channels = Little(record, 2, 2);
     f.rate = Little(record, 4, 4);
@@ -34,39 +32,6 @@ std::optional<FormatFields> ReadFields(std::span<const uint8_t> record) {
                          ? static_cast<uint16_t>(Little(record, kSubformatAt, 2))
                          : f.tag;
     return f;
-}
-
-bool Matches(const FormatFields& f, const WantedFields& w) {
-    return (!w.rate || *w.rate == f.rate) && (!w.channels || *w.channels == f.channels) &&
-           (!w.bits || *w.bits == f.bits) &&
-           (!w.bitsPerSecond || *w.bitsPerSecond == f.bitsPerSecond);
-}
-
-std::string Describe(const WantedFields& w) {
-    std::string text;
-    // Appended piece by piece: GCC 12 at -O3 takes a temporary string's concatenation here for
-    // an overlapping copy and fails the build (-Wrestrict).
-    const auto add = [&](const char* option, const std::string& value) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text.append(option).append(" ").append(value);
-    };
-    if (w.rate) {
-        add("--rate", std::to_string(*w.rate));
-    }
-    if (w.channels) {
-        add("--channels", std::to_string(*w.channels));
-    }
-    if (w.bits) {
-        add("--bits", std::to_string(*w.bits));
-    }
-    if (w.bitsPerSecond) {
-        char kbps[32];
-        std::snprintf(kbps, sizeof kbps, "%g", static_cast<double>(*w.bitsPerSecond) / 1000);
-        add("--bitrate", kbps);
-    }
-    return text;
 }
 
 } // namespace sonabrix::cli

@@ -12,10 +12,9 @@ std::optional<uint32_t> Field(const std::optional<int32_t>& value) {
 } // namespace
 
 FormatRequest FormatOptions::Request() const {
-    FormatRequest request{tag, format, {}};
-    request.fields = {Field(rate), Field(channels), Field(bits), std::nullopt};
+    FormatRequest request{tag, format, {Field(rate), Field(channels), Field(bits), std::nullopt}};
     if (bitrate) {
-        request.fields.bitsPerSecond = static_cast<uint64_t>(std::llround(*bitrate * 1000));
+        request.fields.bitrate = static_cast<uint64_t>(std::llround(*bitrate * 1000));
     }
     return request;
 }

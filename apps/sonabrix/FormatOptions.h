@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "FormatSelection.h"
+#include <sonabrix/FormatRequest.h>
 
 namespace sonabrix::cli {
 
@@ -20,7 +20,7 @@ struct FormatOptions {
     std::optional<int32_t> bits;
     std::optional<double> bitrate; // kbit/s
 
-    // What FormatSelection takes.
+    // What the library's choice takes.
     FormatRequest Request() const;
 };
 

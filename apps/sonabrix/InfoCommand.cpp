@@ -4,13 +4,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include <sonabrix/FileFacts.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
 #include "Commands.h"
-#include "InfoFacts.h"
 #include "MetadataReport.h"
 #include "StandardStreams.h"
+#include "TextEscape.h"
 
 namespace sonabrix::cli {
 namespace {
@@ -55,7 +56,7 @@ int Info(const std::vector<std::string>& files, bool json) {
             failed = true;
             continue;
         }
-        all.push_back(FileFacts(control, path));
+        all.push_back(Facts::parse(FileFactsJson(control, path, Escaped(path))));
         if (standard) {
             all.back()["file"] = file;
         }

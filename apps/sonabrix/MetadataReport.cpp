@@ -1,60 +1,14 @@
 #include "MetadataReport.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include <sonabrix/FileFacts.h>
 
 namespace sonabrix::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Json BroadcastJson(const BroadcastInfo& b) {
-    Json bext = {
-        {"description", b.description},
-        {"originator", b.originator},
-        {"originator_reference", b.originatorReference},
-        {"origination_date", b.originationDate},
-        {"origination_time", b.originationTime},
-        {"time_reference", b.timeReference},
-        {"version", b.version},
-        {"umid", b.umid},
-    };
-    const std::pair<const char*, const std::optional<double>&> loudness[] = {
-        {"loudness_value", b.loudnessValue},
-        {"loudness_range", b.loudnessRange},
-        {"max_true_peak_level", b.maxTruePeakLevel},
-        {"max_momentary_loudness", b.maxMomentaryLoudness},
-        {"max_short_term_loudness", b.maxShortTermLoudness},
-    };
-    for (const auto& [name, value] : loudness) {
-        if (value) {
-            bext[name] = *value;
-        }
-    }
-    bext["coding_history"] = b.codingHistory;
-    return bext;
-}
-
-Json MarkerJson(const Marker& m) {
-    Json marker = {{"id", m.id}, {"position", m.position}, {"label", m.label}, {"note", m.note}};
-    if (m.length) {
-        marker["length"] = *m.length;
-        marker["text"] = m.text;
-    }
-    return marker;
-}
-
-const char* LoopType(uint32_t type) {
-    switch (type) {
-    case 0:
-        return "forward";
-    case 1:
-        return "alternating";
-    case 2:
-        return "backward";
-    default:
-        return "other";
-    }
-}
 
 // The text with its line ends shown, so that one fact stays on one line.
 std::string OneLine(const std::string& text) {
@@ -81,43 +35,14 @@ std::string Joined(const std::vector<std::string>& names) {
 
 } // namespace
 
-nlohmann::ordered_json MetadataJson(const SourceMetadata& m) {
-    Json info = Json::array();
-    for (const InfoField& f : m.info) {
-        info.push_back({{"id", f.id}, {"name", f.name}, {"value", f.text}});
-    }
-    Json markers = Json::array();
-    for (const Marker& marker : m.markers) {
-        markers.push_back(MarkerJson(marker));
-    }
-    Json loops = Json::array();
-    for (const Loop& l : m.loops) {
-        loops.push_back({{"id", l.id},
-                         {"type", LoopType(l.type)},
-                         {"start", l.start},
-                         {"end", l.end},
-                         {"play_count", l.playCount}});
-    }
-    return {
-        {"info", info},
-        {"bext", m.broadcast ? BroadcastJson(*m.broadcast) : Json(nullptr)},
-        {"markers", markers},
-        {"loops", loops},
-        {"carried", m.carried},
-        {"dropped", m.dropped},
-        {"warnings", m.warnings},
-        {"notes", m.notes},
-    };
-}
-
 void PrintMetadata(const SourceMetadata& m) {
+    const Json facts = Json::parse(MetadataFactsJson(m));
     for (const InfoField& f : m.info) {
         std::printf("info %s%s: %s\n", f.id.c_str(),
                     f.name.empty() ? "" : (" (" + f.name + ")").c_str(), OneLine(f.text).c_str());
     }
     if (m.broadcast) {
-        const Json bext = BroadcastJson(*m.broadcast);
-        for (const auto& [key, value] : bext.items()) {
+        for (const auto& [key, value] : facts["bext"].items()) {
             std::printf("bext %s: %s\n", key.c_str(),
                         value.is_string() ? OneLine(value.get<std::string>()).c_str()
                                           : value.dump().c_str());
@@ -135,8 +60,10 @@ void PrintMetadata(const SourceMetadata& m) {
         }
         std::printf("\n");
     }
-    for (const Loop& l : m.loops) {
-        std::printf("loop %u: frames %u to %u, %s, %s\n", l.id, l.start, l.end, LoopType(l.type),
+    for (std::size_t i = 0; i < m.loops.size(); ++i) {
+        const Loop& l = m.loops[i];
+        const std::string type = facts["loops"][i]["type"].get<std::string>();
+        std::printf("loop %u: frames %u to %u, %s, %s\n", l.id, l.start, l.end, type.c_str(),
                     l.playCount == 0 ? "endless"
                                      : (std::to_string(l.playCount) + " times").c_str());
     }

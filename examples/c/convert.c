@@ -4,8 +4,10 @@
  *     cc convert.c $(pkg-config --cflags --libs sonabrix) -o convert
  *     ./convert SOURCE DESTINATION [TAG FORMAT]
  *
- * TAG and FORMAT are (parts of) the names `sonabrix tags` and `sonabrix formats TAG` print; PCM
- * 44.100 kHz, 16 Bit, Stereo without them. Exit status: 0 done, 1 an error, 130 cancelled. */
+ * TAG and FORMAT name the output format as `sonabrix convert --tag TAG --format FORMAT` takes
+ * them (sbx_choose_format: a whole name or alias, a whole format name or parts naming one);
+ * without them, PCM of the source's rate, channels and bits. Exit status: 0 done, 1 an error,
+ * 130 cancelled. */
 #include <stdio.h>
 
 #include <sonabrix/sonabrix.h>
@@ -80,6 +82,17 @@ static int show_source(sbx_control* control, struct run* run, const char* source
     return ok(control, sbx_close_file(control));
 }
 
+/* Sets the output format the request names for the source and prints it. */
+static int choose(sbx_control* control, const char* source, const char* tag, const char* format) {
+    const sbx_format_request request = {tag, format, 0, 0, 0, 0};
+    sbx_chosen_format chosen;
+    if (!ok(control, sbx_choose_format(control, &request, source, &chosen))) {
+        return 0;
+    }
+    printf("format: %s, %s\n", chosen.tag_name, chosen.format_name);
+    return 1;
+}
+
 int main(int argc, char** argv) {
     struct run run = {-1, 0, 0, 0};
     const sbx_events events = {on_progress, on_done, on_aborted, NULL, NULL, NULL, on_error};
@@ -96,8 +109,7 @@ int main(int argc, char** argv) {
     }
     converted = ok(control, sbx_advise(control, &events, &run)) &&
                 ok(control, sbx_init(control, NULL)) && show_source(control, &run, argv[1]) &&
-                ok(control, sbx_set_format(control, argc == 5 ? argv[3] : "PCM",
-                                           argc == 5 ? argv[4] : "44.100 kHz, 16 Bit, Stereo")) &&
+                choose(control, argv[1], argc == 5 ? argv[3] : NULL, argc == 5 ? argv[4] : NULL) &&
                 ok(control, sbx_set_source_file(control, argv[1])) &&
                 ok(control, sbx_set_destination(control, argv[2])) &&
                 ok(control, sbx_convert_x(control, NULL)) && run.done;

@@ -1,10 +1,13 @@
 // Converts a WAV file through Sonabrix's C++ interface, printing the source's facts and the
 // run's progress.
 //     convert SOURCE DESTINATION [TAG FORMAT]
-// TAG and FORMAT are (parts of) the names `sonabrix tags` and `sonabrix formats TAG` print; PCM
-// 44.100 kHz, 16 Bit, Stereo without them. Exit status: 0 done, 1 an error, 130 cancelled.
+// TAG and FORMAT name the output format as `sonabrix convert --tag TAG --format FORMAT` takes
+// them (ChooseFormat: a whole name or alias, a whole format name or parts naming one); without
+// them, PCM of the source's rate, channels and bits. Exit status: 0 done, 1 an error, 130
+// cancelled.
 #include <cstdio>
 #include <string>
+#include <variant>
 
 #include <sonabrix/cSonabrix.h>
 
@@ -49,9 +52,20 @@ int main(int argc, char** argv) {
                     control.Info_Samplerate(), control.Info_Channels(),
                     control.Info_BitsPerSample(),
                     control.SecondsAsTimeString(control.Info_Duration() / 1000).c_str());
+        const auto shape = sonabrix::AudioFormat::FromRecord(control.SourceFormat());
         control.CloseFile();
-        control.SetFormat(argc == 5 ? argv[3] : "PCM",
-                          argc == 5 ? argv[4] : "44.100 kHz, 16 Bit, Stereo");
+        sonabrix::FormatRequest request;
+        if (argc == 5) {
+            request.tag = argv[3];
+            request.format = argv[4];
+        }
+        const auto result = control.ChooseFormat(request, shape);
+        if (const auto* refused = std::get_if<sonabrix::FormatRefusal>(&result)) {
+            std::fprintf(stderr, "error %d: %s\n", refused->number, refused->text.c_str());
+            return 1;
+        }
+        const auto& chosen = std::get<sonabrix::ChosenFormat>(result);
+        std::printf("format: %s, %s\n", chosen.tagName.c_str(), chosen.formatName.c_str());
         control.SourceFile(argv[1]);
         control.Destination(argv[2]);
         control.ConvertX();

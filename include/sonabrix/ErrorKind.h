@@ -52,6 +52,10 @@ enum class ErrorKind : int32_t {
     AmbiguousTag = 32,         // a tag name that is part of several tags' names and whole of none
     DestinationLinkLoop = 33,  // the destination's symbolic links lead back to themselves
     DestinationInSourceTree = 34, // a batch's destination leads to a file of its source tree
+    AmbiguousFormat = 35,         // a format name that is part of several names and whole of none
+    SeveralFormatsOfFields = 36,  // the fields asked for are those of several formats of the tag
+    NoFormatOfFields = 37,        // the tag makes no format of the fields asked for
+    FormatAndFields = 38,         // a format asked for both by its name and by its fields
 };
 
 // What an error is about: the run's source, its destination, or neither.

@@ -16,6 +16,7 @@
 #include <sonabrix/ErrorKind.h>
 #include <sonabrix/Export.h>
 #include <sonabrix/FormatChooser.h>
+#include <sonabrix/FormatRequest.h>
 #include <sonabrix/MessageLoop.h>
 #include <sonabrix/Metadata.h>
 #include <sonabrix/SourceStream.h>
@@ -141,6 +142,15 @@ public:
     // Beyond the members above: the format record (WAVEFORMATEX bytes, little-endian) the next
     // run writes, as SetFormat or SetFormatDialog left it; error 91 before Init.
     std::vector<uint8_t> OutputFormat() const;
+    // Beyond the members above: sets the format the next runs write to exactly this one, with
+    // no name search (SetFormat's search stays for the callers that name formats so). Error 91
+    // before Init, 10 during a run, 5 for a format whose extra bytes no record holds.
+    void SetOutputFormat(const AudioFormat& format);
+    // Beyond the members above: the format the request names (FormatRequest.h) for a source of
+    // `source`'s rate, channels, bits and sample tag, set as SetOutputFormat sets it; a refusal
+    // changes nothing. A tag's suggestion is asked for as GetTags with ACM_SUGGEST asks (its
+    // TagCodecs events too), and the listing stays so. Error 91 before Init, 10 during a run.
+    FormatChoiceResult ChooseFormat(const FormatRequest& request, const AudioFormat& source);
     // Beyond the members above: true adds TPDF dither where the next runs reduce the bit depth
     // (24 or 32-bit or float to 16, 16 to 8); false, the default, rounds. Each control keeps its
     // own and gives it to each run's conversions as they open, so no other control, on this

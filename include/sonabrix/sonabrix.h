@@ -108,7 +108,11 @@ enum {
     SBX_KIND_INTERNAL = 31,
     SBX_KIND_AMBIGUOUS_TAG = 32,
     SBX_KIND_DESTINATION_LINK_LOOP = 33,
-    SBX_KIND_DESTINATION_IN_SOURCE_TREE = 34
+    SBX_KIND_DESTINATION_IN_SOURCE_TREE = 34,
+    SBX_KIND_AMBIGUOUS_FORMAT = 35,
+    SBX_KIND_SEVERAL_FORMATS_OF_FIELDS = 36,
+    SBX_KIND_NO_FORMAT_OF_FIELDS = 37,
+    SBX_KIND_FORMAT_AND_FIELDS = 38
 };
 
 /* The format enumeration modes of sbx_get_tags; they combine as flags. */
@@ -208,6 +212,73 @@ SBX_API int32_t sbx_write_wav_header(sbx_control* control, int value) SBX_NOEXCE
 SBX_API int32_t sbx_output_format(sbx_control* control, uint8_t* record, size_t size,
                                   size_t* needed) SBX_NOEXCEPT;
 SBX_API int32_t sbx_dither(sbx_control* control, int value) SBX_NOEXCEPT;
+
+/* Beyond the interface's members: the output format as a value. The fields of a format record;
+ * `extra` holds the `extra_size` bytes after its 18 fixed ones (an extensible record's valid
+ * bits, speaker mask and subformat among them, which `valid_bits` and `channel_mask` are
+ * written over). */
+typedef struct sbx_format {
+    uint16_t tag;          /* the record's own: 1 PCM, 3 IEEE float, 0xFFFE extensible, ... */
+    uint16_t sample_tag;   /* what the samples are: the tag, or an extensible one's subformat's */
+    uint32_t rate;         /* frames per second */
+    uint16_t channels;     /* samples in one frame */
+    uint16_t bits;         /* bits of each stored sample; 0 where a codec states none */
+    uint16_t valid_bits;   /* of those, the bits that carry the sample */
+    uint16_t block_align;  /* bytes of one block */
+    uint32_t byte_rate;    /* average bytes per second */
+    uint32_t channel_mask; /* the speaker of each channel (extensible); else 0 */
+    uint16_t extra_size;
+    uint8_t extra[256];
+} sbx_format;
+
+/* What a user names of the output format, as `sonabrix convert` takes it: a tag by its whole
+ * name or alias (else the one tag the text is part of; NULL: PCM), a format of it by its whole
+ * name or whole comma parts of one (NULL: none), or fields (0: not asked for; those not asked
+ * for are the source's), not both. Nothing named: PCM (IEEE float for a float source) of the
+ * source's rate, channels and bits; a tag alone: what the tag suggests for the source. */
+typedef struct sbx_format_request {
+    const char* tag;
+    const char* format;
+    uint32_t rate;
+    uint32_t channels;
+    uint32_t bits;
+    uint32_t bitrate; /* bits per second */
+} sbx_format_request;
+
+/* How a format was chosen (sbx_chosen_format.how). */
+enum {
+    SBX_CHOSEN_BY_FORMAT_NAME = 1,
+    SBX_CHOSEN_BY_FIELDS = 2,
+    SBX_CHOSEN_BY_SOURCE_SHAPE = 3,
+    SBX_CHOSEN_BY_TAG_SUGGESTION = 4
+};
+
+/* The format chosen, with the catalogue's names of its tag and of it (cut to fit, NUL
+ * ended). */
+typedef struct sbx_chosen_format {
+    sbx_format format;
+    char tag_name[128];
+    char format_name[128];
+    int32_t how; /* SBX_CHOSEN_BY_* */
+} sbx_chosen_format;
+
+/* Chooses the output format the request names for the WAV file `source` (opened for its shape
+ * and closed again; NULL: no source, so fields and names must say it all), sets it as
+ * sbx_set_output_format sets it and, when `chosen` is not NULL, stores it there. A request that
+ * names several tags or formats, or none, fails with 5 and its kind (SBX_KIND_UNKNOWN_TAG,
+ * _AMBIGUOUS_TAG, _UNKNOWN_FORMAT, _AMBIGUOUS_FORMAT, _SEVERAL_FORMATS_OF_FIELDS,
+ * _NO_FORMAT_OF_FIELDS, _FORMAT_AND_FIELDS, _NO_FORMAT_FOR_SOURCE), the text listing them; a
+ * source that cannot be opened with the error it raised; the output format stays as it was. A
+ * tag alone asks for its suggestion as sbx_get_tags with SBX_ACM_SUGGEST does, events too. */
+SBX_API int32_t sbx_choose_format(sbx_control* control, const sbx_format_request* request,
+                                  const char* source, sbx_chosen_format* chosen) SBX_NOEXCEPT;
+/* Sets the format the next runs write to exactly this one, with no name search; 5 for an
+ * extra_size beyond the extra bytes. */
+SBX_API int32_t sbx_set_output_format(sbx_control* control,
+                                      const sbx_format* format) SBX_NOEXCEPT;
+/* The format the next runs write, as a value; 5 where its extra bytes are more than `extra`
+ * holds (sbx_output_format gives the whole record). */
+SBX_API int32_t sbx_output_format_value(sbx_control* control, sbx_format* format) SBX_NOEXCEPT;
 
 /* Beyond the interface's members, the rest of the C++ control's settings and facts: the window
  * to the sample in seconds (start, and length or 0 to the end; error 5 for a negative or

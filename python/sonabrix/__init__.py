@@ -5,6 +5,7 @@
     sonabrix.tags(), sonabrix.formats("PCM")   # the installed tags and a tag's formats
     sonabrix.convert("song.wav", "out.wav", tag="IMA ADPCM", format="22.050 kHz, 4 Bit, Mono",
                      progress=print)
+    sonabrix.convert("song.wav", "small.wav", rate=22050, channels=1)  # as sonabrix convert
     samples, rate = sonabrix.read("out.wav")   # float64, (frames, channels); mono (frames,)
     part, rate = sonabrix.read(open("out.wav", "rb"), start=-rate, dtype="int16")  # the last second
     sonabrix.write("copy.wav", samples, rate, tag="msadpcm")   # a tag by name or alias

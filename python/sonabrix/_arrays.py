@@ -13,7 +13,7 @@ import numpy
 import numpy.typing
 
 from . import _wavfile
-from ._convert import _path, convert
+from ._convert import _path, convert, format_request
 from ._errors import Error
 from ._sonabrix import _SampleReader
 
@@ -109,18 +109,21 @@ def read(file: FileArgument, frames: int = -1, start: int = 0, stop: Optional[in
     return data, reader.samplerate
 
 
-def write(file: FileArgument, data: numpy.typing.ArrayLike, samplerate: int, tag: str = "PCM",
-          format: Optional[str] = None) -> None:
-    """Encodes `data` into a WAV file of `format` under `tag`, as convert() chooses them;
-    without a format, the one the tag suggests: for PCM, 16-bit of the array's rate and
-    channels.
+def write(file: FileArgument, data: numpy.typing.ArrayLike, samplerate: int,
+          tag: Optional[str] = None, format: Optional[str] = None, rate: Optional[int] = None,
+          channels: Optional[int] = None, bits: Optional[int] = None,
+          bitrate: Optional[float] = None) -> None:
+    """Encodes `data`, at `samplerate` frames a second, into a WAV file whose format is chosen
+    as convert() chooses it for a source of the array's shape (PCM of the array's rate,
+    channels and depth, IEEE float for a float array, where nothing is named): `tag`, `format`,
+    `rate`, `channels`, `bits` and `bitrate` as convert() takes them.
 
     `data` is (frames, channels), or (frames,) for mono, of int16, int32, uint8, float32 or
-    float64 samples (floating point in [-1, 1]) at `samplerate` frames a second. `file` is a
-    path (str, bytes, os.PathLike), replaced only by a complete file, or a binary file-like
-    object with write(), given the whole file once it is complete. Failures raise Error;
-    arguments of the wrong type TypeError and values out of range ValueError, each naming the
-    argument, with nothing written."""
+    float64 samples (floating point in [-1, 1]). `file` is a path (str, bytes, os.PathLike),
+    replaced only by a complete file, or a binary file-like object with write(), given the
+    whole file once it is complete. Failures raise Error; arguments of the wrong type TypeError
+    and values out of range ValueError, each naming the argument, with nothing written."""
+    request = format_request(tag, format, rate, channels, bits, bitrate)
     sink: Optional[IO[bytes]] = None
     if hasattr(file, "write") and not isinstance(file, (str, bytes, os.PathLike)):
         sink = cast(IO[bytes], file)
@@ -131,18 +134,18 @@ def write(file: FileArgument, data: numpy.typing.ArrayLike, samplerate: int, tag
         samples = samples[:, numpy.newaxis]
     if samples.ndim != 2 or samples.shape[1] == 0:
         raise ValueError(f"data is (frames, channels) or (frames,), not of shape {samples.shape}")
-    rate = _whole(samplerate, "samplerate")
+    given_rate = _whole(samplerate, "samplerate")
     # The array becomes a PCM or float WAV file that the control converts like any source.
     with tempfile.TemporaryDirectory(prefix="sonabrix-") as folder:
         source = os.path.join(folder, "samples.wav")
-        _wavfile.write(source, samples, rate)
+        _wavfile.write(source, samples, given_rate)
         if sink is not None:
             made = os.path.join(folder, "out.wav")
-            convert(source, made, tag=tag, format=format)
+            convert(source, made, **request)
             with open(made, "rb") as complete:
                 shutil.copyfileobj(complete, sink, _COPY_PIECE)
         else:
-            convert(source, target, tag=tag, format=format)
+            convert(source, target, **request)
 
 
 def _whole(value: Any, name: str) -> int:

@@ -60,6 +60,10 @@ if TYPE_CHECKING:
         AMBIGUOUS_TAG = enum.auto()
         DESTINATION_LINK_LOOP = enum.auto()
         DESTINATION_IN_SOURCE_TREE = enum.auto()
+        AMBIGUOUS_FORMAT = enum.auto()
+        SEVERAL_FORMATS_OF_FIELDS = enum.auto()
+        NO_FORMAT_OF_FIELDS = enum.auto()
+        FORMAT_AND_FIELDS = enum.auto()
 else:
     ErrorKind = enum.IntEnum("ErrorKind", {name.upper(): value for value, name, *_ in _KINDS},
                              module=__name__)

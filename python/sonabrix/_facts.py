@@ -17,7 +17,8 @@ def info(path: _Path) -> dict[str, Any]:
     session = Session()
     session.control.open_file(path)
     session.raise_error(source=path)
-    facts = json.loads(_file_facts(session.control, os.fsdecode(path)))
+    shown = os.fsencode(path).decode("utf-8", "replace")
+    facts = json.loads(_file_facts(session.control, path, shown))
     # The program shows a name that is not UTF-8 escaped; Python has its own way to say it.
     facts["file"] = os.fsdecode(path)
     return facts

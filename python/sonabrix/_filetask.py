@@ -32,7 +32,7 @@ class FormatOptions:
     length: float = 0.0
 
     def setup(self) -> _SourceSetup:
-        """A control's setup for source after source, the batch's own (the command line's C++)."""
+        """A control's setup for source after source, the library's, as the batch sets it up."""
         return _SourceSetup(self.tag, self.format, self.rate, self.channels, self.bits,
                             self.bitrate, self.start)
 
@@ -40,7 +40,7 @@ class FormatOptions:
 def check_format(options: FormatOptions) -> None:
     """Raises Error when the options name what no source can have (a tag not installed, a
     format its tag does not list): the batch refuses those before any file, and so does the
-    cluster. The reasons are printed on standard error, as the batch prints them."""
+    cluster."""
     refusal = options.setup().check_names()
     if refusal is not None:
         number, text, kind = refusal

@@ -1,7 +1,7 @@
 # The types of the extension module sonabrix._sonabrix (python/src): what each name takes and
 # gives. The docstrings are the module's own (help(sonabrix.Control)).
 import os
-from typing import IO, Callable, Optional, Sequence, Tuple, Union
+from typing import IO, Any, Callable, Optional, Sequence, Tuple, Union
 
 import numpy
 
@@ -102,7 +102,12 @@ class _SampleReader:
 
 def _error_kinds() -> list[Tuple[int, str, Optional[str], int, str]]: ...
 def _tags_named(control: Control, text: str) -> list[Tuple[str, str]]: ...
-def _file_facts(control: Control, file: str) -> str: ...
+def _file_facts(control: Control, path: _Path, shown: str) -> str: ...
+
+def _choose_format(control: Control, source: Optional[_Path], tag: Optional[str] = None,
+                   format: Optional[str] = None, rate: Optional[int] = None,
+                   channels: Optional[int] = None, bits: Optional[int] = None,
+                   bitrate: Optional[float] = None) -> Optional[dict[str, Any]]: ...
 
 class _SourceSetup:
     def __init__(self, tag: Optional[str], format: Optional[str], rate: Optional[int],

@@ -26,6 +26,7 @@ import time
 import uuid
 from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
+from ._convert import format_request
 from ._errors import Error
 from ._filetask import FormatOptions, check_format, convert_file
 from ._tree import wav_files
@@ -70,8 +71,9 @@ def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os
     Report; raises sonabrix.Error when the options name no format at all, ValueError for
     folders that cannot be used."""
     started = time.monotonic()
-    options = FormatOptions(tag=tag, format=format, rate=rate, channels=channels, bits=bits,
-                            bitrate=bitrate, start=float(start), length=float(length))
+    # As convert() checks them: TypeError or ValueError naming the argument, before any file.
+    options = FormatOptions(**format_request(tag, format, rate, channels, bits, bitrate),
+                            start=float(start), length=float(length))
     in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     if not os.path.isdir(in_dir):
         raise ValueError(f"no input folder: {in_dir}")

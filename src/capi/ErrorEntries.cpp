@@ -50,7 +50,11 @@ static_assert(Same(SBX_KIND_NONE, ErrorKind::None) &&
                   Same(SBX_KIND_INTERNAL, ErrorKind::Internal) &&
                   Same(SBX_KIND_AMBIGUOUS_TAG, ErrorKind::AmbiguousTag) &&
                   Same(SBX_KIND_DESTINATION_LINK_LOOP, ErrorKind::DestinationLinkLoop) &&
-                  Same(SBX_KIND_DESTINATION_IN_SOURCE_TREE, ErrorKind::DestinationInSourceTree),
+                  Same(SBX_KIND_DESTINATION_IN_SOURCE_TREE, ErrorKind::DestinationInSourceTree) &&
+                  Same(SBX_KIND_AMBIGUOUS_FORMAT, ErrorKind::AmbiguousFormat) &&
+                  Same(SBX_KIND_SEVERAL_FORMATS_OF_FIELDS, ErrorKind::SeveralFormatsOfFields) &&
+                  Same(SBX_KIND_NO_FORMAT_OF_FIELDS, ErrorKind::NoFormatOfFields) &&
+                  Same(SBX_KIND_FORMAT_AND_FIELDS, ErrorKind::FormatAndFields),
               "the C kinds are the library's");
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/FormatRequest.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "catalogue/Catalogue.h"
@@ -58,6 +59,8 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     void SetFormatDialog(std::string& sRetTag, std::string& sRetFormat, int32_t lSampleRate,
                          int16_t lChannels, int16_t lBitsPerSample, int32_t lhwndOwner,
                          const std::string& sTitle);
+    void SetOutputFormat(const AudioFormat& format);
+    FormatChoiceResult ChooseFormat(const FormatRequest& request, const AudioFormat& source);
 
     // Metadata members.
     SourceMetadata Metadata() const;

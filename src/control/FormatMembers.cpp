@@ -1,5 +1,9 @@
 // Choosing the encoder's output format by names or through the format-choice dialog.
+#include <stdexcept>
+
+#include "catalogue/CatalogueFormats.h"
 #include "control/ControlImpl.h"
+#include "platform/ErrorTable.h"
 
 namespace sonabrix {
 
@@ -8,6 +12,19 @@ void cSonabrix::Impl::SetFormat(const std::string& sTag, const std::string& sFor
     // Kept for the contract's callers: empty names mean PCM, 44.1 kHz, 16 bits, stereo.
     TheEncoder().SetFormatACM(Codecs, sTag.empty() ? "PCM" : sTag,
                               sFormat.empty() ? "44.100 kHz, 16 Bit, Stereo" : sFormat);
+}
+
+void cSonabrix::Impl::SetOutputFormat(const AudioFormat& format) {
+    RefuseDuringRun();
+    EncWAV& encoder = TheEncoder();
+    std::vector<uint8_t> record;
+    try {
+        record = format.Record();
+    } catch (const std::length_error&) {
+        Throw(ErrorKind::InvalidArgument);
+    }
+    const FormatChoice named = NameRecord(Codecs, record);
+    encoder.SetFormat(record, named.formatName, named.tagName);
 }
 
 void cSonabrix::Impl::SetFormatDialog(std::string& sRetTag, std::string& sRetFormat,

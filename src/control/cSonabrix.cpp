@@ -162,6 +162,15 @@ std::vector<uint8_t> cSonabrix::OutputFormat() const {
     return {record.begin(), record.end()};
 }
 
+void cSonabrix::SetOutputFormat(const AudioFormat& format) {
+    impl_->SetOutputFormat(format);
+}
+
+FormatChoiceResult cSonabrix::ChooseFormat(const FormatRequest& request,
+                                           const AudioFormat& source) {
+    return impl_->ChooseFormat(request, source);
+}
+
 int32_t cSonabrix::Init() {
     return impl_->Init();
 }

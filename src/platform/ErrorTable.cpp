@@ -68,6 +68,13 @@ constexpr std::array kTable{
         "Destination is a loop of symbolic links"},
     Row{DestinationInSourceTree, 11, "destination_in_source_tree", Destination,
         "Destination is a file of the source tree: {}"},
+    Row{AmbiguousFormat, 5, "ambiguous_format", Neither,
+        "\"{}\" is part of several formats of tag \"{}\"; name one whole, or by its fields: {}"},
+    Row{SeveralFormatsOfFields, 5, "several_formats_of_fields", Neither,
+        "several formats of tag \"{}\" have {}; give more fields, or a format by its name: {}"},
+    Row{NoFormatOfFields, 5, "no_format_of_fields", Neither, "tag \"{}\" makes no format of {}"},
+    Row{FormatAndFields, 5, "format_and_fields", Neither,
+        "a format is named by its name or by its fields, not by both"},
 };
 
 constexpr bool InKindOrder() {

@@ -265,16 +265,25 @@ def test_read_of_a_missing_file_names_it(tmp_path):
     assert raised.value.path == str(tmp_path / "missing.wav")
 
 
-@pytest.mark.parametrize("dtype", [numpy.int16, numpy.float32, numpy.float64, numpy.int32])
-def test_write_pcm_is_what_soundfile_writes(tmp_path, dtype):
+# With nothing named, write keeps the array's depth as convert keeps a source's; bits=16 asks
+# for what soundfile writes by default.
+@pytest.mark.parametrize("dtype, subtype", [
+    (numpy.int16, "PCM_16"), (numpy.float32, "FLOAT"), (numpy.float64, "DOUBLE"),
+    (numpy.int32, "PCM_32"),
+])
+def test_write_keeps_the_arrays_depth_or_the_bits_asked_for(tmp_path, dtype, subtype):
     samples = tone_samples(22050, 2, 1)
     array = samples if dtype == numpy.int16 else (
         samples.astype(dtype) * 65536 if dtype == numpy.int32 else samples.astype(dtype) / 32768)
-    ours, theirs = tmp_path / "ours.wav", tmp_path / "theirs.wav"
-    sonabrix.write(ours, array, 22050)
+    kept, sixteen, theirs = tmp_path / "kept.wav", tmp_path / "16.wav", tmp_path / "theirs.wav"
+    sonabrix.write(kept, array, 22050)
+    sonabrix.write(sixteen, array, 22050, bits=16)
     soundfile.write(str(theirs), array, 22050, subtype="PCM_16")
-    assert soundfile.info(str(ours)).subtype == "PCM_16"
-    numpy.testing.assert_array_equal(soundfile_read(ours, "int16")[0], samples)
+    assert soundfile.info(str(kept)).subtype == subtype
+    assert soundfile.info(str(sixteen)).subtype == "PCM_16"
+    # libsndfile reads float data as integers without scaling it: compared as floats.
+    numpy.testing.assert_array_equal(soundfile_read(kept, "float64")[0] * 32768, samples)
+    numpy.testing.assert_array_equal(soundfile_read(sixteen, "int16")[0], samples)
     numpy.testing.assert_array_equal(soundfile_read(theirs, "int16")[0], samples)
 
 

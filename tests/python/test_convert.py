@@ -3,10 +3,13 @@ it, progress, cancel from the callback, the window, errors, and other threads ru
 file converts."""
 
 import os
+import pathlib
 import pickle
+import subprocess
 import threading
 import time
 
+import numpy
 import pytest
 import soundfile
 
@@ -195,3 +198,64 @@ def test_other_threads_run_while_a_file_converts(tone, tmp_path):
     assert not worker.is_alive() and not failures
     # The samples behind a header whose sizes a pipe cannot go back to fill in.
     assert 4 * 44100 * 4 < received < 4 * 44100 * 4 + 128
+
+
+def _pcm(path, rate, channels):
+    t = numpy.arange(rate // 2) / rate
+    tone = numpy.stack([numpy.sin(2 * numpy.pi * 440 * (c + 1) * t) for c in range(channels)], 1)
+    soundfile.write(str(path), tone * 0.5, rate, subtype="PCM_16")
+    return path
+
+
+# The format arguments as `sonabrix convert` takes its options: the same file, or the same
+# listed error, on a 44.1 kHz stereo and an 8 kHz mono source.
+@pytest.mark.parametrize("source, arguments, options", [
+    ("song", {"tag": "PCM", "format": "8 Bit"}, ["--tag", "PCM", "--format", "8 Bit"]),
+    ("song", {"tag": "PCM", "format": "Mono"}, ["--tag", "PCM", "--format", "Mono"]),
+    ("mono8k", {}, []),
+    ("song", {"rate": 22050}, ["--rate", "22050"]),
+    ("song", {"channels": 1}, ["--channels", "1"]),
+    ("song", {"bits": 24}, ["--bits", "24"]),
+    ("song", {"rate": 22222, "channels": 3, "bits": 24},
+     ["--rate", "22222", "--channels", "3", "--bits", "24"]),
+    ("song", {"tag": "ima", "rate": 8000, "channels": 1},
+     ["--tag", "ima", "--rate", "8000", "--channels", "1"]),
+    ("mono8k", {"tag": "mp3", "bitrate": 32}, ["--tag", "mp3", "--bitrate", "32"]),
+    ("song", {"tag": "gsm", "channels": 2}, ["--tag", "gsm", "--channels", "2"]),
+])
+def test_format_arguments_come_out_as_the_commands(tmp_path, source, arguments, options):
+    src = _pcm(tmp_path / f"{source}.wav", *{"song": (44100, 2), "mono8k": (8000, 1)}[source])
+    ours, theirs = tmp_path / "ours.wav", tmp_path / "theirs.wav"
+    program = pathlib.Path(os.environ["SONABRIX_BUILD_DIR"]) / "bin" / "sonabrix"
+    command = subprocess.run([program, "convert", src, theirs, *options], capture_output=True,
+                             text=True)
+    try:
+        sonabrix.convert(src, ours, **arguments)
+    except sonabrix.Error as e:
+        assert command.returncode == 1 and not theirs.exists() and not ours.exists()
+        if e.kind == Kind.AMBIGUOUS_FORMAT:
+            # The formats the command lists are those the error names.
+            listed = [line.strip() for line in command.stderr.splitlines() if line[:2] == "  "]
+            assert listed and all(name in e.description for name in listed[:2])
+        else:
+            assert e.kind == Kind.NO_FORMAT_OF_FIELDS and "makes no format" in command.stderr
+    else:
+        assert command.returncode == 0, command.stderr
+        assert ours.read_bytes() == theirs.read_bytes()
+
+
+@pytest.mark.parametrize("arguments, error, named", [
+    ({"rate": 0}, ValueError, "rate"),
+    ({"channels": -1}, ValueError, "channels"),
+    ({"bits": "16"}, TypeError, "bits"),
+    ({"bitrate": 0}, ValueError, "bitrate"),
+    ({"format": "Mono", "rate": 8000}, ValueError, "format"),
+])
+def test_format_arguments_are_checked_before_anything_is_written(tone, tmp_path, arguments,
+                                                                 error, named):
+    out = tmp_path / "out.wav"
+    with pytest.raises(error, match=named):
+        sonabrix.convert(tone, out, **arguments)
+    with pytest.raises(error, match=named):
+        sonabrix.write(out, numpy.zeros(8, numpy.int16), 8000, **arguments)
+    assert not out.exists()

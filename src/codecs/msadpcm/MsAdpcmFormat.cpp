@@ -73,7 +73,11 @@ std::vector<uint8_t> StandardMsAdpcmRecord(uint32_t rate, uint16_t channels) {
     w.wFormatTag = WAVE_FORMAT_ADPCM;
     w.nChannels = channels;
     w.nSamplesPerSec = rate;
-    w.nAvgBytesPerSec = SaturateCast<uint32_t>(uint64_t{rate} * blockAlign / samplesPerBlock);
+    // A block too wide for the 16-bit field wraps to one that holds no samples: the record is
+    // then one no plan takes, and its byte rate 0.
+    w.nAvgBytesPerSec = samplesPerBlock == 0
+                            ? 0
+                            : SaturateCast<uint32_t>(uint64_t{rate} * blockAlign / samplesPerBlock);
     w.nBlockAlign = blockAlign;
     w.wBitsPerSample = 4;
     std::vector<uint8_t> extra(kFieldsBytes + 4 * kStandardCoefficients.size());
