@@ -104,7 +104,7 @@ struct SampleReader::Impl {
             Throw(ErrorKind::CouldNotOpenFile);
         }
         source = std::move(opened);
-        format = AudioFormat::FromRecord(source->WFXPointer());
+        format = source->Format();
         counted = source->info().Frames();
         const auto direct = StoredAsTheyAre(format);
         AudioFormat out = format;
@@ -119,7 +119,7 @@ struct SampleReader::Impl {
                 throw AutomationError(e.kind, e.number,
                                       missing.empty() ? e.text : e.text + ": " + missing);
             }
-            out = AudioFormat::FromRecord(converter->OutputRecord());
+            out = converter->Output();
             const auto converted = StoredForm(out.bits, out.sampleTag == 3);
             if (!converted || out.channels == 0 || out.rate == 0) {
                 Throw(ErrorKind::CantInitConversion);
