@@ -64,6 +64,8 @@ if TYPE_CHECKING:
         SEVERAL_FORMATS_OF_FIELDS = enum.auto()
         NO_FORMAT_OF_FIELDS = enum.auto()
         FORMAT_AND_FIELDS = enum.auto()
+        UNKNOWN_CONTAINER = enum.auto()
+        INVALID_WRITER_SETTING = enum.auto()
 else:
     ErrorKind = enum.IntEnum("ErrorKind", {name.upper(): value for value, name, *_ in _KINDS},
                              module=__name__)

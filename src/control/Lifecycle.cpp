@@ -30,6 +30,16 @@ EncWAV& cSonabrix::Impl::TheEncoder() const {
     return *Encoder;
 }
 
+std::shared_ptr<ContainerWriter> cSonabrix::Impl::RunWriter() const {
+    const ContainerRow* named = ContainerName.empty() ? nullptr : ContainerNamed(ContainerName);
+    const ContainerRow& row = named ? *named : ContainerForDestination(Destination);
+    if (row.usesChosenFormat) {
+        TheEncoder();
+        return Encoder;
+    }
+    return row.make();
+}
+
 cSoundInf& cSonabrix::Impl::CurrentInfo() const {
     if (!CurrentSource) {
         Throw(ErrorKind::MissingObject);
@@ -156,11 +166,14 @@ bool cSonabrix::Impl::RefreshForSource() {
 void cSonabrix::Impl::IdentifyTag() {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
-    // leaves the one found before.
+    // leaves the one found before. A file of a codec its source decodes (FLAC) is of that
+    // codec's tag, named by the source where the catalogue lists no format of it.
     const uint16_t stored =
         CurrentSource->FileFormatTag().value_or(CurrentSource->Format().StandardTag());
     if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
+    } else if (const std::string name = CurrentSource->FileCodecName(); !name.empty()) {
+        IdentifiedTag = SourceTag{name, stored};
     }
 }
 

@@ -163,6 +163,17 @@ def test_an_mp3_file_reads_as_the_control_converts_it(tmp_path, name):
                                                    dtype="int16")[0], wanted)
 
 
+@pytest.mark.parametrize("dtype", ["int32", "float64"])
+def test_a_flac_file_reads_as_soundfile_reads_it(tmp_path, dtype):
+    flac = tmp_path / "s24.flac"
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i",
+                    str(FIXTURES / "pcm_s24_mono_22050.wav"), str(flac)], check=True)
+    ours, rate = sonabrix.read(flac, dtype=dtype, start=-1000)
+    theirs, their_rate = soundfile.read(str(flac), dtype=dtype, start=-1000)
+    assert rate == their_rate and ours.shape == theirs.shape == (1000,)
+    numpy.testing.assert_array_equal(ours, theirs)
+
+
 def test_file_objects_read_as_the_path(tmp_path):
     """A file open for reading, bytes in memory and a pipe (read to its end first) give what
     the path gives, also with start and stop."""
