@@ -6,17 +6,41 @@ is named by its source's name with the output's extension; files that hold no au
 source lacks a codec library, or whose output name another source of their folder gives too,
 are skipped with their reason."""
 
+from __future__ import annotations
+
 import collections
 import os
+from typing import Iterator, NamedTuple, Optional, Sequence, Tuple, TypeVar, Union
 
 from ._sonabrix import _SourceClaims
 
-# A file to convert: its path relative to the top, its size, its output's relative path.
-Source = collections.namedtuple("Source", "path size output")
-# A file skipped: the reason's name as the batch's --json has it, and its words for this file.
-Skipped = collections.namedtuple("Skipped", "path size reason text")
-# A folder under the top that could not be read, and the system's text.
-Unread = collections.namedtuple("Unread", "path reason")
+
+class Source(NamedTuple):
+    """A file to convert: its path relative to the top, its size, its output's relative path."""
+    path: str
+    size: int
+    output: str
+
+
+class Skipped(NamedTuple):
+    """A file skipped: the reason's name as the batch's --json has it, and its words for this
+    file."""
+    path: str
+    size: int
+    reason: str
+    text: str
+
+
+class Unread(NamedTuple):
+    """A folder under the top that could not be read, and the system's text."""
+    path: str
+    reason: str
+
+
+Found = Union[Source, Skipped, Unread]
+# A file of a folder whose listing is not done: path, size, claim kind, what is missing.
+_Pending = Tuple[str, int, str, str]
+_PathT = TypeVar("_PathT", str, bytes)
 
 # The reasons, in the order the batch's summary counts them; those after the second leave
 # audio unconverted.
@@ -26,7 +50,7 @@ SKIP_WORDS = {"existing": "made already", "not_audio": "not audio",
               "name_clash": "would overwrite another's output"}
 
 
-def output_path_of(path, extension):
+def output_path_of(path: _PathT, extension: str) -> _PathT:
     """The output's relative path for the source's: its extension (from the file name's last
     dot, not a leading one) replaced by `extension` (without the dot), a name that has it
     already in any letter case kept as it is."""
@@ -39,10 +63,14 @@ def output_path_of(path, extension):
         made = name
     else:
         made = os.path.join(folder, base[:len(base) - len(own)] + wanted)
-    return made if isinstance(path, bytes) else os.fsdecode(made)
+    if isinstance(path, bytes):
+        return made
+    return os.fsdecode(made)
 
 
-def source_files(top, skip, extension, linked=None):
+def source_files(top: Union[str, "os.PathLike[str]"], skip: Union[str, "os.PathLike[str]"],
+                 extension: str,
+                 linked: Optional[set[Tuple[int, int]]] = None) -> Iterator[Found]:
     """Yields a Source, Skipped or Unread for each file and unread folder under `top`; leaves
     out the folder `skip` (the same folder by device and inode) and all under it. The files of
     a folder come once all of it is listed, so that two sources of one output are known before
@@ -56,7 +84,8 @@ def source_files(top, skip, extension, linked=None):
         skipped = None
     # One open folder per level, each with its files waiting: what the walk holds grows with
     # the depth of the tree and the size of a folder only.
-    levels = [(os.scandir(top), "", [])]
+    waiting: list[_Pending] = []
+    levels = [(os.scandir(top), "", waiting)]
     while levels:
         entries, relative, pending = levels[-1]
         try:
@@ -75,7 +104,8 @@ def source_files(top, skip, extension, linked=None):
                 if skipped is not None and _identity(entry.stat()) == skipped:
                     continue
                 try:
-                    levels.append((os.scandir(entry.path), path, []))
+                    inner: list[_Pending] = []
+                    levels.append((os.scandir(entry.path), path, inner))
                 except OSError as e:
                     yield Unread(path, e.strerror)
             elif entry.is_file():
@@ -91,8 +121,8 @@ def source_files(top, skip, extension, linked=None):
             continue  # gone or unreadable since it was listed: no file to convert
 
 
-def _resolved(pending, extension):
-    outputs = collections.defaultdict(list)
+def _resolved(pending: Sequence[_Pending], extension: str) -> Iterator[Found]:
+    outputs: collections.defaultdict[str, list[str]] = collections.defaultdict(list)
     for path, *_ in pending:
         outputs[output_path_of(path, extension)].append(path)
     for path, size, kind, missing in pending:
@@ -108,5 +138,5 @@ def _resolved(pending, extension):
             yield Source(path, size, output)
 
 
-def _identity(facts):
+def _identity(facts: os.stat_result) -> Tuple[int, int]:
     return facts.st_dev, facts.st_ino

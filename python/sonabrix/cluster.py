@@ -14,6 +14,8 @@ folders under the same paths. A task whose worker dies is run once more elsewher
 loss fails the file ("Worker lost"). See docs/cluster.md.
 """
 
+from __future__ import annotations
+
 import argparse
 import dataclasses
 import itertools
@@ -22,14 +24,19 @@ import os
 import sys
 import time
 import uuid
+from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
 from ._convert import format_request
 from ._errors import Error
 from ._filetask import FormatOptions, check_format, convert_file
-from ._tree import SKIP_REASONS, SKIP_WORDS, Skipped, Unread, source_files
+from ._tree import SKIP_REASONS, SKIP_WORDS, Skipped, Source, Unread, source_files
 
 # The container of every output.
 _OUTPUT_EXTENSION = "wav"
+
+# One file's record: the keys and values of a line of `sonabrix batch --json`.
+Record = dict[str, Any]
+_Take = Callable[[Record], None]
 
 # How many tasks wait on the scheduler at once: the client holds the rest as paths only.
 _IN_FLIGHT = 1000
@@ -46,18 +53,24 @@ class Report:
     """What a tree's conversion did: one record per file in the order they ended (the lines of
     `sonabrix batch --json`, a name that is no UTF-8 decoded as os.fsdecode does), and the
     summary line's counts."""
-    records: list
-    summary: dict
+    records: list[Record]
+    summary: Record
 
-    def failures(self):
+    def failures(self) -> list[Record]:
+        """The records of the files that failed."""
         return [r for r in self.records if r["outcome"] == "failed"]
 
-    def skipped(self):
+    def skipped(self) -> list[Record]:
+        """The records of the files skipped, each with its `skip_reason` and `skip_text`."""
         return [r for r in self.records if r["outcome"] == "skipped"]
 
 
-def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=None, bits=None,
-                 bitrate=None, start=0, length=0, client=None, workers=None, on_record=None):
+def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os.PathLike[str]"],
+                 tag: Optional[str] = None, format: Optional[str] = None,
+                 rate: Optional[int] = None, channels: Optional[int] = None,
+                 bits: Optional[int] = None, bitrate: Optional[float] = None, start: float = 0,
+                 length: float = 0, client: Any = None, workers: Optional[int] = None,
+                 on_record: Optional[Callable[[Record], Any]] = None) -> Report:
     """Converts every audio file under `in_dir` (picked by its content, as `sonabrix batch`
     picks them) into the same relative path under `out_dir`, with the output's extension (its
     folders made as needed), each file one task of the cluster of `client`, or of a LocalCluster
@@ -76,15 +89,15 @@ def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=Non
     if os.path.samefile(in_dir, out_dir):
         raise ValueError(f"the output folder is the input folder: {out_dir}")
     check_format(options)
-    records = []
+    records: list[Record] = []
 
-    def take(record):
+    def take(record: Record) -> None:
         records.append(record)
         if on_record is not None:
             on_record(record)
 
-    files = []
-    linked = set()
+    files: list[Source] = []
+    linked: set[Tuple[int, int]] = set()
     for found in source_files(in_dir, out_dir, _OUTPUT_EXTENSION, linked):
         if isinstance(found, Unread):
             take(_failed(found.path, 0, 1, f"Can't read folder: {found.reason}"))
@@ -100,7 +113,7 @@ def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=Non
     return Report(records, _summary(records, time.monotonic() - started))
 
 
-def _local_client(workers):
+def _local_client(workers: Optional[int]) -> _ClusterClient:
     import dask
     from distributed import Client, LocalCluster
 
@@ -111,25 +124,26 @@ def _local_client(workers):
 
 
 class _ClusterClient:
-    def __init__(self, cluster, client):
+    def __init__(self, cluster: Any, client: Any) -> None:
         self.cluster, self.client = cluster, client
 
-    def __enter__(self):
+    def __enter__(self) -> Any:
         return self.client
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.client.close()
         self.cluster.close()
 
 
-def _run(client, in_dir, out_dir, files, options, linked, take):
+def _run(client: Any, in_dir: str, out_dir: str, files: Iterable[Source],
+         options: FormatOptions, linked: frozenset[Tuple[int, int]], take: _Take) -> None:
     from distributed import KilledWorker, as_completed
 
     token = uuid.uuid4().hex
     waiting = iter(files)
-    paths = {}
+    paths: dict[str, Tuple[str, int]] = {}
 
-    def submit(found):
+    def submit(found: Source) -> Any:
         path, size, output = found
         # The key names the file, so that a cluster's dashboard and logs say which it is; keys
         # travel as UTF-8, so the bytes of a name that is none are shown escaped there. The task
@@ -156,18 +170,18 @@ def _run(client, in_dir, out_dir, files, options, linked, take):
             running.add(submit(following))
 
 
-def _failed(path, size, number, text):
+def _failed(path: str, size: int, number: int, text: str) -> Record:
     return {"record": "file", "path": path, "outcome": "failed", "error_number": number,
             "error_text": text, "input_bytes": size, "output_bytes": 0, "seconds": 0.0}
 
 
-def _skipped(found):
+def _skipped(found: Skipped) -> Record:
     return {"record": "file", "path": found.path, "outcome": "skipped", "error_number": 0,
             "error_text": "", "input_bytes": found.size, "output_bytes": 0, "seconds": 0.0,
             "skip_reason": found.reason, "skip_text": found.text}
 
 
-def _summary(records, seconds):
+def _summary(records: Sequence[Record], seconds: float) -> Record:
     counts = {o: sum(r["outcome"] == o for r in records)
               for o in ("converted", "skipped", "failed", "cancelled")}
     skipped_by = {why: sum(r.get("skip_reason") == why for r in records) for why in SKIP_REASONS}
@@ -178,7 +192,9 @@ def _summary(records, seconds):
             "output_bytes": sum(r["output_bytes"] for r in records), "seconds": seconds}
 
 
-def main(argv=None):
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """The command `python3 -m sonabrix.cluster`: its exit status (0 when every file was
+    converted, 1 when one failed or was cancelled, 2 for unusable folders, 130 on Ctrl-C)."""
     parser = argparse.ArgumentParser(
         prog="python3 -m sonabrix.cluster",
         description="Convert every audio file under IN_DIR into the same place under OUT_DIR "
@@ -207,7 +223,7 @@ def main(argv=None):
     if args.format is not None and (args.rate, args.channels, args.bits, args.bitrate) != (None,) * 4:
         parser.error("--rate, --channels, --bits and --bitrate name the format: give no --format")
 
-    def line(record):
+    def line(record: Record) -> None:
         if args.json:
             if "path" in record:
                 # As the batch writes a name that is no UTF-8: its bytes replaced, so that the

@@ -1,9 +1,9 @@
 // Set-up and tear-down of a control, opening and closing its source, and the source's facts.
 #include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
-#include "control/RegisteredSources.h"
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
+#include "sources/BuiltInSources.h"
 
 namespace sonabrix {
 
@@ -51,7 +51,7 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
-    for (auto& source : MakeRegisteredSources()) {
+    for (auto& source : BuiltInSources()) {
         AddSource(std::move(source));
     }
     if (!Codecs.Refresh()) {

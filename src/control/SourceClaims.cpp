@@ -3,8 +3,8 @@
 
 #include <sonabrix/SourceClaim.h>
 
-#include "control/RegisteredSources.h"
 #include "fileio/FileRef.h"
+#include "sources/BuiltInSources.h"
 
 namespace sonabrix {
 namespace {
@@ -18,7 +18,7 @@ SourceClaim Claim(SourceClaim::Kind kind) {
 } // namespace
 
 struct SourceClaims::Sources {
-    std::vector<std::shared_ptr<cSoundSTRM>> list = MakeRegisteredSources();
+    std::vector<std::shared_ptr<cSoundSTRM>> list = BuiltInSources();
 };
 
 SourceClaims::SourceClaims() : sources_(std::make_unique<Sources>()) {}

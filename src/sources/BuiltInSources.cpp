@@ -1,4 +1,4 @@
-#include "control/RegisteredSources.h"
+#include "sources/BuiltInSources.h"
 
 #include "sources/DecWAV.h"
 #include "sources/flac/FlacSource.h"
@@ -8,7 +8,7 @@
 
 namespace sonabrix {
 
-std::vector<std::shared_ptr<cSoundSTRM>> MakeRegisteredSources() {
+std::vector<std::shared_ptr<cSoundSTRM>> BuiltInSources() {
     return {std::make_shared<DecWAV>(), std::make_shared<DecMP3>(), std::make_shared<FlacSource>(),
             std::make_shared<VorbisSource>(), std::make_shared<OpusSource>()};
 }
