@@ -1,4 +1,5 @@
 #include "codecs/mp3/LameEncoder.h"
+
 #include "codecs/mp3/LameLibrary.h"
 
 namespace sonabrix {
