@@ -8,6 +8,7 @@
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
 #include "sources/DecWAV.h"
+#include "sources/mp3/DecMP3.h"
 
 namespace sonabrix::test {
 namespace {
@@ -104,6 +105,23 @@ bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channel
     }
     writer.DeInit();
     return true;
+}
+
+std::vector<uint8_t> OurMp3Decode(const std::string& path) {
+    DecMP3 source;
+    if (source.OpenSource(path) != SourceStatus::Ok) {
+        return {};
+    }
+    std::vector<uint8_t> all;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (;;) {
+        int32_t delivered = 0;
+        const SourceStatus status = source.Read(buffer, delivered);
+        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
+        if (status != SourceStatus::Ok) {
+            return all;
+        }
+    }
 }
 
 std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels) {

@@ -4,12 +4,13 @@
 // encoder delay and padding that lame's own file states.
 #include <cmath>
 #include <gtest/gtest.h>
-#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "InteropKit.h"
 #include "TestSupport.h"
+#include "WavFiles.h"
 #include "encoders/mp3/EncMP3.h"
 #include "platform/Bytes.h"
 #include "sources/mp3/DecMP3.h"
@@ -20,8 +21,8 @@ namespace {
 
 struct Case {
     const char* name;
-    int rate;
-    int channels;
+    uint32_t rate;
+    uint16_t channels;
     Mp3Settings settings;
     const char* lame; // the same setting for the lame program
 };
@@ -145,24 +146,6 @@ std::vector<uint8_t> Mpg123Decode(const test::TempDir& dir, const std::string& m
     return test::SoxDecode(wav);
 }
 
-std::vector<uint8_t> OurMp3Decode(const std::string& path, int64_t& frames) {
-    DecMP3 source;
-    if (source.OpenSource(path) != SourceStatus::Ok) {
-        return {};
-    }
-    frames = source.Frames();
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buffer(1 << 16);
-    for (;;) {
-        int32_t delivered = 0;
-        const SourceStatus status = source.Read(buffer, delivered);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
-        if (status != SourceStatus::Ok) {
-            return all;
-        }
-    }
-}
-
 TEST(Mp3WriterInterop, DecodersKeepTheFrameCountAndTheQualityIsLames) {
     if (!HaveTools()) {
         GTEST_SKIP() << "needs lame, mpg123, ffmpeg and sox (scripts/install-deps installs them)";
@@ -175,12 +158,9 @@ TEST(Mp3WriterInterop, DecodersKeepTheFrameCountAndTheQualityIsLames) {
         const auto wav = dir.File("in.wav");
         const auto ours = dir.File("ours.mp3");
         const auto theirs = dir.File("lame.mp3");
-        ASSERT_EQ(test::RunCommand("sox -R -D -n -r " + std::to_string(c.rate) + " -c " +
-                                   std::to_string(c.channels) + " -b 16 '" + wav + "' synth " +
-                                   std::to_string(kSeconds) + " sine 200-6000 pinknoise gain -8")
-                      .status,
-                  0);
-        const auto pcm = test::SoxDecode(wav);
+        const auto pcm = test::AsBytes(test::MusicLike(kSeconds, c.rate, c.channels));
+        test::WriteFile(wav, test::BuildRiff({test::PcmFmtChunk(c.rate, c.channels, 16),
+                                              test::Chunk{"data", pcm, std::nullopt, true}}));
         const auto frameBytes = static_cast<std::size_t>(c.channels) * 2;
         const auto sourceFrames = static_cast<int64_t>(pcm.size() / frameBytes);
         ASSERT_EQ(OurEncode(pcm, c.rate, c.channels, c.settings, ours), WriterStatus::Ok);
@@ -209,10 +189,10 @@ TEST(Mp3WriterInterop, DecodersKeepTheFrameCountAndTheQualityIsLames) {
         EXPECT_EQ(mpg123.size(), mpg123Lame.size());
         EXPECT_EQ(static_cast<int64_t>(our.frames) * our.samplesPerFrame - our.delay - our.padding,
                   static_cast<int64_t>(mpg123.size() / frameBytes));
-        int64_t ourSourceFrames = 0;
-        const auto decoded = OurMp3Decode(ours, ourSourceFrames);
-        EXPECT_EQ(decoded, mpg123) << "our MP3 source differs from mpg123";
-        EXPECT_EQ(ourSourceFrames, static_cast<int64_t>(mpg123.size() / frameBytes));
+        EXPECT_EQ(test::OurMp3Decode(ours), mpg123) << "our MP3 source differs from mpg123";
+        DecMP3 source;
+        ASSERT_EQ(source.OpenSource(ours), SourceStatus::Ok);
+        EXPECT_EQ(source.Frames(), static_cast<int64_t>(mpg123.size() / frameBytes));
         std::string log;
         const auto ffmpeg = test::FfmpegDecode(ours, &log);
         EXPECT_EQ(ffmpeg.size(), mpg123.size());
@@ -221,9 +201,9 @@ TEST(Mp3WriterInterop, DecodersKeepTheFrameCountAndTheQualityIsLames) {
         const bool sameRate = c.rate <= 48000;
         if (sameRate) {
             EXPECT_EQ(static_cast<int64_t>(mpg123.size() / frameBytes), sourceFrames);
-            const auto source = test::AsSamples(pcm);
-            const double ourSnr = test::SnrDb(source, test::AsSamples(mpg123));
-            const double lameSnr = test::SnrDb(source, test::AsSamples(mpg123Lame));
+            const auto original = test::AsSamples(pcm);
+            const double ourSnr = test::SnrDb(original, test::AsSamples(mpg123));
+            const double lameSnr = test::SnrDb(original, test::AsSamples(mpg123Lame));
             EXPECT_NEAR(ourSnr, lameSnr, 0.3);
             EXPECT_GT(ourSnr, 5.0);
         } else {
@@ -269,14 +249,22 @@ TEST(Mp3WriterInterop, ToolsShowTheTagsAndThePicture) {
               WriterStatus::Ok);
     ASSERT_EQ(writer.DeInit(), WriterStatus::Ok);
 
-    const auto tags = test::CommandOutput(
-        "ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 '" + mp3 + "'");
-    for (const char* expected :
-         {"TAG:title=Caf\xc3\xa9 Title", "TAG:artist=Another Artist", "TAG:album=An Album",
-          "TAG:date=2021", "TAG:track=7", "TAG:genre=Jazz", "TAG:comment=A comment",
-          "TAG:copyright=(c) Someone", "TAG:encoded_by=A Technician", "TAG:encoder=A Program",
-          "TAG:composer=A Composer"}) {
-        EXPECT_NE(tags.find(expected), std::string::npos) << expected << " not in\n" << tags;
+    const auto tags = test::FfprobeTags(mp3);
+    const std::map<std::string, std::string> expected = {
+        {"title", "Caf\xc3\xa9 Title"},
+        {"artist", "Another Artist"},
+        {"album", "An Album"},
+        {"date", "2021"},
+        {"track", "7"},
+        {"genre", "Jazz"},
+        {"comment", "A comment"},
+        {"copyright", "(c) Someone"},
+        {"encoded_by", "A Technician"},
+        {"encoder", "A Program"},
+        {"composer", "A Composer"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(tags.contains(key) ? tags.at(key) : "(none)", value) << key;
     }
     const auto picture = test::CommandOutput(
         "ffprobe -v error -select_streams v -show_entries stream=codec_name:stream_disposition="
