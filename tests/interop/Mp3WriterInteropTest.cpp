@@ -1,7 +1,7 @@
-// MP3 files of our writer against lame at the same setting, one line a case: mpg123 (the
-// reference decoder, gapless), ffmpeg and our MP3 source decode them to the source's frame
-// count; their SNR is lame's within 0.3 dB; their LAME/Xing frame states the frames and the
-// encoder delay and padding that lame's own file states.
+// MP3 files of our writer against lame at the same setting, one line a case: the same bytes as
+// lame's file; mpg123 (the reference decoder, gapless), ffmpeg and our MP3 source decode them to
+// the source's frame count; their SNR is lame's within 0.3 dB; their LAME/Xing frame states the
+// frames that follow it and the encoder delay and padding that lame's own file states.
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -176,6 +176,8 @@ TEST(Mp3WriterInterop, DecodersKeepTheFrameCountAndTheQualityIsLames) {
         const LameHeader lame = ReadLameHeader(lameFile);
         ASSERT_TRUE(our.found);
         ASSERT_TRUE(lame.found);
+        // Without tags, LAME set up as the lame program sets it up writes the program's file.
+        EXPECT_TRUE(ourFile == lameFile) << "our file differs from lame's";
         EXPECT_EQ(our.frames, CountAudioFrames(ourFile));
         EXPECT_EQ(our.frames, lame.frames);
         EXPECT_EQ(our.delay, lame.delay);

@@ -30,7 +30,9 @@ std::string LameFileStream::Open(const Mp3Settings& settings, int32_t rate, int1
     }
     bool ok = l.setErrorf(lame, LameSilent) == 0 && l.setDebugf(lame, LameSilent) == 0 &&
               l.setMsgf(lame, LameSilent) == 0 && l.setInSamplerate(lame, rate) == 0 &&
-              l.setNumChannels(lame, channels) == 0 && l.setWriteVbrTag(lame, 1) == 0;
+              l.setNumChannels(lame, channels) == 0 && l.setWriteVbrTag(lame, 1) == 0 &&
+              // The track's ReplayGain in the LAME header, as the lame program finds it.
+              l.setFindReplayGain(lame, 1) == 0;
     l.setWriteId3tagAutomatic(lame, 0);
     // As the lame program sets each mode up, so that its output is ours.
     switch (settings.mode) {
