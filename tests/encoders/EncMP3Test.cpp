@@ -3,6 +3,7 @@
 // LAME/Xing frame leave the destination as it was, with nothing beside it.
 #include "encoders/mp3/EncMP3.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "TestSupport.h"
 #include "encoders/mp3/Id3v2Tag.h"
 #include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {
@@ -74,7 +76,7 @@ TEST(EncMP3, RefusesWhatLameCannotEncodeBeforeAnyFile) {
          "MP3 VBR quality nan is not from 0 to 9"},
         {"three channels", {}, 44100, 3, 16, "MP3 holds 1 or 2 channels, not 3"},
         {"no channels", {}, 44100, 0, 16, "MP3 holds 1 or 2 channels, not 0"},
-        {"12-bit PCM", {}, 44100, 2, 12, "MP3 is encoded from 8, 16, 24 or 32-bit PCM, not 12"},
+        {"12-bit PCM", {}, 44100, 2, 12, "MP3 is encoded from 8, 16, 24 or 32-bit PCM, not 12-bit"},
         {"no rate", {}, 0, 2, 16, "LAME refused 0 Hz"},
     };
     for (const auto& c : cases) {
@@ -93,9 +95,9 @@ TEST(EncMP3, RefusesWhatLameCannotEncodeBeforeAnyFile) {
     }
 }
 
-// Every depth the writer takes gives the same MP3 as its 16-bit form: the samples reach LAME
-// at full scale, the low bits of the wider ones zero here.
-TEST(EncMP3, EveryDepthReachesLameAtFullScale) {
+// Every sample form the writer takes gives the same MP3 as its 16-bit form: the samples reach
+// LAME at full scale, the low bits of the wider ones zero here, float at 1.0 as full scale.
+TEST(EncMP3, EverySampleFormReachesLameAtFullScale) {
     if (!HaveLame()) {
         GTEST_SKIP() << "needs libmp3lame (scripts/install-deps installs it)";
     }
@@ -106,44 +108,62 @@ TEST(EncMP3, EveryDepthReachesLameAtFullScale) {
         samples[i] = static_cast<int16_t>(
             256 * std::lround(100 * std::sin(static_cast<double>(i / 2) * (i % 2 ? 0.05 : 0.03))));
     }
-    const auto encode = [&](int16_t bits) {
+    // The sample's bytes in each form, little-endian.
+    const auto bytesOf = [](int16_t s, int16_t bits, bool isFloat) {
+        std::vector<uint8_t> b(static_cast<std::size_t>(bits / 8));
+        if (isFloat && bits == 32) {
+            WriteLE32(b, 0, std::bit_cast<uint32_t>(static_cast<float>(s) / 32768.0f));
+        } else if (isFloat) {
+            const auto v = std::bit_cast<uint64_t>(static_cast<double>(s) / 32768.0);
+            WriteLE32(b, 0, static_cast<uint32_t>(v));
+            WriteLE32(b, 4, static_cast<uint32_t>(v >> 32));
+        } else if (bits == 8) {
+            b[0] = static_cast<uint8_t>((static_cast<uint16_t>(s) >> 8) ^ 0x80);
+        } else {
+            WriteLE16(b, b.size() - 2, static_cast<uint16_t>(s));
+        }
+        return b;
+    };
+    const auto encode = [&](int16_t bits, bool isFloat) {
         std::vector<uint8_t> pcm;
         for (const int16_t s : samples) {
-            const auto u = static_cast<uint16_t>(s);
-            switch (bits) {
-            case 8:
-                pcm.push_back(static_cast<uint8_t>((u >> 8) ^ 0x80));
-                break;
-            case 16:
-                pcm.insert(pcm.end(), {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
-                break;
-            case 24:
-                pcm.insert(pcm.end(), {0, static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
-                break;
-            default:
-                pcm.insert(pcm.end(),
-                           {0, 0, static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
-                break;
-            }
+            const auto b = bytesOf(s, bits, isFloat);
+            pcm.insert(pcm.end(), b.begin(), b.end());
         }
         TempDir dir;
         EncMP3 writer;
+        std::vector<uint8_t> record(kWaveFormatSize);
+        WriteWaveFormat({.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM,
+                         .nChannels = 2,
+                         .nSamplesPerSec = 44100,
+                         .nAvgBytesPerSec = 44100u * 2 * static_cast<uint32_t>(bits / 8),
+                         .nBlockAlign = static_cast<uint16_t>(2 * bits / 8),
+                         .wBitsPerSample = static_cast<uint16_t>(bits)},
+                        record);
+        writer.SourceRecord(record);
         int32_t chunk = 0;
         EXPECT_EQ(writer.Init(dir.File("out.mp3"), 44100, 2, bits, chunk), WriterStatus::Ok);
-        for (std::size_t at = 0; at < pcm.size(); at += static_cast<std::size_t>(chunk)) {
-            EXPECT_EQ(
-                writer.Encode(std::span(pcm).subspan(
-                    at, std::min<std::size_t>(static_cast<std::size_t>(chunk), pcm.size() - at))),
-                WriterStatus::Ok);
+        const auto step = static_cast<std::size_t>(chunk);
+        for (std::size_t at = 0; at < pcm.size(); at += step) {
+            const auto part = std::span(pcm).subspan(at, std::min(step, pcm.size() - at));
+            EXPECT_EQ(writer.Encode(part), WriterStatus::Ok);
         }
         EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
         return test::ReadFile(dir.File("out.mp3"));
     };
-    const auto reference = encode(16);
+    const auto reference = encode(16, false);
     ASSERT_GT(reference.size(), 1000u);
-    for (const int16_t bits : {int16_t{8}, int16_t{24}, int16_t{32}}) {
-        SCOPED_TRACE(bits);
-        EXPECT_TRUE(encode(bits) == reference);
+    const struct {
+        const char* name;
+        int16_t bits;
+        bool isFloat;
+    } forms[] = {
+        {"8-bit", 8, false},        {"24-bit", 24, false},      {"32-bit", 32, false},
+        {"32-bit float", 32, true}, {"64-bit float", 64, true},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        EXPECT_TRUE(encode(f.bits, f.isFloat) == reference);
     }
 }
 

@@ -1,8 +1,12 @@
 #include "encoders/mp3/EncMP3.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <new>
 
+#include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
 #include "platform/file/FileSystem.h"
 
 namespace sonabrix {
@@ -10,7 +14,7 @@ namespace {
 
 // A sample of `bits` at `b`, as a full-scale 32-bit one; unsigned arithmetic, so that the
 // shifts of negative samples are defined.
-int32_t FullScale(const uint8_t* b, int16_t bits) {
+int32_t FullScale(std::span<const uint8_t> b, int16_t bits) {
     switch (bits) {
     case 8:
         return static_cast<int32_t>((uint32_t{b[0]} ^ 0x80u) << 24);
@@ -25,6 +29,28 @@ int32_t FullScale(const uint8_t* b, int16_t bits) {
     }
 }
 
+// A float sample of `bits` at `b`, as a full-scale 32-bit one, clipped at full scale.
+int32_t FullScaleFloat(std::span<const uint8_t> b, int16_t bits) {
+    const double v = bits == 32 ? static_cast<double>(std::bit_cast<float>(ReadLE32(b, 0)))
+                                : std::bit_cast<double>(ReadLE64(b, 0));
+    // NaN goes to 0: std::clamp keeps it, and it has no integer.
+    const double scaled =
+        std::isnan(v) ? 0.0 : std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0);
+    return static_cast<int32_t>(std::lround(scaled));
+}
+
+// Whether `record` says float samples of Init's shape.
+bool FloatRecord(std::span<const uint8_t> record, int32_t rate, int16_t channels, int16_t bits) {
+    if (record.size() < kWaveFormatSize) {
+        return false;
+    }
+    const WAVEFORMATEX f = ReadWaveFormat(record);
+    return SubFormatTag(record) == WAVE_FORMAT_IEEE_FLOAT &&
+           static_cast<int64_t>(f.nSamplesPerSec) == rate &&
+           f.nChannels == static_cast<uint16_t>(channels) &&
+           f.wBitsPerSample == static_cast<uint16_t>(bits);
+}
+
 } // namespace
 
 WriterStatus EncMP3::Init(const std::string& dstFilename, int32_t srcSampleRate,
@@ -34,9 +60,12 @@ WriterStatus EncMP3::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InitFailure_.clear();
     const RunMetadata meta = std::exchange(NextMetadata_, {});
     const std::vector<Id3Picture> pictures = std::exchange(NextPictures_, {});
-    if (srcBitsPerSample != 8 && srcBitsPerSample != 16 && srcBitsPerSample != 24 &&
-        srcBitsPerSample != 32) {
-        InitFailure_ = "MP3 is encoded from 8, 16, 24 or 32-bit PCM, not " +
+    Float = FloatRecord(SourceRecord_, srcSampleRate, srcChannels, srcBitsPerSample);
+    const bool integer = srcBitsPerSample == 8 || srcBitsPerSample == 16 ||
+                         srcBitsPerSample == 24 || srcBitsPerSample == 32;
+    if (Float ? srcBitsPerSample != 32 && srcBitsPerSample != 64 : !integer) {
+        InitFailure_ = std::string("MP3 is encoded from ") +
+                       (Float ? "32 or 64-bit float" : "8, 16, 24 or 32-bit PCM") + ", not " +
                        std::to_string(srcBitsPerSample) + "-bit";
         return WriterStatus::NoConversion;
     }
@@ -93,9 +122,14 @@ std::size_t EncMP3::Split(std::span<const uint8_t> pcm) {
     const std::size_t frames = pcm.size() / FrameBytes;
     const auto width = static_cast<std::size_t>(Bits / 8);
     for (std::size_t f = 0; f < frames; ++f) {
-        const uint8_t* at = pcm.data() + f * FrameBytes;
-        Left[f] = FullScale(at, Bits);
-        Right[f] = Channels == 2 ? FullScale(at + width, Bits) : Left[f];
+        const auto frame = pcm.subspan(f * FrameBytes, FrameBytes);
+        if (Float) {
+            Left[f] = FullScaleFloat(frame, Bits);
+            Right[f] = Channels == 2 ? FullScaleFloat(frame.subspan(width), Bits) : Left[f];
+        } else {
+            Left[f] = FullScale(frame, Bits);
+            Right[f] = Channels == 2 ? FullScale(frame.subspan(width), Bits) : Left[f];
+        }
     }
     return frames;
 }

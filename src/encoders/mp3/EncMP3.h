@@ -47,11 +47,18 @@ public:
     void Metadata(RunMetadata next) { NextMetadata_ = std::move(next); }
     // Pictures for the next run's tag, taken by its Init.
     void Pictures(std::vector<Id3Picture> next) { NextPictures_ = std::move(next); }
+    // The record of the PCM the next runs are given: an IEEE float record (or an extensible one
+    // of the float subformat) whose rate, channels and bits are Init's makes them take 32 or
+    // 64-bit float samples, full scale at 1.0, clipped past it. Any other leaves Init's integer
+    // PCM.
+    void SourceRecord(std::span<const uint8_t> record) {
+        SourceRecord_.assign(record.begin(), record.end());
+    }
 
     // 0 running; 4 LAME cannot encode this PCM with the settings (InitFailure says why: the
     // settings, the channels, the bits, the library); 1 the file cannot be created (Fault says
-    // why). PCM is 8-bit unsigned or 16, 24 or 32-bit signed, 1 or 2 channels, any rate LAME
-    // takes. A run still open is ended first.
+    // why). PCM is 8-bit unsigned or 16, 24 or 32-bit signed (or float, SourceRecord), 1 or 2
+    // channels, any rate LAME takes. A run still open is ended first.
     WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) override;
     // Encodes the chunk and writes what LAME gives out. 0; 6 more than Init's chunk size;
@@ -91,6 +98,7 @@ private:
     Mp3Settings Settings_;
     RunMetadata NextMetadata_;
     std::vector<Id3Picture> NextPictures_;
+    std::vector<uint8_t> SourceRecord_;
     LameFileStream Lame;
     ReplacingFile Output;
     bool PlaceBeside_ = false;
@@ -101,6 +109,7 @@ private:
 
     int16_t Channels = 0;
     int16_t Bits = 0;
+    bool Float = false; // the run's samples are IEEE float
     std::size_t FrameBytes = 0;
     std::size_t ChunkBytes = 0;
     // Bytes of a frame that a chunk ended inside, completed by the next.
