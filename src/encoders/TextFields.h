@@ -4,16 +4,12 @@
 
 #include <string>
 
-#include "encoders/IEncoder.h"
+#include "encoders/ContainerWriter.h"
+#include "encoders/RunMetadata.h"
 
 namespace sonabrix {
 
-struct EncoderTexts {
-    std::string Title, Album, Artist, SongYear, Genre, Comment, TrackNr, EncodedBy, LinkTo,
-        Copyright, Composer, OrigArtist;
-};
-
-class TextFieldsEncoder : public IEncoder {
+class TextFieldsWriter : public ContainerWriter {
 public:
     void Title(const std::string& strTitle) override { Texts.Title = strTitle; }
     std::string Title() const override { return Texts.Title; }

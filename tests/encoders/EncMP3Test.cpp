@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include <sonabrix/AudioFormat.h>
+
 #include "TestSupport.h"
 #include "encoders/mp3/Id3v2Tag.h"
 #include "platform/Bytes.h"
@@ -132,17 +134,11 @@ TEST(EncMP3, EverySampleFormReachesLameAtFullScale) {
         }
         TempDir dir;
         EncMP3 writer;
-        std::vector<uint8_t> record(kWaveFormatSize);
-        WriteWaveFormat({.wFormatTag = isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM,
-                         .nChannels = 2,
-                         .nSamplesPerSec = 44100,
-                         .nAvgBytesPerSec = 44100u * 2 * static_cast<uint32_t>(bits / 8),
-                         .nBlockAlign = static_cast<uint16_t>(2 * bits / 8),
-                         .wBitsPerSample = static_cast<uint16_t>(bits)},
-                        record);
-        writer.SourceRecord(record);
         int32_t chunk = 0;
-        EXPECT_EQ(writer.Init(dir.File("out.mp3"), 44100, 2, bits, chunk), WriterStatus::Ok);
+        const auto format =
+            AudioFormat::Samples(44100, 2, static_cast<uint16_t>(bits),
+                                 isFloat ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM);
+        EXPECT_EQ(writer.Init(dir.File("out.mp3"), format, chunk), WriterStatus::Ok);
         const auto step = static_cast<std::size_t>(chunk);
         for (std::size_t at = 0; at < pcm.size(); at += step) {
             const auto part = std::span(pcm).subspan(at, std::min(step, pcm.size() - at));
@@ -240,6 +236,85 @@ TEST(EncMP3, ChunksPastInitsSizeAndCallsOutsideARunAreRefused) {
     EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"out.mp3"});
     EXPECT_EQ(writer.Encode(std::vector<uint8_t>(4)), WriterStatus::Refused);
+}
+
+// The run's container settings as LAME's: the mode given, else CBR for a bitrate alone, else
+// VBR; what MP3 cannot do is said.
+TEST(Mp3Settings, FromTheRunsContainerSettings) {
+    const struct {
+        const char* name;
+        std::optional<double> quality;
+        std::optional<int64_t> bitrate;
+        std::optional<BitrateMode> mode;
+        Mp3Settings expected;
+        const char* problem;
+    } cases[] = {
+        {"nothing: lame -V4", {}, {}, {}, {}, ""},
+        {"a quality", 2.5, {}, {}, {.mode = Mp3Mode::Vbr, .quality = 2.5}, ""},
+        {"a bitrate alone: CBR", {}, 192000, {}, {.mode = Mp3Mode::Cbr, .kbps = 192}, ""},
+        {"ABR", {}, 150000, BitrateMode::ABR, {.mode = Mp3Mode::Abr, .kbps = 150}, ""},
+        {"CBR without a bitrate: 128",
+         {},
+         {},
+         BitrateMode::CBR,
+         {.mode = Mp3Mode::Cbr, .kbps = 128},
+         ""},
+        {"VBR under a ceiling: lame -V0 -B 256",
+         0.0,
+         256000,
+         BitrateMode::VBR,
+         {.mode = Mp3Mode::Vbr, .quality = 0, .maxKbps = 256},
+         ""},
+        {"a bitrate of no whole kbit/s",
+         {},
+         128500,
+         {},
+         {.mode = Mp3Mode::Cbr},
+         "MP3 bitrate 128500 bit/s is not a whole number of kbit/s up to 320"},
+        {"CBR off MPEG's rates",
+         {},
+         100000,
+         {},
+         {.mode = Mp3Mode::Cbr, .kbps = 100},
+         "MP3 CBR bitrate 100 kbit/s is not one of"},
+        {"Vorbis's -1",
+         -1.0,
+         {},
+         {},
+         {.mode = Mp3Mode::Vbr, .quality = -1},
+         "MP3 VBR quality -1 is not from 0 to 9"},
+        {"a ceiling off MPEG's rates",
+         {},
+         250000,
+         BitrateMode::VBR,
+         {.mode = Mp3Mode::Vbr, .maxKbps = 250},
+         "MP3 VBR ceiling 250 kbit/s is not one of"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContainerSettings given;
+        given.vbrQuality = c.quality;
+        given.bitrate = c.bitrate;
+        given.bitrateMode = c.mode;
+        std::string problem;
+        EXPECT_EQ(Mp3SettingsFrom(given, problem), c.expected);
+        EXPECT_TRUE(problem.starts_with(c.problem)) << problem;
+        EXPECT_EQ(problem.empty(), std::string(c.problem).empty());
+    }
+}
+
+// Settings a run cannot have fail its Init with their reason, before any file.
+TEST(EncMP3, ARunsBadSettingsFailItsInit) {
+    TempDir dir;
+    EncMP3 writer;
+    WriterRun run;
+    run.settings.bitrate = 100000;
+    writer.Prepare(run);
+    int32_t chunk = 0;
+    EXPECT_EQ(writer.Init(dir.File("out.mp3"), 44100, 2, 16, chunk), WriterStatus::NoConversion);
+    EXPECT_EQ(writer.InitFailure().rfind("MP3 CBR bitrate 100 kbit/s", 0), 0u)
+        << writer.InitFailure();
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{});
 }
 
 // The tag's bytes where tools disagree most: sizes past 127 are syncsafe, a text that is not

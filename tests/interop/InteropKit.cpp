@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "SourceReads.h"
 #include "TestSupport.h"
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
@@ -112,16 +113,7 @@ std::vector<uint8_t> OurMp3Decode(const std::string& path) {
     if (source.OpenSource(path) != SourceStatus::Ok) {
         return {};
     }
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buffer(1 << 16);
-    for (;;) {
-        int32_t delivered = 0;
-        const SourceStatus status = source.Read(buffer, delivered);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
-        if (status != SourceStatus::Ok) {
-            return all;
-        }
-    }
+    return ReadToEnd(source);
 }
 
 std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels) {

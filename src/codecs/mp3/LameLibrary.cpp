@@ -28,6 +28,7 @@ bool Bind(platform::SharedLibrary& so, LameLibrary& f) {
            so.Bind(f.encodeBufferInt, "lame_encode_buffer_int") &&
            so.Bind(f.getLametagFrame, "lame_get_lametag_frame") &&
            so.Bind(f.setFindReplayGain, "lame_set_findReplayGain") &&
+           so.Bind(f.setVbrMaxBitrate, "lame_set_VBR_max_bitrate_kbps") &&
            so.Bind(f.getOutSamplerate, "lame_get_out_samplerate");
 }
 

@@ -34,6 +34,7 @@ struct LameLibrary {
     decltype(&lame_encode_buffer_int) encodeBufferInt = nullptr;
     decltype(&lame_get_lametag_frame) getLametagFrame = nullptr;
     decltype(&lame_set_findReplayGain) setFindReplayGain = nullptr;
+    decltype(&lame_set_VBR_max_bitrate_kbps) setVbrMaxBitrate = nullptr;
     decltype(&lame_get_out_samplerate) getOutSamplerate = nullptr;
 };
 

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <new>
+#include <utility>
+
+#include <sonabrix/AudioFormat.h>
 
 #include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
@@ -39,18 +42,6 @@ int32_t FullScaleFloat(std::span<const uint8_t> b, int16_t bits) {
     return static_cast<int32_t>(std::lround(scaled));
 }
 
-// Whether `record` says float samples of Init's shape.
-bool FloatRecord(std::span<const uint8_t> record, int32_t rate, int16_t channels, int16_t bits) {
-    if (record.size() < kWaveFormatSize) {
-        return false;
-    }
-    const WAVEFORMATEX f = ReadWaveFormat(record);
-    return SubFormatTag(record) == WAVE_FORMAT_IEEE_FLOAT &&
-           static_cast<int64_t>(f.nSamplesPerSec) == rate &&
-           f.nChannels == static_cast<uint16_t>(channels) &&
-           f.wBitsPerSample == static_cast<uint16_t>(bits);
-}
-
 } // namespace
 
 WriterStatus EncMP3::Init(const std::string& dstFilename, int32_t srcSampleRate,
@@ -60,19 +51,16 @@ WriterStatus EncMP3::Init(const std::string& dstFilename, int32_t srcSampleRate,
     InitFailure_.clear();
     const RunMetadata meta = std::exchange(NextMetadata_, {});
     const std::vector<Id3Picture> pictures = std::exchange(NextPictures_, {});
-    Float = FloatRecord(SourceRecord_, srcSampleRate, srcChannels, srcBitsPerSample);
-    const bool integer = srcBitsPerSample == 8 || srcBitsPerSample == 16 ||
-                         srcBitsPerSample == 24 || srcBitsPerSample == 32;
-    if (Float ? srcBitsPerSample != 32 && srcBitsPerSample != 64 : !integer) {
-        InitFailure_ = std::string("MP3 is encoded from ") +
-                       (Float ? "32 or 64-bit float" : "8, 16, 24 or 32-bit PCM") + ", not " +
-                       std::to_string(srcBitsPerSample) + "-bit";
-        return WriterStatus::NoConversion;
-    }
-    InitFailure_ = Lame.Open(Settings_, srcSampleRate, srcChannels);
+    Float = std::exchange(NextFloat, false);
+    InitFailure_ = StartLame(srcSampleRate, srcChannels, srcBitsPerSample);
     if (!InitFailure_.empty()) {
         return WriterStatus::NoConversion;
     }
+    const auto sampleTag = Float ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
+    RunRecord = AudioFormat::Samples(static_cast<uint32_t>(srcSampleRate),
+                                     static_cast<uint16_t>(srcChannels),
+                                     static_cast<uint16_t>(srcBitsPerSample), sampleTag)
+                    .Record();
     Channels = srcChannels;
     Bits = srcBitsPerSample;
     FrameBytes = static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Bits / 8);
@@ -100,6 +88,38 @@ WriterStatus EncMP3::Init(const std::string& dstFilename, int32_t srcSampleRate,
     // A tag that could not be written shows in the first Encode.
     Write(tag);
     return WriterStatus::Ok;
+}
+
+WriterStatus EncMP3::Init(const std::string& destination, const AudioFormat& pcm,
+                          int32_t& cbPCMData) {
+    NextFloat = pcm.sampleTag == WAVE_FORMAT_IEEE_FLOAT;
+    return Init(destination, static_cast<int32_t>(pcm.rate), static_cast<int16_t>(pcm.channels),
+                static_cast<int16_t>(pcm.bits), cbPCMData);
+}
+
+void EncMP3::Prepare(WriterRun run) {
+    Settings_ = Mp3SettingsFrom(run.settings, SettingsProblem_);
+    Metadata(std::move(run.metadata));
+}
+
+std::string EncMP3::StartLame(int32_t rate, int16_t channels, int16_t bits) {
+    if (!SettingsProblem_.empty()) {
+        return SettingsProblem_;
+    }
+    const bool integer = bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (Float ? bits != 32 && bits != 64 : !integer) {
+        return std::string("MP3 is encoded from ") +
+               (Float ? "32 or 64-bit float" : "8, 16, 24 or 32-bit PCM") + ", not " +
+               std::to_string(bits) + "-bit";
+    }
+    return Lame.Open(Settings_, rate, channels);
+}
+
+std::vector<std::vector<uint8_t>> EncMP3::StreamFormats() const {
+    if (!Running()) {
+        return {};
+    }
+    return {RunRecord};
 }
 
 std::vector<Id3Text> EncMP3::TagTexts(const RunMetadata& meta) const {
@@ -249,6 +269,7 @@ void EncMP3::Failed(OutputFault otherwise) {
 void EncMP3::ReleaseRun() {
     Lame.Close();
     Output.Discard();
+    RunRecord.clear();
     Partial.clear();
     Left = {};
     Right = {};

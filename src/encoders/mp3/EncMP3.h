@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "encoders/EncWAV.h"
 #include "encoders/TextFields.h"
 #include "encoders/mp3/Id3v2Tag.h"
 #include "encoders/mp3/LameFileStream.h"
@@ -28,7 +27,7 @@
 
 namespace sonabrix {
 
-class EncMP3 final : public TextFieldsEncoder {
+class EncMP3 final : public TextFieldsWriter {
 public:
     EncMP3() = default;
     ~EncMP3() override { Discard(); }
@@ -39,21 +38,20 @@ public:
     double BytesProcessed() const override { return BytesProcessed_; }
     std::string Extension() const override { return "mp3"; }
 
-    // How the next runs encode; lame -V4 until set.
-    void Settings(const Mp3Settings& settings) { Settings_ = settings; }
+    // How the next runs encode; lame -V4 until set (or Prepare).
+    void Settings(const Mp3Settings& settings) {
+        Settings_ = settings;
+        SettingsProblem_.clear();
+    }
     const Mp3Settings& Settings() const { return Settings_; }
     // The metadata the next run's tag is made of, taken by that run's Init. The encoder's texts
     // (Title ...) set beside it win over its fields.
     void Metadata(RunMetadata next) { NextMetadata_ = std::move(next); }
     // Pictures for the next run's tag, taken by its Init.
     void Pictures(std::vector<Id3Picture> next) { NextPictures_ = std::move(next); }
-    // The record of the PCM the next runs are given: an IEEE float record (or an extensible one
-    // of the float subformat) whose rate, channels and bits are Init's makes them take 32 or
-    // 64-bit float samples, full scale at 1.0, clipped past it. Any other leaves Init's integer
-    // PCM.
-    void SourceRecord(std::span<const uint8_t> record) {
-        SourceRecord_.assign(record.begin(), record.end());
-    }
+    // The run's settings (Mp3SettingsFrom; a problem with them fails the next Init) and
+    // metadata, for the next Init.
+    void Prepare(WriterRun run) override;
 
     // 0 running; 4 LAME cannot encode this PCM with the settings (InitFailure says why: the
     // settings, the channels, the bits, the library); 1 the file cannot be created (Fault says
@@ -61,6 +59,10 @@ public:
     // channels, any rate LAME takes. A run still open is ended first.
     WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) override;
+    // Init for PCM of that format: IEEE float (or the extensible float subformat) of 32 or 64
+    // bits is taken too, full scale at 1.0 and clipped past it.
+    WriterStatus Init(const std::string& destination, const AudioFormat& pcm,
+                      int32_t& cbPCMData) override;
     // Encodes the chunk and writes what LAME gives out. 0; 6 more than Init's chunk size;
     // 8 outside a run; 9 a write or LAME failed, and from then on every call. A trailing part
     // of a frame waits for the next chunk.
@@ -70,14 +72,16 @@ public:
     // A part of a frame still waiting is dropped: it is no sample.
     WriterStatus DeInit() override;
     // Ends a run without keeping its output.
-    void Discard();
+    void Discard() override;
 
     // Why the last Init failed other than by the file; empty otherwise.
-    const std::string& InitFailure() const { return InitFailure_; }
-    OutputFault Fault() const { return Fault_; }
-    void PlaceBeside(bool value) { PlaceBeside_ = value; }
-    bool ReplacesAFile() const { return Output.Replaces(); }
-    const std::string& PlacedAt() const { return Output.Placed(); }
+    std::string InitFailure() const override { return InitFailure_; }
+    OutputFault Fault() const override { return Fault_; }
+    void PlaceBeside(bool value) override { PlaceBeside_ = value; }
+    bool ReplacesAFile() const override { return Output.Replaces(); }
+    const std::string& PlacedAt() const override { return Output.Placed(); }
+    // The record of the PCM the run takes; LAME's MP3 has none.
+    std::vector<std::vector<uint8_t>> StreamFormats() const override;
     // The rate of the run's MP3 stream (LAME's choice); 0 outside a run.
     int32_t OutputRate() const { return Lame.OutputRate(); }
 
@@ -88,6 +92,8 @@ private:
     bool Running() const { return Lame.IsOpen(); }
     // The tag's texts: the metadata's fields, then the encoder's texts over them.
     std::vector<Id3Text> TagTexts(const RunMetadata& meta) const;
+    // Checks the PCM and the settings and sets LAME up: empty, or why not.
+    std::string StartLame(int32_t rate, int16_t channels, int16_t bits);
     // Splits whole frames of `pcm` into Left and Right; the frames split.
     std::size_t Split(std::span<const uint8_t> pcm);
     bool Write(std::span<const uint8_t> bytes);
@@ -98,7 +104,8 @@ private:
     Mp3Settings Settings_;
     RunMetadata NextMetadata_;
     std::vector<Id3Picture> NextPictures_;
-    std::vector<uint8_t> SourceRecord_;
+    std::string SettingsProblem_; // of the settings Prepare gave
+    std::vector<uint8_t> RunRecord;
     LameFileStream Lame;
     ReplacingFile Output;
     bool PlaceBeside_ = false;
@@ -109,7 +116,8 @@ private:
 
     int16_t Channels = 0;
     int16_t Bits = 0;
-    bool Float = false; // the run's samples are IEEE float
+    bool Float = false;     // the run's samples are IEEE float
+    bool NextFloat = false; // the format Init was given says float
     std::size_t FrameBytes = 0;
     std::size_t ChunkBytes = 0;
     // Bytes of a frame that a chunk ended inside, completed by the next.

@@ -44,7 +44,8 @@ std::string LameFileStream::Open(const Mp3Settings& settings, int32_t rate, int1
         break;
     case Mp3Mode::Vbr:
         ok = ok && l.setVbr(lame, vbr_default) == 0 &&
-             l.setVbrQuality(lame, static_cast<float>(settings.quality)) == 0;
+             l.setVbrQuality(lame, static_cast<float>(settings.quality)) == 0 &&
+             (settings.maxKbps == 0 || l.setVbrMaxBitrate(lame, settings.maxKbps) == 0);
         break;
     }
     if (!ok || l.initParams(lame) < 0) {

@@ -36,6 +36,11 @@ std::string Mp3SettingsProblem(const Mp3Settings& settings) {
         }
         return {};
     case Mp3Mode::Vbr:
+        if (settings.maxKbps != 0 &&
+            std::ranges::find(kCbrRates, settings.maxKbps) == kCbrRates.end()) {
+            return "MP3 VBR ceiling " + std::to_string(settings.maxKbps) +
+                   " kbit/s is not one of " + CbrRateList();
+        }
         // Written so that NaN fails too.
         if (!(settings.quality >= 0 && settings.quality < 10)) {
             std::array<char, 32> text{};
@@ -46,6 +51,28 @@ std::string Mp3SettingsProblem(const Mp3Settings& settings) {
         return {};
     }
     return "MP3 mode is not CBR, ABR or VBR";
+}
+
+Mp3Settings Mp3SettingsFrom(const ContainerSettings& settings, std::string& problem) {
+    problem.clear();
+    Mp3Settings mp3;
+    const BitrateMode mode =
+        settings.bitrateMode.value_or(settings.bitrate ? BitrateMode::CBR : BitrateMode::VBR);
+    mp3.mode = mode == BitrateMode::CBR   ? Mp3Mode::Cbr
+               : mode == BitrateMode::ABR ? Mp3Mode::Abr
+                                          : Mp3Mode::Vbr;
+    mp3.quality = settings.vbrQuality.value_or(mp3.quality);
+    if (settings.bitrate) {
+        const int64_t bps = *settings.bitrate;
+        if (bps % 1000 != 0 || bps / 1000 > 320) {
+            problem = "MP3 bitrate " + std::to_string(bps) +
+                      " bit/s is not a whole number of kbit/s up to 320";
+            return mp3;
+        }
+        (mp3.mode == Mp3Mode::Vbr ? mp3.maxKbps : mp3.kbps) = static_cast<int32_t>(bps / 1000);
+    }
+    problem = Mp3SettingsProblem(mp3);
+    return mp3;
 }
 
 } // namespace sonabrix

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include <sonabrix/ContainerSettings.h>
+
 namespace sonabrix {
 
 enum class Mp3Mode : uint8_t {
@@ -27,6 +29,8 @@ struct Mp3Settings {
     // VBR: 0 (best, largest) up to but not including 10, fractions kept, as lame -V; 4 is
     // lame's own default. Unused by CBR and ABR.
     double quality = 4;
+    // VBR: the rate no frame goes past, one of the CBR rates (lame -B); 0 for LAME's own.
+    int32_t maxKbps = 0;
 
     bool operator==(const Mp3Settings&) const = default;
 };
@@ -34,5 +38,11 @@ struct Mp3Settings {
 // Empty when LAME can take the settings, else why not ("MP3 CBR bitrate 100 kbit/s is not one
 // of 8, 16, ..., 320").
 std::string Mp3SettingsProblem(const Mp3Settings& settings);
+
+// The MP3 settings a run's container settings ask for: the mode given, else CBR where a bitrate
+// is given, else VBR; the bitrate (a whole number of kbit/s) is CBR's and ABR's rate and VBR's
+// ceiling; 128 kbit/s and -V4 where not given. `problem` says what the settings ask that MP3
+// cannot do.
+Mp3Settings Mp3SettingsFrom(const ContainerSettings& settings, std::string& problem);
 
 } // namespace sonabrix
