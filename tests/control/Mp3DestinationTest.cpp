@@ -41,15 +41,23 @@ std::vector<uint8_t> TaggedWav() {
                             test::Chunk{"data", test::Int16Bytes(samples), std::nullopt, true}});
 }
 
-TEST(Mp3Destination, ARunWritesTheMp3FileWithTheSourcesTags) {
+// A control set to convert in.wav, a tagged file, to out.mp3 in a folder of its own.
+class Mp3Destination : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::WriteFile(dir.File("in.wav"), TaggedWav());
+        control.Advise(sink);
+        ASSERT_EQ(control.Init(), 0);
+        control.SourceFile(dir.File("in.wav"));
+        control.Destination(dir.File("out.mp3"));
+    }
+
     TempDir dir;
-    test::WriteFile(dir.File("in.wav"), TaggedWav());
     cSonabrix control;
     RecordingSink sink;
-    control.Advise(sink);
-    ASSERT_EQ(control.Init(), 0);
-    control.SourceFile(dir.File("in.wav"));
-    control.Destination(dir.File("out.mp3"));
+};
+
+TEST_F(Mp3Destination, ARunWritesTheMp3FileWithTheSourcesTags) {
     ASSERT_EQ(control.ConvertX(), 0) << ::testing::PrintToString(sink.events);
     EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Done"});
     EXPECT_EQ(sink.events.end()[-2], "Progress 100");
@@ -70,15 +78,7 @@ TEST(Mp3Destination, ARunWritesTheMp3FileWithTheSourcesTags) {
     EXPECT_EQ(text("IART"), "An Artist");
 }
 
-TEST(Mp3Destination, ASettingMp3CannotTakeFailsTheRunBeforeAnyFile) {
-    TempDir dir;
-    test::WriteFile(dir.File("in.wav"), TaggedWav());
-    cSonabrix control;
-    RecordingSink sink;
-    control.Advise(sink);
-    ASSERT_EQ(control.Init(), 0);
-    control.SourceFile(dir.File("in.wav"));
-    control.Destination(dir.File("out.mp3"));
+TEST_F(Mp3Destination, ASettingMp3CannotTakeFailsTheRunBeforeAnyFile) {
     ContainerSettings settings;
     settings.bitrate = 100000;
     control.WriterSettings(settings);
@@ -91,18 +91,10 @@ TEST(Mp3Destination, ASettingMp3CannotTakeFailsTheRunBeforeAnyFile) {
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"in.wav"});
 }
 
-TEST(Mp3Destination, ACancelledRunKeepsTheOldFile) {
-    TempDir dir;
-    test::WriteFile(dir.File("in.wav"), TaggedWav());
+TEST_F(Mp3Destination, ACancelledRunKeepsTheOldFile) {
     const std::vector<uint8_t> old = {'o', 'l', 'd'};
     test::WriteFile(dir.File("out.mp3"), old);
-    cSonabrix control;
-    RecordingSink sink;
     sink.onProgress = [&](int32_t) { control.Cancel(); };
-    control.Advise(sink);
-    ASSERT_EQ(control.Init(), 0);
-    control.SourceFile(dir.File("in.wav"));
-    control.Destination(dir.File("out.mp3"));
     control.ConvertX();
     EXPECT_EQ(sink.Endings(), std::vector<std::string>{"Aborted"});
     EXPECT_EQ(test::ReadFile(dir.File("out.mp3")), old);
