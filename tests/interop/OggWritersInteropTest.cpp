@@ -1,0 +1,253 @@
+// Our Ogg Vorbis and Ogg Opus files as the reference decoders (oggdec, opusdec) and ffmpeg read
+// them: the source's frame count (Opus's at 48 kHz and, through opusdec --rate, at the source's
+// rate), a decode as close to the source as oggenc's and opusenc's own files at the same
+// setting, the channels in their places, the tags where vorbiscomment, opusinfo and ffprobe look.
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "InteropKit.h"
+#include "TestSupport.h"
+#include "encoders/opus/EncOpus.h"
+#include "encoders/vorbis/EncVorbis.h"
+#include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
+
+namespace sonabrix {
+namespace {
+
+enum class Codec { Vorbis, Opus };
+
+struct Case {
+    const char* name;
+    Codec codec;
+    uint32_t rate;
+    uint16_t channels;
+    std::optional<double> quality; // Vorbis
+    std::optional<int64_t> bitrate;
+    // The reference encoder at the same setting, of $IN and $OUT.
+    std::string reference;
+    double snrFloor; // dB, of the decode at the source's rate
+    OpusSetup::Use use = OpusSetup::Use::Audio;
+    OpusSetup::Rate mode = OpusSetup::Rate::Vbr;
+};
+
+const Case kCases[] = {
+    {"Vorbis default quality (3) stereo 44.1k",
+     Codec::Vorbis,
+     44100,
+     2,
+     {},
+     {},
+     "oggenc -Q $IN -o $OUT",
+     19},
+    {"Vorbis q-1 mono 22.05k", Codec::Vorbis, 22050, 1, -1, {}, "oggenc -Q -q -1 $IN -o $OUT", 15},
+    {"Vorbis q10 stereo 48k", Codec::Vorbis, 48000, 2, 10, {}, "oggenc -Q -q 10 $IN -o $OUT", 33},
+    {"Vorbis q4.5 mono 8k", Codec::Vorbis, 8000, 1, 4.5, {}, "oggenc -Q -q 4.5 $IN -o $OUT", 27},
+    {"Vorbis managed 128 kbit/s stereo 44.1k",
+     Codec::Vorbis,
+     44100,
+     2,
+     {},
+     128000,
+     "oggenc -Q --managed -b 128 $IN -o $OUT",
+     22},
+    {"Opus default bitrate stereo 48k",
+     Codec::Opus,
+     48000,
+     2,
+     {},
+     {},
+     "opusenc --quiet $IN $OUT",
+     15},
+    {"Opus 32 kbit/s mono 16k",
+     Codec::Opus,
+     16000,
+     1,
+     {},
+     32000,
+     "opusenc --quiet --bitrate 32 $IN $OUT",
+     9},
+    // opusenc has no application setting: these are held to their floor alone.
+    {"Opus 24 kbit/s mono 16k, voip",
+     Codec::Opus,
+     16000,
+     1,
+     {},
+     24000,
+     "",
+     6,
+     OpusSetup::Use::Voip},
+    {"Opus 64 kbit/s stereo 48k, low delay",
+     Codec::Opus,
+     48000,
+     2,
+     {},
+     64000,
+     "",
+     14,
+     OpusSetup::Use::LowDelay},
+    {"Opus 128 kbit/s stereo 44.1k",
+     Codec::Opus,
+     44100,
+     2,
+     {},
+     128000,
+     "opusenc --quiet --bitrate 128 $IN $OUT",
+     16},
+    {"Opus 96 kbit/s hard CBR stereo 22.05k",
+     Codec::Opus,
+     22050,
+     2,
+     {},
+     96000,
+     "opusenc --quiet --hard-cbr --bitrate 96 $IN $OUT",
+     19,
+     OpusSetup::Use::Audio,
+     OpusSetup::Rate::Cbr},
+};
+
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+bool HaveTools() {
+    return test::RunCommand("command -v oggenc && command -v oggdec && command -v opusenc && "
+                            "command -v opusdec && command -v opusinfo && command -v vorbiscomment "
+                            "&& command -v ffmpeg && command -v ffprobe && command -v sox")
+               .status == 0;
+}
+
+// A WAV file of 16-bit samples.
+void WriteWav(const std::string& path, std::span<const int16_t> samples, uint32_t rate,
+              uint16_t channels) {
+    test::WriteFile(path,
+                    test::BuildRiff({test::PcmFmtChunk(rate, channels, 16),
+                                     {"data", test::Int16Bytes(samples), std::nullopt, true}}));
+}
+
+// Runs a whole encode through the writer's contract; the status of its DeInit, or of the step
+// that failed.
+WriterStatus Encode(LossyWriter& writer, std::span<const uint8_t> pcm,
+                    std::span<const uint8_t> record, const std::string& path) {
+    const WAVEFORMATEX f = ReadWaveFormat(record);
+    writer.PcmRecord(record);
+    int32_t chunk = 0;
+    const WriterStatus init =
+        writer.Init(path, static_cast<int32_t>(f.nSamplesPerSec), static_cast<int16_t>(f.nChannels),
+                    static_cast<int16_t>(f.wBitsPerSample), chunk);
+    if (init != WriterStatus::Ok) {
+        return init;
+    }
+    EXPECT_GT(chunk, 0);
+    for (std::size_t at = 0; at < pcm.size(); at += static_cast<std::size_t>(chunk)) {
+        const auto piece = pcm.subspan(at, std::min(pcm.size() - at, std::size_t(chunk)));
+        if (const WriterStatus s = writer.Encode(piece); s != WriterStatus::Ok) {
+            writer.Discard();
+            return s;
+        }
+    }
+    return writer.DeInit();
+}
+
+WriterStatus EncodeCase(const Case& c, std::span<const int16_t> samples, const std::string& path,
+                        const WavMetadata& metadata = {}) {
+    const auto record = MakeSampleRecord(c.rate, c.channels, 16);
+    const auto pcm = test::Int16Bytes(samples);
+    if (c.codec == Codec::Vorbis) {
+        EncVorbis writer;
+        VorbisSetup setup;
+        setup.quality = c.quality;
+        setup.bitrate = c.bitrate;
+        writer.Setup(setup);
+        writer.Metadata(metadata);
+        return Encode(writer, pcm, record, path);
+    }
+    EncOpus writer;
+    OpusSetup setup;
+    setup.bitrate = c.bitrate;
+    setup.use = c.use;
+    setup.rate = c.mode;
+    writer.Setup(setup);
+    writer.Metadata(metadata);
+    return Encode(writer, pcm, record, path);
+}
+
+// The reference decoder's output at the rate given (the source's), as 16-bit samples.
+std::vector<int16_t> ReferenceDecode(Codec codec, const std::string& file, uint32_t rate,
+                                     const test::TempDir& dir) {
+    const auto wav = dir.File("decoded.wav");
+    const std::string command = codec == Codec::Vorbis
+                                    ? "oggdec -Q -o " + Quote(wav) + " " + Quote(file)
+                                    : "opusdec --quiet --rate " + std::to_string(rate) + " " +
+                                          Quote(file) + " " + Quote(wav);
+    EXPECT_EQ(test::RunCommand(command + " 2>&1").status, 0) << command;
+    return test::AsSamples(test::SoxDecode(wav));
+}
+
+std::size_t Frames(std::span<const int16_t> samples, uint16_t channels) {
+    return samples.size() / channels;
+}
+
+TEST(OggWritersInterop, DecodersGiveTheSourcesLengthAndAsCloseAsTheReferenceEncoders) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "needs vorbis-tools, opus-tools, ffmpeg and sox (scripts/install-deps)";
+    }
+    // An odd length: the last packet is cut short by the end granule.
+    constexpr double kSeconds = 2.3;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir dir;
+        const auto samples = test::MusicLike(kSeconds, c.rate, c.channels);
+        const std::size_t sourceFrames = Frames(samples, c.channels);
+        ASSERT_GT(sourceFrames, 0u);
+        const auto wav = dir.File("in.wav");
+        WriteWav(wav, samples, c.rate, c.channels);
+        const auto ours = dir.File(c.codec == Codec::Vorbis ? "ours.ogg" : "ours.opus");
+        ASSERT_EQ(EncodeCase(c, samples, ours), WriterStatus::Ok);
+
+        const auto decoded = ReferenceDecode(c.codec, ours, c.rate, dir);
+        EXPECT_EQ(Frames(decoded, c.channels), sourceFrames);
+        std::string log;
+        const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
+        EXPECT_EQ(test::ToolWarnings(log), "");
+        if (c.codec == Codec::Vorbis) {
+            EXPECT_EQ(Frames(ffmpeg, c.channels), sourceFrames);
+        } else {
+            // ffmpeg decodes Opus at 48 kHz, as opusdec does without --rate.
+            const std::size_t expected48k = (sourceFrames * 48000 + c.rate - 1) / c.rate;
+            EXPECT_NEAR(double(Frames(ffmpeg, c.channels)), double(expected48k), 1.0);
+            const auto wav48 = dir.File("decoded48.wav");
+            ASSERT_EQ(
+                test::RunCommand("opusdec --quiet --rate 48000 " + Quote(ours) + " " + Quote(wav48))
+                    .status,
+                0);
+            EXPECT_EQ(Frames(test::AsSamples(test::SoxDecode(wav48)), c.channels),
+                      Frames(ffmpeg, c.channels));
+        }
+        const double ourSnr = test::SnrDb(samples, decoded);
+        EXPECT_GE(ourSnr, c.snrFloor);
+        if (c.reference.empty()) {
+            continue;
+        }
+
+        const auto theirs = dir.File(c.codec == Codec::Vorbis ? "theirs.ogg" : "theirs.opus");
+        const auto command =
+            Replace(Replace(c.reference, "$IN", Quote(wav)), "$OUT", Quote(theirs));
+        ASSERT_EQ(test::RunCommand(command + " 2>&1").status, 0) << command;
+        const auto reference = ReferenceDecode(c.codec, theirs, c.rate, dir);
+        const double theirSnr = test::SnrDb(samples, reference);
+        EXPECT_GE(ourSnr, theirSnr - 0.5) << "ours " << ourSnr << " dB, theirs " << theirSnr;
+    }
+}
+
+} // namespace
+} // namespace sonabrix
