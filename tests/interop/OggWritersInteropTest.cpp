@@ -134,6 +134,20 @@ void WriteWav(const std::string& path, std::span<const int16_t> samples, uint32_
                                      {"data", test::Int16Bytes(samples), std::nullopt, true}}));
 }
 
+// A signal of one tone per channel (220 Hz x the channel's number), each its own.
+std::vector<int16_t> TonePerChannel(double seconds, uint32_t rate, uint16_t channels) {
+    std::string tones;
+    for (uint16_t c = 1; c <= channels; ++c) {
+        tones += " sine " + std::to_string(220 * c);
+    }
+    const test::TempDir dir;
+    const auto raw = dir.File("tones.raw");
+    test::CommandOutput("sox -R -D -n -r " + std::to_string(rate) + " -c " +
+                        std::to_string(channels) + " -b 16 -e signed-integer -L -t raw " +
+                        Quote(raw) + " synth " + std::to_string(seconds) + tones + " gain -6");
+    return test::AsSamples(test::ReadFile(raw));
+}
+
 // Runs a whole encode through the writer's contract; the status of its DeInit, or of the step
 // that failed.
 WriterStatus Encode(LossyWriter& writer, std::span<const uint8_t> pcm,
@@ -246,6 +260,67 @@ TEST(OggWritersInterop, DecodersGiveTheSourcesLengthAndAsCloseAsTheReferenceEnco
         const auto reference = ReferenceDecode(c.codec, theirs, c.rate, dir);
         const double theirSnr = test::SnrDb(samples, reference);
         EXPECT_GE(ourSnr, theirSnr - 0.5) << "ours " << ourSnr << " dB, theirs " << theirSnr;
+    }
+}
+
+// The source channel whose signal the decoded channel c follows most closely.
+int NearestChannel(std::span<const int16_t> source, std::span<const int16_t> decoded,
+                   uint16_t channels, uint16_t c) {
+    int best = -1;
+    double bestScore = 0;
+    const std::size_t frames = std::min(source.size(), decoded.size()) / channels;
+    for (uint16_t k = 0; k < channels; ++k) {
+        double dot = 0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            dot += double(source[i * channels + k]) * decoded[i * channels + c];
+        }
+        if (best < 0 || dot > bestScore) {
+            best = k;
+            bestScore = dot;
+        }
+    }
+    return best;
+}
+
+// ffmpeg hands every channel back in its WAVE place; oggdec and opusdec put each where they put
+// that of oggenc's and opusenc's own file of the same WAV (oggdec keeps Vorbis's order).
+TEST(OggWritersInterop, EveryChannelDecodesInItsPlace) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "needs vorbis-tools, opus-tools, ffmpeg and sox (scripts/install-deps)";
+    }
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        for (const uint16_t channels :
+             {uint16_t{3}, uint16_t{4}, uint16_t{5}, uint16_t{6}, uint16_t{7}, uint16_t{8}}) {
+            SCOPED_TRACE((codec == Codec::Vorbis ? "Vorbis, " : "Opus, ") +
+                         std::to_string(channels) + " channels");
+            const test::TempDir dir;
+            const auto samples = TonePerChannel(0.5, 48000, channels);
+            const auto wav = dir.File("in.wav");
+            WriteWav(wav, samples, 48000, channels);
+            const Case c{"", codec, 48000, channels, {}, {}, "", 0};
+            const bool vorbis = codec == Codec::Vorbis;
+            const auto ours = dir.File(vorbis ? "ours.ogg" : "ours.opus");
+            const auto theirs = dir.File(vorbis ? "theirs.ogg" : "theirs.opus");
+            ASSERT_EQ(EncodeCase(c, samples, ours), WriterStatus::Ok);
+            ASSERT_EQ(test::RunCommand(vorbis
+                                           ? "oggenc -Q " + Quote(wav) + " -o " + Quote(theirs)
+                                           : "opusenc --quiet " + Quote(wav) + " " + Quote(theirs))
+                          .status,
+                      0);
+            const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours));
+            const auto ourDecode = ReferenceDecode(codec, ours, 48000, dir);
+            const auto theirDecode = ReferenceDecode(codec, theirs, 48000, dir);
+            for (uint16_t k = 0; k < channels; ++k) {
+                EXPECT_EQ(NearestChannel(samples, ffmpeg, channels, k), k) << "ffmpeg";
+                // oggdec's decode of oggenc's own 7-channel file follows none of its channels
+                // most closely in several places; ffmpeg reads it and ours alike.
+                if (!(vorbis && channels == 7)) {
+                    EXPECT_EQ(NearestChannel(samples, ourDecode, channels, k),
+                              NearestChannel(samples, theirDecode, channels, k))
+                        << "oggdec/opusdec";
+                }
+            }
+        }
     }
 }
 
