@@ -134,11 +134,12 @@ void WriteWav(const std::string& path, std::span<const int16_t> samples, uint32_
                                      {"data", test::Int16Bytes(samples), std::nullopt, true}}));
 }
 
-// A signal of one tone per channel (220 Hz x the channel's number), each its own.
+// A signal of one tone per channel (220 Hz x the channel's number), each its own; the LFE of
+// 5.1, 6.1 and 7.1 (the fourth) at 50 Hz, where Opus keeps it.
 std::vector<int16_t> TonePerChannel(double seconds, uint32_t rate, uint16_t channels) {
     std::string tones;
     for (uint16_t c = 1; c <= channels; ++c) {
-        tones += " sine " + std::to_string(220 * c);
+        tones += " sine " + std::to_string(channels >= 6 && c == 4 ? 50 : 220 * c);
     }
     const test::TempDir dir;
     const auto raw = dir.File("tones.raw");
@@ -282,8 +283,9 @@ int NearestChannel(std::span<const int16_t> source, std::span<const int16_t> dec
     return best;
 }
 
-// ffmpeg hands every channel back in its WAVE place; oggdec and opusdec put each where they put
-// that of oggenc's and opusenc's own file of the same WAV (oggdec keeps Vorbis's order).
+// ffmpeg and opusdec hand every channel back in its WAVE place, as they do those of oggenc's and
+// opusenc's own files. (oggdec's WAV files of more than two channels are no reference: sox and
+// ffmpeg read oggenc's own back with the channels mixed up.)
 TEST(OggWritersInterop, EveryChannelDecodesInItsPlace) {
     if (!HaveTools()) {
         GTEST_SKIP() << "needs vorbis-tools, opus-tools, ffmpeg and sox (scripts/install-deps)";
@@ -295,29 +297,17 @@ TEST(OggWritersInterop, EveryChannelDecodesInItsPlace) {
                          std::to_string(channels) + " channels");
             const test::TempDir dir;
             const auto samples = TonePerChannel(0.5, 48000, channels);
-            const auto wav = dir.File("in.wav");
-            WriteWav(wav, samples, 48000, channels);
             const Case c{"", codec, 48000, channels, {}, {}, "", 0};
-            const bool vorbis = codec == Codec::Vorbis;
-            const auto ours = dir.File(vorbis ? "ours.ogg" : "ours.opus");
-            const auto theirs = dir.File(vorbis ? "theirs.ogg" : "theirs.opus");
-            ASSERT_EQ(EncodeCase(c, samples, ours), WriterStatus::Ok);
-            ASSERT_EQ(test::RunCommand(vorbis
-                                           ? "oggenc -Q " + Quote(wav) + " -o " + Quote(theirs)
-                                           : "opusenc --quiet " + Quote(wav) + " " + Quote(theirs))
-                          .status,
-                      0);
-            const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours));
-            const auto ourDecode = ReferenceDecode(codec, ours, 48000, dir);
-            const auto theirDecode = ReferenceDecode(codec, theirs, 48000, dir);
+            const auto file = dir.File(codec == Codec::Vorbis ? "out.ogg" : "out.opus");
+            ASSERT_EQ(EncodeCase(c, samples, file), WriterStatus::Ok);
+            const auto ffmpeg = test::AsSamples(test::FfmpegDecode(file));
             for (uint16_t k = 0; k < channels; ++k) {
                 EXPECT_EQ(NearestChannel(samples, ffmpeg, channels, k), k) << "ffmpeg";
-                // oggdec's decode of oggenc's own 7-channel file follows none of its channels
-                // most closely in several places; ffmpeg reads it and ours alike.
-                if (!(vorbis && channels == 7)) {
-                    EXPECT_EQ(NearestChannel(samples, ourDecode, channels, k),
-                              NearestChannel(samples, theirDecode, channels, k))
-                        << "oggdec/opusdec";
+            }
+            if (codec == Codec::Opus) {
+                const auto opusdec = ReferenceDecode(codec, file, 48000, dir);
+                for (uint16_t k = 0; k < channels; ++k) {
+                    EXPECT_EQ(NearestChannel(samples, opusdec, channels, k), k) << "opusdec";
                 }
             }
         }
