@@ -2,6 +2,8 @@
 // them: the source's frame count (Opus's at 48 kHz and, through opusdec --rate, at the source's
 // rate), a decode as close to the source as oggenc's and opusenc's own files at the same
 // setting, the channels in their places, the tags where vorbiscomment, opusinfo and ffprobe look.
+#include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -311,6 +313,75 @@ TEST(OggWritersInterop, EveryChannelDecodesInItsPlace) {
                 }
             }
         }
+    }
+}
+
+// The run's LIST INFO fields as the tools show the comments: vorbiscomment and opusinfo list
+// them, ffprobe names them as ffmpeg does. A Latin-1 value arrives as UTF-8.
+TEST(OggWritersInterop, TheFieldsAreCommentsToEveryTool) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "needs vorbis-tools, opus-tools, ffmpeg and sox (scripts/install-deps)";
+    }
+    const auto text = [](std::string_view v) { return std::vector<uint8_t>(v.begin(), v.end()); };
+    WavMetadata metadata;
+    metadata.info = {{FourCC("INAM"), text("Night Train")},
+                     {FourCC("IART"), text("The M\xf6"
+                                           "bius Band")}, // Latin-1
+                     {FourCC("IPRD"), text("Loops")},
+                     {FourCC("ICRD"), text("2024-05-01")},
+                     {FourCC("ITRK"), text("7")},
+                     {FourCC("IGNR"), text("Ambient")},
+                     {FourCC("ICMT"), text("take two")},
+                     {FourCC("ICOP"), text("(c) 2024 Somebody")},
+                     {FourCC("ISFT"), text("our mixer")},
+                     {FourCC("ISRC"), text("no comment for this one")}};
+    const char* expected[] = {"TITLE=Night Train",
+                              "ARTIST=The M\xc3\xb6"
+                              "bius Band",
+                              "ALBUM=Loops",
+                              "DATE=2024-05-01",
+                              "TRACKNUMBER=7",
+                              "GENRE=Ambient",
+                              "COMMENT=take two",
+                              "COPYRIGHT=(c) 2024 Somebody",
+                              "ENCODER=our mixer"};
+    // ffmpeg's names of the same fields (which it matches in any case; TRACKNUMBER it renames).
+    const char* probed[] = {"title=Night Train",
+                            "artist=The M\xc3\xb6"
+                            "bius Band",
+                            "album=Loops",
+                            "date=2024-05-01",
+                            "track=7",
+                            "genre=Ambient",
+                            "comment=take two",
+                            "copyright=(c) 2024 Somebody",
+                            "encoder=our mixer"};
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        SCOPED_TRACE(codec == Codec::Vorbis ? "Vorbis" : "Opus");
+        const test::TempDir dir;
+        const auto file = dir.File(codec == Codec::Vorbis ? "tagged.ogg" : "tagged.opus");
+        const Case c{"", codec, 44100, 2, {}, {}, "", 0};
+        ASSERT_EQ(EncodeCase(c, test::MusicLike(0.5, 44100, 2), file, metadata), WriterStatus::Ok);
+        const std::string listed = test::CommandOutput(
+            codec == Codec::Vorbis ? "vorbiscomment -l " + Quote(file) : "opusinfo " + Quote(file));
+        std::string ffprobe = test::CommandOutput(
+            "ffprobe -v error -show_entries stream_tags:format_tags -of default=nw=1:nk=0 " +
+            Quote(file));
+        // Each line's name in lower case, its value as it is.
+        bool inName = true;
+        for (char& ch : ffprobe) {
+            inName = ch == '\n' || (inName && ch != '=');
+            if (inName) {
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            }
+        }
+        for (const char* line : expected) {
+            EXPECT_NE(listed.find(line), std::string::npos) << line << " in\n" << listed;
+        }
+        for (const char* line : probed) {
+            EXPECT_NE(ffprobe.find(line), std::string::npos) << line << " in\n" << ffprobe;
+        }
+        EXPECT_EQ(listed.find("no comment for this one"), std::string::npos);
     }
 }
 

@@ -85,7 +85,7 @@ WriterStatus LossyWriter::DeInit() {
         return WriterStatus::Ok;
     }
     // A frame cut short at the end has no whole sample to give: it is dropped.
-    const bool ended = !failed_ && Coder().Finish();
+    const bool ended = !failed_ && Coder().Finish(*floats_);
     floats_.reset();
     Coder().Close();
     if (!ended) {

@@ -107,32 +107,33 @@ bool OggOpusStream::SetSerial(uint32_t serial) {
 }
 
 bool OggOpusStream::Write(PcmFloats& floats) {
-    if (encoder_ == nullptr || failed_) {
-        return false;
-    }
-    while (floats.Frames() > 0) {
-        const std::size_t frames = std::min(floats.Frames(), kWriteFrames);
-        const std::span<float> samples =
-            std::span(block_).first(frames * static_cast<std::size_t>(channels_));
-        floats.Interleaved(frames, samples);
-        if (!started_) {
-            if (!SetSerial(SerialOf(samples))) {
-                failed_ = true;
-                return false;
-            }
-        }
-        if (lib_->writeFloat(encoder_, samples.data(), static_cast<int>(frames)) != OPE_OK) {
-            failed_ = true;
-        }
-        if (failed_) {
+    while (floats.Frames() >= kWriteFrames) {
+        if (!Encode(floats, kWriteFrames)) {
             return false;
         }
     }
-    return true;
+    return encoder_ != nullptr && !failed_;
 }
 
-bool OggOpusStream::Finish() {
+bool OggOpusStream::Encode(PcmFloats& floats, std::size_t frames) {
     if (encoder_ == nullptr || failed_) {
+        return false;
+    }
+    const std::span<float> samples =
+        std::span(block_).first(frames * static_cast<std::size_t>(channels_));
+    floats.Interleaved(frames, samples);
+    if (!started_ && !SetSerial(SerialOf(samples))) {
+        failed_ = true;
+        return false;
+    }
+    if (lib_->writeFloat(encoder_, samples.data(), static_cast<int>(frames)) != OPE_OK) {
+        failed_ = true;
+    }
+    return !failed_;
+}
+
+bool OggOpusStream::Finish(PcmFloats& floats) {
+    if (!Write(floats) || (floats.Frames() > 0 && !Encode(floats, floats.Frames()))) {
         return false;
     }
     if (!started_ && !SetSerial(kSerialSeed)) {

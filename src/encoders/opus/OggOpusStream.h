@@ -5,8 +5,8 @@
 //
 //     OggOpusStream stream;
 //     std::string refused = stream.Open(*OpusEnc(), 44100, 2, {.bitrate = 96000}, comments, sink);
-//     stream.Write(floats);   // every whole frame waiting in floats
-//     stream.Finish();
+//     stream.Write(floats);   // whole blocks of the frames waiting in floats
+//     stream.Finish(floats);
 #pragma once
 
 #include <cstdint>
@@ -57,12 +57,12 @@ public:
                      const OpusSetup& setup, const std::vector<VorbisComment>& comments,
                      PageSink sink);
     bool Write(PcmFloats& floats) override;
-    // Encodes what libopusenc holds back and writes the last page; false when the sink refused
-    // one.
-    bool Finish() override;
+    bool Finish(PcmFloats& floats) override;
     void Close() override;
 
 private:
+    // Encodes the next `frames` of `floats` (at most those waiting).
+    bool Encode(PcmFloats& floats, std::size_t frames);
     static int WritePage(void* self, const unsigned char* bytes, opus_int32 length);
     static int ClosePages(void* self);
     bool SetSerial(uint32_t serial);

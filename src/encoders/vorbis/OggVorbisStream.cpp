@@ -96,34 +96,37 @@ bool OggVorbisStream::Headers(uint32_t serial) {
 }
 
 bool OggVorbisStream::Write(PcmFloats& floats) {
-    if (!dspSet_ || failed_) {
-        return false;
-    }
-    while (floats.Frames() > 0) {
-        const std::size_t frames = std::min(floats.Frames(), kAnalysisFrames);
-        float** planes = lib_->analysisBuffer(&dsp_, static_cast<int>(frames));
-        const std::span<float* const> channels(planes, static_cast<std::size_t>(channels_));
-        floats.Planar(frames, channels);
-        if (!oggSet_) {
-            uint32_t serial = kSerialSeed;
-            for (float* plane : channels) {
-                serial = SerialOf(std::span<const float>(plane, frames), serial);
-            }
-            if (!Headers(serial)) {
-                failed_ = true;
-                return false;
-            }
-        }
-        lib_->analysisWrote(&dsp_, static_cast<int>(frames));
-        if (!Drain()) {
+    while (floats.Frames() >= kAnalysisFrames) {
+        if (!Encode(floats, kAnalysisFrames)) {
             return false;
         }
     }
-    return true;
+    return dspSet_ && !failed_;
 }
 
-bool OggVorbisStream::Finish() {
+bool OggVorbisStream::Encode(PcmFloats& floats, std::size_t frames) {
     if (!dspSet_ || failed_) {
+        return false;
+    }
+    float** planes = lib_->analysisBuffer(&dsp_, static_cast<int>(frames));
+    const std::span<float* const> channels(planes, static_cast<std::size_t>(channels_));
+    floats.Planar(frames, channels);
+    if (!oggSet_) {
+        uint32_t serial = kSerialSeed;
+        for (float* plane : channels) {
+            serial = SerialOf(std::span<const float>(plane, frames), serial);
+        }
+        if (!Headers(serial)) {
+            failed_ = true;
+            return false;
+        }
+    }
+    lib_->analysisWrote(&dsp_, static_cast<int>(frames));
+    return Drain();
+}
+
+bool OggVorbisStream::Finish(PcmFloats& floats) {
+    if (!Write(floats) || (floats.Frames() > 0 && !Encode(floats, floats.Frames()))) {
         return false;
     }
     if (!oggSet_ && !Headers(kSerialSeed)) {

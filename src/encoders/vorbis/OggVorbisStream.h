@@ -5,8 +5,8 @@
 //
 //     OggVorbisStream stream;
 //     std::string refused = stream.Open(*VorbisEnc(), 44100, 2, {.quality = 5}, comments, sink);
-//     stream.Write(floats);   // every whole frame waiting in floats
-//     stream.Finish();        // the last packets and the end-of-stream page
+//     stream.Write(floats);   // whole blocks of the frames waiting in floats
+//     stream.Finish(floats);  // the rest, the last packets and the end-of-stream page
 #pragma once
 
 #include <cstdint>
@@ -52,12 +52,12 @@ public:
                      const VorbisSetup& setup, const std::vector<VorbisComment>& comments,
                      PageSink sink);
     bool Write(PcmFloats& floats) override;
-    // Marks the end, encodes what libvorbis holds back and hands out the last pages; false
-    // when the sink refused one.
-    bool Finish() override;
+    bool Finish(PcmFloats& floats) override;
     void Close() override;
 
 private:
+    // Encodes the next `frames` of `floats` (at most those waiting).
+    bool Encode(PcmFloats& floats, std::size_t frames);
     bool Headers(uint32_t serial);
     bool Drain();
     bool Pages(bool flush);
