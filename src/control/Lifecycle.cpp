@@ -158,7 +158,7 @@ void cSonabrix::Impl::IdentifyTag() {
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
     // leaves the one found before.
     const uint16_t stored =
-        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+        CurrentSource->FileFormatTag().value_or(CurrentSource->Format().StandardTag());
     if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
     }
