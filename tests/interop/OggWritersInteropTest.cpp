@@ -3,8 +3,10 @@
 // rate), a decode as close to the source as oggenc's and opusenc's own files at the same
 // setting, the channels in their places, the tags where vorbiscomment, opusinfo and ffprobe look.
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -382,6 +384,75 @@ TEST(OggWritersInterop, TheFieldsAreCommentsToEveryTool) {
             EXPECT_NE(ffprobe.find(line), std::string::npos) << line << " in\n" << ffprobe;
         }
         EXPECT_EQ(listed.find("no comment for this one"), std::string::npos);
+    }
+}
+
+// The same signal given as 8-, 24- and 32-bit integers and as 32- and 64-bit floats encodes as
+// its 16-bit self does: the whole length, the samples at their scale. No audio at all makes a
+// file that decodes to nothing.
+TEST(OggWritersInterop, EveryPcmDepthAndFloatIsTakenAtItsScale) {
+    if (!HaveTools()) {
+        GTEST_SKIP() << "needs vorbis-tools, opus-tools, ffmpeg and sox (scripts/install-deps)";
+    }
+    const auto samples = test::MusicLike(1.1, 48000, 2);
+    const struct {
+        const char* name;
+        uint16_t bits;
+        uint16_t tag;
+        double floor; // dB: 8-bit PCM brings its own noise
+    } depths[] = {
+        {"8-bit", 8, WAVE_FORMAT_PCM, 10},          {"24-bit", 24, WAVE_FORMAT_PCM, 15},
+        {"32-bit", 32, WAVE_FORMAT_PCM, 15},        {"float", 32, WAVE_FORMAT_IEEE_FLOAT, 15},
+        {"double", 64, WAVE_FORMAT_IEEE_FLOAT, 15},
+    };
+    for (const Codec codec : {Codec::Vorbis, Codec::Opus}) {
+        for (const auto& d : depths) {
+            SCOPED_TRACE(std::string(codec == Codec::Vorbis ? "Vorbis, " : "Opus, ") + d.name);
+            std::vector<uint8_t> pcm;
+            for (const int16_t v : samples) {
+                const double x = v / 32768.0;
+                if (d.tag == WAVE_FORMAT_IEEE_FLOAT && d.bits == 32) {
+                    const auto b = std::bit_cast<uint32_t>(static_cast<float>(x));
+                    for (int i = 0; i < 4; ++i) {
+                        pcm.push_back(static_cast<uint8_t>(b >> (8 * i)));
+                    }
+                } else if (d.tag == WAVE_FORMAT_IEEE_FLOAT) {
+                    const auto b = std::bit_cast<uint64_t>(x);
+                    for (int i = 0; i < 8; ++i) {
+                        pcm.push_back(static_cast<uint8_t>(b >> (8 * i)));
+                    }
+                } else if (d.bits == 8) {
+                    pcm.push_back(static_cast<uint8_t>((v >> 8) + 128));
+                } else {
+                    // The 16-bit value at the top of the wider sample.
+                    const auto wide =
+                        static_cast<uint32_t>(static_cast<int32_t>(v) << (d.bits - 16));
+                    for (int i = 0; i < d.bits / 8; ++i) {
+                        pcm.push_back(static_cast<uint8_t>(wide >> (8 * i)));
+                    }
+                }
+            }
+            const test::TempDir dir;
+            const auto file = dir.File(codec == Codec::Vorbis ? "out.ogg" : "out.opus");
+            std::unique_ptr<LossyWriter> writer;
+            if (codec == Codec::Vorbis) {
+                writer = std::make_unique<EncVorbis>();
+            } else {
+                writer = std::make_unique<EncOpus>();
+            }
+            ASSERT_EQ(Encode(*writer, pcm, MakeSampleRecord(48000, 2, d.bits, d.tag), file),
+                      WriterStatus::Ok);
+            const auto decoded = test::AsSamples(test::FfmpegDecode(file));
+            EXPECT_EQ(decoded.size(), samples.size());
+            EXPECT_GE(test::SnrDb(samples, decoded), d.floor);
+        }
+        // After other encodes, so that libopusenc's state does not come from a fresh heap.
+        const test::TempDir emptyDir;
+        const auto empty = emptyDir.File(codec == Codec::Vorbis ? "empty.ogg" : "empty.opus");
+        const Case c{"", codec, 44100, 1, {}, {}, "", 0};
+        ASSERT_EQ(EncodeCase(c, {}, empty), WriterStatus::Ok);
+        EXPECT_TRUE(ReferenceDecode(codec, empty, 44100, emptyDir).empty());
+        EXPECT_TRUE(test::FfmpegDecode(empty).empty());
     }
 }
 

@@ -136,7 +136,10 @@ bool OggOpusStream::Finish(PcmFloats& floats) {
     if (!Write(floats) || (floats.Frames() > 0 && !Encode(floats, floats.Frames()))) {
         return false;
     }
-    if (!started_ && !SetSerial(kSerialSeed)) {
+    // libopusenc 0.2.1 drains a stream that was given no audio from fields only a write sets
+    // (left as the heap had them, which can fail its own assertion): an empty write sets them.
+    if (!started_ &&
+        (!SetSerial(kSerialSeed) || lib_->writeFloat(encoder_, block_.data(), 0) != OPE_OK)) {
         return false;
     }
     return lib_->drain(encoder_) == OPE_OK && !failed_;
