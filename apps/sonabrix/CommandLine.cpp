@@ -116,6 +116,7 @@ int RunCommandLine(int argc, char** argv) {
     c->add_flag("--choose", convert.choose, "Choose the output format from a list");
     c->add_flag("--dither", convert.dither, "TPDF dither where the bit depth is reduced");
     AddQualityOption(*c, convert.quality);
+    AddContainerOptions(*c, convert.container);
     c->add_option("--start", convert.start,
                   "Start of the window: seconds (12.5) or minutes and seconds (1:05.250)");
     c->add_option("--length", convert.length, "Length of the window, in the same forms");

@@ -8,6 +8,7 @@
 
 #include <sonabrix/EncoderQuality.h>
 
+#include "ContainerOptions.h"
 #include "FormatOptions.h"
 #include "MetadataOptions.h"
 
@@ -34,6 +35,7 @@ struct ConvertOptions : FormatOptions {
     bool overwrite = false;   // -y: replace an existing destination without asking
     bool noClobber = false;   // -n: never replace one
     bool keepPartial = false; // a cancelled run's shorter file stays beside an existing one
+    ContainerOptions container;
 };
 
 struct TagsOptions {

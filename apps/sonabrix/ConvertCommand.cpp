@@ -299,13 +299,18 @@ int Convert(const ConvertOptions& o) {
         PrintError(ErrorNumberOf(kind), Explained(kind, ErrorTextOf(kind), sink.paths));
         return kExitFailed;
     }
-    if (!output && !o.raw && !EndsInWav(o.destination) && NamesAFile(o.destination)) {
-        PrintError(1, o.destination + ": the output is a WAV file: give a name that ends in "
-                                      ".wav, or --raw to write the encoded data alone");
+    cSonabrix control;
+    if (!ApplyContainerOptions(control, o.container, o.bitrate)) {
         return kExitFailed;
     }
-
-    cSonabrix control;
+    // A name of no container's extension writes WAV; said so, it is no slip of the name.
+    if (!output && !o.raw && !o.container.container && !EndsInWav(o.destination) &&
+        control.ContainerOf(o.destination) == "wav" && NamesAFile(o.destination)) {
+        PrintError(1, o.destination + ": the output is a WAV file: give a name that ends in "
+                                      ".wav, --container, or --raw to write the encoded data "
+                                      "alone");
+        return kExitFailed;
+    }
     control.Advise(sink);
     control.Init();
     sink.jsonEvents = o.events;

@@ -56,6 +56,8 @@ enum class ErrorKind : int32_t {
     SeveralFormatsOfFields = 36,  // the fields asked for are those of several formats of the tag
     NoFormatOfFields = 37,        // the tag makes no format of the fields asked for
     FormatAndFields = 38,         // a format asked for both by its name and by its fields
+    UnknownContainer = 39,        // no container writer has the name given
+    InvalidWriterSetting = 40, // a container setting outside its range, or one the writer refuses
 };
 
 // What an error is about: the run's source, its destination, or neither.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sonabrix/AutomationError.h>
+#include <sonabrix/ContainerSettings.h>
 #include <sonabrix/EncoderQuality.h>
 #include <sonabrix/ErrorKind.h>
 #include <sonabrix/Export.h>
@@ -159,6 +160,17 @@ public:
     // Beyond the members above: how hard the IMA ADPCM and Microsoft ADPCM encoders of the next
     // runs search (EncoderQuality::Default until set). Like Dither, each control keeps its own.
     void SearchQuality(EncoderQuality value);
+    // Beyond the members above: the container the next runs write ("wav", "flac", ...; error
+    // UnknownContainer for a name no writer has, 10 during a run). Empty, the default, takes
+    // the destination's extension (".flac" writes FLAC), WAV for any other name.
+    void Container(const std::string& name);
+    std::string Container() const;
+    // The container a run would write to `destination`, as the setting above decides.
+    std::string ContainerOf(const std::string& destination) const;
+    // Beyond the members above: the container writers' settings (ContainerSettings.h) for the
+    // next runs; error InvalidWriterSetting, changing nothing, for a field out of its range.
+    void WriterSettings(const ContainerSettings& settings);
+    ContainerSettings WriterSettings() const;
     // Beyond the members above: what a cancelled run does with the shorter file it has
     // written. A destination that existed always keeps its old file. Until set, a new
     // destination takes the complete shorter file and one that existed keeps only its old

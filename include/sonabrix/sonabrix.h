@@ -112,7 +112,9 @@ enum {
     SBX_KIND_AMBIGUOUS_FORMAT = 35,
     SBX_KIND_SEVERAL_FORMATS_OF_FIELDS = 36,
     SBX_KIND_NO_FORMAT_OF_FIELDS = 37,
-    SBX_KIND_FORMAT_AND_FIELDS = 38
+    SBX_KIND_FORMAT_AND_FIELDS = 38,
+    SBX_KIND_UNKNOWN_CONTAINER = 39,
+    SBX_KIND_INVALID_WRITER_SETTING = 40
 };
 
 /* The format enumeration modes of sbx_get_tags; they combine as flags. */
@@ -274,8 +276,7 @@ SBX_API int32_t sbx_choose_format(sbx_control* control, const sbx_format_request
                                   const char* source, sbx_chosen_format* chosen) SBX_NOEXCEPT;
 /* Sets the format the next runs write to exactly this one, with no name search; 5 for an
  * extra_size beyond the extra bytes. */
-SBX_API int32_t sbx_set_output_format(sbx_control* control,
-                                      const sbx_format* format) SBX_NOEXCEPT;
+SBX_API int32_t sbx_set_output_format(sbx_control* control, const sbx_format* format) SBX_NOEXCEPT;
 /* The format the next runs write, as a value; 5 where its extra bytes are more than `extra`
  * holds (sbx_output_format gives the whole record). */
 SBX_API int32_t sbx_output_format_value(sbx_control* control, sbx_format* format) SBX_NOEXCEPT;

@@ -54,7 +54,9 @@ static_assert(Same(SBX_KIND_NONE, ErrorKind::None) &&
                   Same(SBX_KIND_AMBIGUOUS_FORMAT, ErrorKind::AmbiguousFormat) &&
                   Same(SBX_KIND_SEVERAL_FORMATS_OF_FIELDS, ErrorKind::SeveralFormatsOfFields) &&
                   Same(SBX_KIND_NO_FORMAT_OF_FIELDS, ErrorKind::NoFormatOfFields) &&
-                  Same(SBX_KIND_FORMAT_AND_FIELDS, ErrorKind::FormatAndFields),
+                  Same(SBX_KIND_FORMAT_AND_FIELDS, ErrorKind::FormatAndFields) &&
+                  Same(SBX_KIND_UNKNOWN_CONTAINER, ErrorKind::UnknownContainer) &&
+                  Same(SBX_KIND_INVALID_WRITER_SETTING, ErrorKind::InvalidWriterSetting),
               "the C kinds are the library's");
 
 } // namespace

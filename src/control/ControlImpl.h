@@ -15,6 +15,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/SourceFormat.h"
 #include "control/EventSinks.h"
+#include "encoders/Containers.h"
 #include "encoders/EncWAV.h"
 #include "engine/cCallback.h"
 #include "platform/host/MessageLoop.h"
@@ -75,6 +76,9 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     // AutomationError 10 while a run of this control holds its objects.
     void RefuseDuringRun() const;
     EncWAV& TheEncoder() const; // AutomationError 91 without an encoder
+    // The writer of the next run's container: the one named, else the destination's; the
+    // control's own WAV writer for WAV.
+    std::shared_ptr<ContainerWriter> RunWriter() const;
 
     std::shared_ptr<EncWAV> Encoder;
     std::vector<std::shared_ptr<cSoundSTRM>> Sources;
@@ -99,7 +103,9 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     bool WriteHeader = true; // given to the encoder at every run
     bool Dither = false;     // TPDF dither where a run reduces the bit depth
     EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
-    bool KeepMetadata = true;                         // the source's metadata goes into the outputs
+    std::string ContainerName;         // empty: chosen by the destination's extension
+    ContainerSettings WriterSettings;  // given to every run's writer
+    bool KeepMetadata = true;          // the source's metadata goes into the outputs
     std::vector<InfoEntry> InfoFields; // set for the runs; an empty value removes the field
     // What a cancelled run does with its shorter file; until set, a new destination takes it
     // and one that existed keeps its old file (cSonabrix::KeepCancelledOutput).

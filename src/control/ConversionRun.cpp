@@ -34,7 +34,7 @@ private:
 struct cSonabrix::Impl::Run {
     std::shared_ptr<cSoundSTRM> source;
     std::unique_ptr<cPCM> converter;
-    std::shared_ptr<EncWAV> encoder; // only while its Init has succeeded
+    std::shared_ptr<ContainerWriter> encoder; // only while its Init has succeeded
     std::vector<uint8_t> buffer;
     // The source's data go to the output unchanged: the kernel moves them file to file, block
     // by block as the PCM would have gone.
@@ -164,13 +164,16 @@ int32_t cSonabrix::Impl::ConvertX() {
             run.source->info().Duration() / 1000.0 > ConvertStartFromSec) {
             run.source->SeekTo(ConvertStartFromSec, 1);
         }
-        EncWAV& encoder = TheEncoder();
+        const std::shared_ptr<ContainerWriter> writer = RunWriter();
+        ContainerWriter& encoder = *writer;
         int32_t blockSize = 0;
         const auto startEncoder = [&](const AudioFormat& pcm) {
-            encoder.WriteWAVHeader(WriteHeader);
-            encoder.SetStreamSettings(settings);
-            encoder.Metadata(NextRunMetadata(*run.source));
-            encoder.ExpectedInput(ExpectedPcmBytes(*run.source, pcm));
+            TheEncoder().WriteWAVHeader(WriteHeader);
+            encoder.Prepare({.pcm = pcm,
+                             .expectedPcmBytes = ExpectedPcmBytes(*run.source, pcm),
+                             .metadata = NextRunMetadata(*run.source),
+                             .settings = WriterSettings,
+                             .stream = settings});
             return encoder.Init(Destination, pcm, blockSize) == WriterStatus::Ok && blockSize > 0;
         };
         bool started = startEncoder(run.converter->Output());
@@ -188,13 +191,13 @@ int32_t cSonabrix::Impl::ConvertX() {
         if (!started) {
             guard.Release();
             if (encoder.Fault() == OutputFault::None) {
-                RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.MissingLibrary());
+                RaiseUnopened(Events, ErrorKind::CantInitFormats, encoder.InitFailure());
             } else {
                 RaiseOutputError(Events, encoder.Fault());
             }
             return 6;
         }
-        run.encoder = Encoder;
+        run.encoder = writer;
         RunRecords = JoinedFormats(
             run.shaper ? JoinedFormats(run.converter->StreamFormats(), run.shaper->Formats())
                        : run.converter->StreamFormats(),

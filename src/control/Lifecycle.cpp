@@ -31,6 +31,16 @@ EncWAV& cSonabrix::Impl::TheEncoder() const {
     return *Encoder;
 }
 
+std::shared_ptr<ContainerWriter> cSonabrix::Impl::RunWriter() const {
+    const ContainerRow* named = ContainerName.empty() ? nullptr : ContainerNamed(ContainerName);
+    const ContainerRow& row = named ? *named : ContainerForDestination(Destination);
+    if (row.usesChosenFormat) {
+        TheEncoder();
+        return Encoder;
+    }
+    return row.make();
+}
+
 cSoundInf& cSonabrix::Impl::CurrentInfo() const {
     if (!CurrentSource) {
         Throw(ErrorKind::MissingObject);

@@ -153,6 +153,37 @@ void cSonabrix::KeepMetadata(bool value) {
     impl_->KeepMetadata = value;
 }
 
+void cSonabrix::Container(const std::string& name) {
+    impl_->RefuseDuringRun();
+    if (!name.empty() && !ContainerNamed(name)) {
+        Throw(ErrorKind::UnknownContainer, {name, ContainerNames()});
+    }
+    impl_->ContainerName = name;
+}
+
+std::string cSonabrix::Container() const {
+    return impl_->ContainerName;
+}
+
+std::string cSonabrix::ContainerOf(const std::string& destination) const {
+    if (!impl_->ContainerName.empty()) {
+        return std::string(ContainerNamed(impl_->ContainerName)->name);
+    }
+    return std::string(ContainerForDestination(destination).name);
+}
+
+void cSonabrix::WriterSettings(const ContainerSettings& settings) {
+    impl_->RefuseDuringRun();
+    if (const std::string refused = CheckContainerSettings(settings); !refused.empty()) {
+        Throw(ErrorKind::InvalidWriterSetting, {refused});
+    }
+    impl_->WriterSettings = settings;
+}
+
+ContainerSettings cSonabrix::WriterSettings() const {
+    return impl_->WriterSettings;
+}
+
 void cSonabrix::SearchQuality(EncoderQuality value) {
     impl_->Quality = value;
 }

@@ -220,6 +220,12 @@ std::vector<std::vector<uint8_t>> EncWAV::StreamFormats() const {
     return formats;
 }
 
+void EncWAV::Prepare(WriterRun run) {
+    SetStreamSettings(run.stream);
+    Metadata(std::move(run.metadata));
+    ExpectedInput(run.expectedPcmBytes);
+}
+
 void EncWAV::Discard() {
     if (!Running()) {
         return;

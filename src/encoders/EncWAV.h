@@ -13,7 +13,7 @@
 
 #include <sonabrix/AudioFormat.h>
 
-#include "encoders/IEncoder.h"
+#include "encoders/ContainerWriter.h"
 #include "encoders/PositionMapping.h"
 #include "fileio/ReplacingFile.h"
 #include "fileio/WavMetadata.h"
@@ -23,23 +23,10 @@
 
 namespace sonabrix {
 
-// The descriptive texts of the encoder contract; a WAV file has no place for them.
-struct EncoderTexts {
-    std::string Title, Album, Artist, SongYear, Genre, Comment, TrackNr, EncodedBy, LinkTo,
-        Copyright, Composer, OrigArtist;
-};
-
-// What a run carries into its output beside the audio.
-struct RunMetadata {
-    WavMetadata metadata;
-    int64_t startFrame = 0;  // the source frame that is the run's first
-    uint32_t sourceRate = 0; // the rate the metadata's positions count in
-};
-
 class Catalogue;
 struct WavLayout;
 
-class EncWAV final : public IEncoder {
+class EncWAV final : public ContainerWriter {
 public:
     EncWAV();
     ~EncWAV() override;
@@ -80,21 +67,22 @@ public:
     // says why): the output is then dropped and the destination left as it was; else 0.
     WriterStatus DeInit() override;
     // Ends a run without keeping its output: the destination stays as it was.
-    void Discard();
+    void Discard() override;
     // true makes the next DeInit leave the destination as it is and put the file beside it
     // (ReplacingFile::CommitBeside).
-    void PlaceBeside(bool value) { PlaceBeside_ = value; }
+    void PlaceBeside(bool value) override { PlaceBeside_ = value; }
     // Whether the run's destination was a file when its output was opened.
-    bool ReplacesAFile() const { return Output.Replaces(); }
+    bool ReplacesAFile() const override { return Output.Replaces(); }
     // The name the last DeInit put the file under.
-    const std::string& PlacedAt() const { return Output.Placed(); }
+    const std::string& PlacedAt() const override { return Output.Placed(); }
     // 0 running; 4 the PCM cannot be converted to the output format; 1 the file cannot be
     // created (Fault says why). A header that could not be written shows in the first Encode
     // (9). A run still open is ended first.
     WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) override;
     // Init for PCM of any format the converters hand out (IEEE float, an extensible layout).
-    WriterStatus Init(const std::string& dstFilename, const AudioFormat& pcm, int32_t& cbPCMData);
+    WriterStatus Init(const std::string& dstFilename, const AudioFormat& pcm,
+                      int32_t& cbPCMData) override;
     // One conversion and at most one write: the output joins the write block, which is written
     // first when the output might not fit beside it. 0 converted; 6 the chunk does not fit the
     // input block; 8 the codec refused it before using any source bytes (after it had used
@@ -103,15 +91,15 @@ public:
     WriterStatus Encode(std::span<const uint8_t> pcm) override;
     // True during a run whose output is this PCM format itself, so that its data go to the
     // file as they are: EncodeStored may take them.
-    bool CopiesUnchanged(const AudioFormat& pcm) const;
+    bool CopiesUnchanged(const AudioFormat& pcm) const override;
     // Encode for such a run, given where the data lie in a source file instead of the bytes: the
     // kernel moves them into the file, batched up to kCopyBatch, so nothing passes through
     // memory. The statuses are Encode's. A source cut short before its data are moved ends the
     // output where it ends.
-    WriterStatus EncodeStored(const FileRange& range);
+    WriterStatus EncodeStored(const FileRange& range) override;
     // Why the last Init, Encode or DeInit failed with the file; None after a success or a
     // codec's failure.
-    OutputFault Fault() const { return Fault_; }
+    OutputFault Fault() const override { return Fault_; }
 
     // The metadata the next run writes in its header, with its positions mapped to what the run
     // writes; taken by that run's Init, so that the run after it writes none unless given some.
@@ -128,12 +116,16 @@ public:
     // After an Init that could not open the conversion: the codec library that could not be
     // loaded, when that was why; empty otherwise.
     const std::string& MissingLibrary() const { return Missing_; }
+    std::string InitFailure() const override { return Missing_; }
+    // The run's metadata, PCM record, expected length and stream settings, through the setters
+    // above; WriteWAVHeader stays as it was set.
+    void Prepare(WriterRun run) override;
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
     // The records the run's conversion goes through, from the PCM given to the record written;
     // empty outside a run.
-    std::vector<std::vector<uint8_t>> StreamFormats() const;
+    std::vector<std::vector<uint8_t>> StreamFormats() const override;
 
     // The names stored with the output format.
     std::string FormatTag() const { return FormatTag_; }

@@ -75,6 +75,10 @@ constexpr std::array kTable{
     Row{NoFormatOfFields, 5, "no_format_of_fields", Neither, "tag \"{}\" makes no format of {}"},
     Row{FormatAndFields, 5, "format_and_fields", Neither,
         "a format is named by its name or by its fields, not by both"},
+    Row{UnknownContainer, 5, "unknown_container", Neither,
+        "no container is named \"{}\"; the containers are: {}"},
+    Row{InvalidWriterSetting, 5, "invalid_writer_setting", Neither,
+        "invalid container setting: {}"},
 };
 
 constexpr bool InKindOrder() {

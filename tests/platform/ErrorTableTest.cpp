@@ -13,7 +13,7 @@ namespace {
 // Every kind has a row of its own: its own name, a text, a number.
 TEST(ErrorTable, EveryKindHasARowOfItsOwn) {
     std::set<std::string> names;
-    constexpr auto kLast = static_cast<int32_t>(ErrorKind::FormatAndFields);
+    constexpr auto kLast = static_cast<int32_t>(ErrorKind::InvalidWriterSetting);
     for (int32_t value = 0; value <= kLast; ++value) {
         const auto kind = static_cast<ErrorKind>(value);
         SCOPED_TRACE(value);
