@@ -12,7 +12,6 @@
 
 #include "encoders/opus/EncOpus.h"
 #include "encoders/vorbis/EncVorbis.h"
-#include "platform/acm/WaveFormat.h"
 #include "sources/DecWAV.h"
 
 using namespace sonabrix;
@@ -24,35 +23,29 @@ int main(int argc, char** argv) {
     }
     const std::string codec = argv[1];
     std::unique_ptr<LossyWriter> writer;
+    ContainerSettings settings;
     if (codec == "vorbis") {
-        auto vorbis = std::make_unique<EncVorbis>();
-        VorbisSetup setup;
+        writer = std::make_unique<EncVorbis>();
         if (argc > 4) {
-            setup.quality = std::strtod(argv[4], nullptr);
+            settings.vbrQuality = std::strtod(argv[4], nullptr);
         }
-        vorbis->Setup(setup);
-        writer = std::move(vorbis);
     } else {
-        auto opus = std::make_unique<EncOpus>();
-        OpusSetup setup;
+        writer = std::make_unique<EncOpus>();
         if (argc > 4) {
-            setup.bitrate = std::strtoll(argv[4], nullptr, 10);
+            settings.bitrate = std::strtoll(argv[4], nullptr, 10);
         }
-        opus->Setup(setup);
-        writer = std::move(opus);
     }
     DecWAV source;
     if (source.OpenSource(argv[2]) != SourceStatus::Ok) {
         std::fprintf(stderr, "bench_oggencode: cannot read %s\n", argv[2]);
         return 1;
     }
-    const auto record = source.WFXPointer();
-    const WAVEFORMATEX f = ReadWaveFormat(record);
-    writer->PcmRecord(record);
+    WriterRun run;
+    run.pcm = source.Format();
+    run.settings = settings;
+    writer->Prepare(std::move(run));
     int32_t chunk = 0;
-    if (writer->Init(argv[3], static_cast<int32_t>(f.nSamplesPerSec),
-                     static_cast<int16_t>(f.nChannels), static_cast<int16_t>(f.wBitsPerSample),
-                     chunk) != WriterStatus::Ok) {
+    if (writer->Init(argv[3], source.Format(), chunk) != WriterStatus::Ok) {
         std::fprintf(stderr, "bench_oggencode: %s\n", writer->InitFailure().c_str());
         return 1;
     }

@@ -18,41 +18,39 @@
 namespace sonabrix {
 namespace {
 
-std::unique_ptr<LossyWriter> Vorbis(VorbisSetup setup = {}) {
-    auto w = std::make_unique<EncVorbis>();
-    w->Setup(setup);
-    return w;
-}
-
-std::unique_ptr<LossyWriter> Opus(OpusSetup setup = {}) {
-    auto w = std::make_unique<EncOpus>();
-    w->Setup(setup);
-    return w;
-}
-
-VorbisSetup Quality(double q) {
-    VorbisSetup s;
-    s.quality = q;
+ContainerSettings Quality(double q) {
+    ContainerSettings s;
+    s.vbrQuality = q;
     return s;
 }
 
-VorbisSetup VorbisBitrate(int64_t b) {
-    VorbisSetup s;
+ContainerSettings Bitrate(int64_t b) {
+    ContainerSettings s;
     s.bitrate = b;
     return s;
 }
 
-OpusSetup OpusBitrate(int64_t b) {
-    OpusSetup s;
-    s.bitrate = b;
-    return s;
-}
-
+// A writer prepared for PCM of these fields (or `record`, where given) with the settings, as a
+// run prepares it, and started on `path`.
 WriterStatus Init(LossyWriter& w, const std::string& path, int32_t rate, int16_t channels,
-                  int16_t bits, std::span<const uint8_t> record = {}) {
-    w.PcmRecord(record);
+                  int16_t bits, std::span<const uint8_t> record = {},
+                  const ContainerSettings& settings = {}) {
+    WriterRun run;
+    if (!record.empty()) {
+        run.pcm = AudioFormat::FromRecord(record);
+    }
+    run.settings = settings;
+    w.Prepare(std::move(run));
     int32_t chunk = 0;
     return w.Init(path, rate, channels, bits, chunk);
+}
+
+std::unique_ptr<LossyWriter> Vorbis() {
+    return std::make_unique<EncVorbis>();
+}
+
+std::unique_ptr<LossyWriter> Opus() {
+    return std::make_unique<EncOpus>();
 }
 
 TEST(OggWriters, RefusedSettingsAndShapesSayWhyAndWriteNothing) {
@@ -60,6 +58,7 @@ TEST(OggWriters, RefusedSettingsAndShapesSayWhyAndWriteNothing) {
     const struct {
         const char* name;
         std::function<std::unique_ptr<LossyWriter>()> make;
+        ContainerSettings settings;
         int32_t rate;
         int16_t channels;
         int16_t bits;
@@ -67,90 +66,100 @@ TEST(OggWriters, RefusedSettingsAndShapesSayWhyAndWriteNothing) {
         const char* reason;
     } cases[] = {
         {"Vorbis quality 11",
-         [] { return Vorbis(Quality(11)); },
+         Vorbis,
+         Quality(11),
          44100,
          2,
          16,
          {},
          "Vorbis quality 11 is outside -1 to 10"},
         {"Vorbis quality -1.5",
-         [] { return Vorbis(Quality(-1.5)); },
+         Vorbis,
+         Quality(-1.5),
          44100,
          2,
          16,
          {},
          "Vorbis quality -1.5 is outside -1 to 10"},
         {"Vorbis quality NaN",
-         [] { return Vorbis(Quality(std::numeric_limits<double>::quiet_NaN())); },
+         Vorbis,
+         Quality(std::numeric_limits<double>::quiet_NaN()),
          44100,
          2,
          16,
          {},
          "is outside -1 to 10"},
         {"Vorbis bitrate 0",
-         [] { return Vorbis(VorbisBitrate(0)); },
+         Vorbis,
+         Bitrate(0),
          44100,
          2,
          16,
          {},
          "a Vorbis bitrate of 0 bit/s is not one"},
         {"Vorbis 8 kbit/s at 96 kHz",
-         [] { return Vorbis(VorbisBitrate(8000)); },
+         Vorbis,
+         Bitrate(8000),
          96000,
          2,
          16,
          {},
          "the Vorbis encoder has no setup for 2 channel(s) at 96000 Hz with a bitrate of 8000"},
         {"Opus 100 bit/s",
-         [] { return Opus(OpusBitrate(100)); },
+         Opus,
+         Bitrate(100),
          48000,
          1,
          16,
          {},
          "an Opus bitrate of 100 bit/s is outside 500 to 512000 for 1 channel(s)"},
         {"Opus 2 Mbit/s stereo",
-         [] { return Opus(OpusBitrate(2'000'000)); },
+         Opus,
+         Bitrate(2'000'000),
          48000,
          2,
          16,
          {},
          "outside 500 to 1024000 for 2 channel(s)"},
         {"Vorbis 9 channels",
-         [] { return Vorbis(); },
+         Vorbis,
+         {},
          48000,
          9,
          16,
          {},
          "9 channels are more than the 8 this file holds"},
         {"Opus 9 channels",
-         [] { return Opus(); },
+         Opus,
+         {},
          48000,
          9,
          16,
          {},
          "9 channels are more than the 8 this file holds"},
         {"Vorbis 12-bit samples",
-         [] { return Vorbis(); },
+         Vorbis,
+         {},
          48000,
          2,
          12,
          {},
          "12-bit samples of this kind cannot be encoded"},
-        {"Opus 16-bit float", [] { return Opus(); }, 44100, 2, 16, floatRecord,
-         "16-bit samples of this kind cannot be encoded"},
-        {"Opus at 0 Hz",
-         [] { return Opus(); },
-         0,
+        {"Opus 16-bit float",
+         Opus,
+         {},
+         44100,
          2,
          16,
-         {},
-         "the PCM has no rate, channels or sample size"},
+         floatRecord,
+         "16-bit samples of this kind cannot be encoded"},
+        {"Opus at 0 Hz", Opus, {}, 0, 2, 16, {}, "the PCM has no rate, channels or sample size"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const test::TempDir dir;
         const auto writer = c.make();
-        EXPECT_EQ(Init(*writer, dir.File("out"), c.rate, c.channels, c.bits, c.record),
+        EXPECT_EQ(Init(*writer, dir.File("out"), c.rate, c.channels, c.bits, c.record, c.settings),
                   WriterStatus::NoConversion);
         EXPECT_NE(writer->InitFailure().find(c.reason), std::string::npos) << writer->InitFailure();
         EXPECT_EQ(writer->Fault(), OutputFault::None);

@@ -33,8 +33,8 @@ struct Case {
     // The reference encoder at the same setting, of $IN and $OUT.
     std::string reference;
     double snrFloor; // dB, of the decode at the source's rate
-    OpusSetup::Use use = OpusSetup::Use::Audio;
-    OpusSetup::Rate mode = OpusSetup::Rate::Vbr;
+    std::optional<OpusApplication> application = {};
+    std::optional<BitrateMode> mode = {};
 };
 
 const Case kCases[] = {
@@ -82,7 +82,7 @@ const Case kCases[] = {
      24000,
      "",
      6,
-     OpusSetup::Use::Voip},
+     OpusApplication::Voip},
     {"Opus 64 kbit/s stereo 48k, low delay",
      Codec::Opus,
      48000,
@@ -91,7 +91,7 @@ const Case kCases[] = {
      64000,
      "",
      14,
-     OpusSetup::Use::LowDelay},
+     OpusApplication::LowDelay},
     {"Opus 128 kbit/s stereo 44.1k",
      Codec::Opus,
      44100,
@@ -108,8 +108,8 @@ const Case kCases[] = {
      96000,
      "opusenc --quiet --hard-cbr --bitrate 96 $IN $OUT",
      19,
-     OpusSetup::Use::Audio,
-     OpusSetup::Rate::Cbr},
+     OpusApplication::Audio,
+     BitrateMode::CBR},
 };
 
 std::string Quote(const std::string& path) {
@@ -153,16 +153,18 @@ std::vector<int16_t> TonePerChannel(double seconds, uint32_t rate, uint16_t chan
     return test::AsSamples(test::ReadFile(raw));
 }
 
-// Runs a whole encode through the writer's contract; the status of its DeInit, or of the step
-// that failed.
+// Runs a whole encode through the writer's contract, as a run does; the status of its DeInit,
+// or of the step that failed.
 WriterStatus Encode(LossyWriter& writer, std::span<const uint8_t> pcm,
-                    std::span<const uint8_t> record, const std::string& path) {
-    const WAVEFORMATEX f = ReadWaveFormat(record);
-    writer.PcmRecord(record);
+                    std::span<const uint8_t> record, const std::string& path,
+                    const ContainerSettings& settings = {}, const WavMetadata& metadata = {}) {
+    WriterRun run;
+    run.pcm = AudioFormat::FromRecord(record);
+    run.metadata.metadata = metadata;
+    run.settings = settings;
+    writer.Prepare(std::move(run));
     int32_t chunk = 0;
-    const WriterStatus init =
-        writer.Init(path, static_cast<int32_t>(f.nSamplesPerSec), static_cast<int16_t>(f.nChannels),
-                    static_cast<int16_t>(f.wBitsPerSample), chunk);
+    const WriterStatus init = writer.Init(path, AudioFormat::FromRecord(record), chunk);
     if (init != WriterStatus::Ok) {
         return init;
     }
@@ -181,23 +183,17 @@ WriterStatus EncodeCase(const Case& c, std::span<const int16_t> samples, const s
                         const WavMetadata& metadata = {}) {
     const auto record = MakeSampleRecord(c.rate, c.channels, 16);
     const auto pcm = test::Int16Bytes(samples);
+    ContainerSettings settings;
+    settings.vbrQuality = c.quality;
+    settings.bitrate = c.bitrate;
+    settings.application = c.application;
+    settings.bitrateMode = c.mode;
     if (c.codec == Codec::Vorbis) {
         EncVorbis writer;
-        VorbisSetup setup;
-        setup.quality = c.quality;
-        setup.bitrate = c.bitrate;
-        writer.Setup(setup);
-        writer.Metadata(metadata);
-        return Encode(writer, pcm, record, path);
+        return Encode(writer, pcm, record, path, settings, metadata);
     }
     EncOpus writer;
-    OpusSetup setup;
-    setup.bitrate = c.bitrate;
-    setup.use = c.use;
-    setup.rate = c.mode;
-    writer.Setup(setup);
-    writer.Metadata(metadata);
-    return Encode(writer, pcm, record, path);
+    return Encode(writer, pcm, record, path, settings, metadata);
 }
 
 // The reference decoder's output at the rate given (the source's), as 16-bit samples.

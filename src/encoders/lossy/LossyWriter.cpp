@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/acm/WaveFormat.h"
-
 namespace sonabrix {
 namespace {
 
@@ -13,35 +11,47 @@ constexpr uint32_t kChunkFrames = 4096;
 
 } // namespace
 
+void LossyWriter::Prepare(WriterRun run) {
+    prepared_ = std::move(run.pcm);
+    metadata_ = std::move(run.metadata.metadata);
+    Configure(run.settings);
+}
+
 WriterStatus LossyWriter::Init(const std::string& dstFilename, int32_t srcSampleRate,
                                int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
+    if (srcSampleRate <= 0 || srcChannels <= 0 || srcBitsPerSample <= 0) {
+        Discard();
+        initFailure_ = "the PCM has no rate, channels or sample size";
+        return WriterStatus::NoConversion;
+    }
+    AudioFormat pcm = AudioFormat::Samples(static_cast<uint32_t>(srcSampleRate),
+                                           static_cast<uint16_t>(srcChannels),
+                                           static_cast<uint16_t>(srcBitsPerSample));
+    if (prepared_ && int64_t{prepared_->rate} == srcSampleRate &&
+        prepared_->channels == static_cast<uint16_t>(srcChannels) &&
+        prepared_->bits == static_cast<uint16_t>(srcBitsPerSample)) {
+        pcm = *prepared_;
+    }
+    return Init(dstFilename, pcm, cbPCMData);
+}
+
+WriterStatus LossyWriter::Init(const std::string& destination, const AudioFormat& pcm,
+                               int32_t& cbPCMData) {
     Discard();
     initFailure_.clear();
+    prepared_.reset();
     const WavMetadata metadata = std::exchange(metadata_, {});
     const std::string missing = LibraryFailure();
     if (!missing.empty()) {
         initFailure_ = missing;
         return WriterStatus::NoConversion;
     }
-    if (srcSampleRate <= 0 || srcChannels <= 0 || srcBitsPerSample <= 0) {
-        initFailure_ = "the PCM has no rate, channels or sample size";
-        return WriterStatus::NoConversion;
-    }
-    std::vector<uint8_t> record =
-        MakeSampleRecord(static_cast<uint32_t>(srcSampleRate), static_cast<uint16_t>(srcChannels),
-                         static_cast<uint16_t>(srcBitsPerSample));
-    if (record_.size() >= kWaveFormatSize) {
-        const WAVEFORMATEX given = ReadWaveFormat(record_);
-        if (int64_t{given.nSamplesPerSec} == srcSampleRate &&
-            given.nChannels == static_cast<uint16_t>(srcChannels) &&
-            given.wBitsPerSample == static_cast<uint16_t>(srcBitsPerSample)) {
-            record = record_;
-        }
-    }
-    const std::optional<PcmShape> shape = PcmShapeOf(record);
+    const std::optional<PcmShape> shape = PcmShapeOf(pcm.Record());
     if (!shape) {
         initFailure_ =
-            std::to_string(srcBitsPerSample) + "-bit samples of this kind cannot be encoded";
+            pcm.rate == 0 || pcm.channels == 0
+                ? "the PCM has no rate, channels or sample size"
+                : std::to_string(pcm.bits) + "-bit samples of this kind cannot be encoded";
         return WriterStatus::NoConversion;
     }
     if (shape->channels > 8) {
@@ -55,14 +65,22 @@ WriterStatus LossyWriter::Init(const std::string& dstFilename, int32_t srcSample
         Coder().Close();
         return WriterStatus::NoConversion;
     }
-    if (output_.Open(dstFilename) != OutputFault::None) {
+    if (output_.Open(destination) != OutputFault::None) {
         Coder().Close();
         return WriterStatus::NotCreated;
     }
+    running_ = pcm;
     floats_.emplace(*shape, WaveToVorbisOrder(shape->channels));
     failed_ = false;
     cbPCMData = static_cast<int32_t>(kChunkFrames * shape->FrameBytes());
     return WriterStatus::Ok;
+}
+
+std::vector<std::vector<uint8_t>> LossyWriter::StreamFormats() const {
+    if (!floats_) {
+        return {};
+    }
+    return {running_.Record()};
 }
 
 WriterStatus LossyWriter::Encode(std::span<const uint8_t> pcm) {

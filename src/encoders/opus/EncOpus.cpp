@@ -2,6 +2,21 @@
 
 namespace sonabrix {
 
+void EncOpus::Configure(const ContainerSettings& settings) {
+    setup_ = {};
+    setup_.bitrate = settings.bitrate;
+    if (settings.bitrateMode == BitrateMode::CBR) {
+        setup_.rate = OpusSetup::Rate::Cbr;
+    } else if (settings.bitrateMode == BitrateMode::ABR) {
+        setup_.rate = OpusSetup::Rate::ConstrainedVbr;
+    }
+    if (settings.application == OpusApplication::Voip) {
+        setup_.use = OpusSetup::Use::Voip;
+    } else if (settings.application == OpusApplication::LowDelay) {
+        setup_.use = OpusSetup::Use::LowDelay;
+    }
+}
+
 std::string EncOpus::LibraryFailure() const {
     return OpusEnc() != nullptr ? std::string() : OpusEncLibraryFailure();
 }

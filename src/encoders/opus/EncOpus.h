@@ -14,10 +14,11 @@ public:
     ~EncOpus() override { Discard(); }
 
     std::string Extension() const override { return "opus"; }
-    // For the next Init.
-    void Setup(const OpusSetup& setup) { setup_ = setup; }
 
 private:
+    // The bitrate, kept as VBR (the default), constrained VBR for ABR or exactly for CBR; the
+    // application. A VBR quality means nothing to Opus.
+    void Configure(const ContainerSettings& settings) override;
     std::string LibraryFailure() const override;
     std::string Start(const PcmShape& shape, const std::vector<VorbisComment>& comments,
                       std::function<bool(std::span<const uint8_t>)> sink) override;

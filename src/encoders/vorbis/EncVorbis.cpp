@@ -7,6 +7,16 @@
 
 namespace sonabrix {
 
+void EncVorbis::Configure(const ContainerSettings& settings) {
+    setup_ = {};
+    if (settings.bitrate) {
+        setup_.bitrate = settings.bitrate;
+        setup_.hardBitrate = settings.bitrateMode == BitrateMode::CBR;
+    } else {
+        setup_.quality = settings.vbrQuality;
+    }
+}
+
 std::string EncVorbis::LibraryFailure() const {
     return VorbisEnc() != nullptr ? std::string() : VorbisEncLibraryFailure();
 }

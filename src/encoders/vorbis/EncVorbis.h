@@ -13,10 +13,11 @@ public:
     ~EncVorbis() override { Discard(); }
 
     std::string Extension() const override { return "ogg"; }
-    // For the next Init.
-    void Setup(const VorbisSetup& setup) { setup_ = setup; }
 
 private:
+    // vbrQuality as oggenc -q; a bitrate, which holds over it, as a managed nominal bitrate,
+    // every packet within it for CBR.
+    void Configure(const ContainerSettings& settings) override;
     std::string LibraryFailure() const override;
     std::string Start(const PcmShape& shape, const std::vector<VorbisComment>& comments,
                       std::function<bool(std::span<const uint8_t>)> sink) override;
