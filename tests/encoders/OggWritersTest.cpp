@@ -197,7 +197,8 @@ TEST(OggWriters, FailedWritesAndDiscardedRunsKeepTheOldFile) {
             ASSERT_EQ(Init(*writer, path, 44100, 2, 16), WriterStatus::Ok);
             WriterStatus status = WriterStatus::Ok;
             for (std::size_t at = 0; at < pcm.size() && status == WriterStatus::Ok; at += 16384) {
-                status = writer->Encode(std::span(pcm).subspan(at, 16384));
+                status = writer->Encode(
+                    std::span(pcm).subspan(at, std::min<std::size_t>(16384, pcm.size() - at)));
             }
             // What the batch still held fails at the end at the latest.
             if (status == WriterStatus::Ok) {
