@@ -6,6 +6,8 @@
 
 #include "encoders/EncWAV.h"
 #include "encoders/mp3/EncMP3.h"
+#include "encoders/opus/EncOpus.h"
+#include "encoders/vorbis/EncVorbis.h"
 
 namespace sonabrix {
 namespace {
@@ -17,11 +19,15 @@ template <typename Writer> std::unique_ptr<ContainerWriter> Make() {
 constexpr std::array<std::string_view, 6> kWavExtensions = {"wav",  "wave", "bwf",
                                                             "rf64", "w64",  "amb"};
 constexpr std::array<std::string_view, 1> kMp3Extensions = {"mp3"};
+constexpr std::array<std::string_view, 2> kOggExtensions = {"ogg", "oga"};
+constexpr std::array<std::string_view, 1> kOpusExtensions = {"opus"};
 
 // One row per container; the order is the order they are listed in.
 const std::array kContainers = {
     ContainerRow{"wav", kWavExtensions, "WAV (RIFF/WAVE, RF64 past 4 GiB)", &Make<EncWAV>, true},
     ContainerRow{"mp3", kMp3Extensions, "MP3 (LAME, with ID3v2 tags)", &Make<EncMP3>},
+    ContainerRow{"ogg", kOggExtensions, "Ogg Vorbis (libvorbisenc)", &Make<EncVorbis>},
+    ContainerRow{"opus", kOpusExtensions, "Ogg Opus (libopusenc)", &Make<EncOpus>},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {

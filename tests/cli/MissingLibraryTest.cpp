@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "CodedFiles.h"
 #include "SonabrixRun.h"
@@ -145,6 +146,28 @@ TEST(MissingLibrary, ABatchSkipsTheFilesItCannotReadNamingIt) {
             << run.err;
         EXPECT_TRUE(std::filesystem::exists(out / "take.wav"));
         EXPECT_FALSE(std::filesystem::exists(out / "song.wav"));
+    }
+}
+
+// An Ogg Vorbis or Opus destination fails naming its encoder's library, and leaves nothing.
+TEST(MissingLibrary, AnOggWriterWithoutItsEncoderFailsNamingIt) {
+    if (!CanHideLibraries()) {
+        GTEST_SKIP() << "no mount namespace to hide a library in";
+    }
+    for (const auto& [library, name] :
+         {std::pair{"libvorbisenc.so.2", "out.ogg"}, std::pair{"libopusenc.so.0", "out.opus"}}) {
+        SCOPED_TRACE(library);
+        test::TempDir dir;
+        const auto out = dir.File(name);
+        const Args args = {"convert", test::Fixture("pcm_s16_stereo_44100.wav"), out};
+        const auto run = RunWithout(dir, {library}, args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string expected = std::string("error 6: Can't init formats conversion: ") +
+                                     library + " could not be loaded (";
+        EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(test::RunSonabrix(args).status, 0);
+        EXPECT_TRUE(std::filesystem::exists(out));
     }
 }
 
