@@ -136,6 +136,10 @@ public:
     // else the Error event and OpenFile's numbers (2: no WAV form, 3: the stream failed).
     int32_t OpenStream(std::shared_ptr<SourceStream> stream);
     static constexpr int32_t kStreamNeedsFile = -1;
+    // Beyond the members above: whether one of the sources a control reads after Init claims
+    // the file at `path` by its content, as OpenFile chooses among them (false when it cannot
+    // be read). For a host that must tell audio from anything else before it has all of it.
+    static bool IsSourceContent(const std::string& path);
 
     // Beyond the members above: false makes the runs write the encoded data alone, without the
     // RIFF/WAVE header (true until set).

@@ -1,4 +1,6 @@
 // Set-up and tear-down of a control, opening and closing its source, and the source's facts.
+#include <algorithm>
+
 #include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
@@ -10,6 +12,15 @@
 #include "sources/vorbis/VorbisSource.h"
 
 namespace sonabrix {
+namespace {
+
+// The sources every control reads, in the order they are asked whether a file is theirs.
+std::vector<std::shared_ptr<cSoundSTRM>> BuiltInSources() {
+    return {std::make_shared<DecWAV>(), std::make_shared<DecMP3>(), std::make_shared<FlacSource>(),
+            std::make_shared<VorbisSource>(), std::make_shared<OpusSource>()};
+}
+
+} // namespace
 
 cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {
     InstallBuiltInDrivers();
@@ -55,11 +66,9 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
-    AddSource(std::make_shared<DecWAV>());
-    AddSource(std::make_shared<DecMP3>());
-    AddSource(std::make_shared<FlacSource>());
-    AddSource(std::make_shared<VorbisSource>());
-    AddSource(std::make_shared<OpusSource>());
+    for (auto& source : BuiltInSources()) {
+        AddSource(std::move(source));
+    }
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
@@ -87,6 +96,16 @@ std::shared_ptr<cSoundSTRM> cSonabrix::Impl::FindSource(FileRef& file) const {
         }
     }
     return nullptr;
+}
+
+bool cSonabrix::Impl::BuiltInSourceClaims(const std::string& path) {
+    if (!platform::IsOrdinaryFile(path)) {
+        return false;
+    }
+    FileRef file = OpenFileHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    return file.IsOpen() && std::ranges::any_of(BuiltInSources(), [&](const auto& source) {
+               return source->Claims(file);
+           });
 }
 
 int32_t cSonabrix::Impl::OpenFile(const std::string& strFile) {

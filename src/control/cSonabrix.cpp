@@ -96,6 +96,10 @@ void cSonabrix::ConvertWindow(double startSeconds, double lengthSeconds) {
     impl_->Window = Impl::ExactWindow{startSeconds, lengthSeconds};
 }
 
+bool cSonabrix::IsSourceContent(const std::string& path) {
+    return Impl::BuiltInSourceClaims(path);
+}
+
 std::vector<uint8_t> cSonabrix::SourceFormat() const {
     if (!impl_->CurrentSource) {
         Throw(ErrorKind::MissingObject);
