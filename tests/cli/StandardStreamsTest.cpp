@@ -36,6 +36,23 @@ std::string Decoded(const std::string& path) {
                                " -f s16le - | sha256sum");
 }
 
+// Converts `source` by its name into dir's named.wav, then piped through standard input (with
+// `tmp` as TMPDIR) into its piped.wav, with the same options: the piped run, its standard error
+// in its output. The named run must succeed.
+test::CommandResult ConvertNamedAndPiped(const test::TempDir& dir, const std::string& source,
+                                         const std::string& options, const std::string& tmp) {
+    const std::string program = Quoted(test::SonabrixProgram());
+    const auto named = dir.File("named.wav");
+    const auto piped = dir.File("piped.wav");
+    std::filesystem::remove(named);
+    std::filesystem::remove(piped);
+    const auto byName =
+        test::RunCommand(program + " convert " + Quoted(source) + " " + named + " " + options);
+    EXPECT_EQ(byName.status, 0) << byName.out;
+    return test::RunCommand("cat " + Quoted(source) + " | TMPDIR=" + Quoted(tmp) + " " + program +
+                            " convert - " + piped + " " + options + " 2>&1");
+}
+
 TEST(StandardStreams, TheSourceFromAPipeOrAFile) {
     test::TempDir dir;
     const auto source = test::Fixture("pcm_s16_stereo_44100.wav");
@@ -277,22 +294,12 @@ TEST(StandardStreams, APipeOfEveryKindConvertsAsTheFileByName) {
         {"rifx_alaw_mono_8000.wav", "", true},
         {"struct_data_before_fmt.wav", "", false},
     };
-    const std::string program = Quoted(test::SonabrixProgram());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.options);
-        const auto source = test::Fixture(c.fixture);
         const auto named = dir.File("named.wav");
         const auto piped = dir.File("piped.wav");
-        std::filesystem::remove(named);
-        std::filesystem::remove(piped);
-        ASSERT_EQ(
-            test::RunCommand(program + " convert " + Quoted(source) + " " + named + " " + c.options)
-                .status,
-            0);
         const std::string tmp = c.streams ? (dir.path() / "none").string() : temporary.string();
-        const auto run =
-            test::RunCommand("cat " + Quoted(source) + " | TMPDIR=" + Quoted(tmp) + " " + program +
-                             " convert - " + piped + " " + c.options + " 2>&1");
+        const auto run = ConvertNamedAndPiped(dir, test::Fixture(c.fixture), c.options, tmp);
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out, "");
         if (c.lengthKnown) {
@@ -350,19 +357,10 @@ TEST(StandardStreams, APipeOfACompressedKindConvertsAsTheFileByName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.options);
         const auto source = dir.File(c.file);
-        const auto named = dir.File("named.wav");
-        const auto piped = dir.File("piped.wav");
-        std::filesystem::remove(named);
-        std::filesystem::remove(piped);
-        ASSERT_EQ(
-            test::RunCommand(program + " convert " + Quoted(source) + " " + named + " " + c.options)
-                .status,
-            0);
-        const auto run = test::RunCommand("cat " + Quoted(source) + " | " + tmp + program +
-                                          " convert - " + piped + " " + c.options + " 2>&1");
+        const auto run = ConvertNamedAndPiped(dir, source, c.options, temporary.string());
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(test::ReadFile(piped), test::ReadFile(named));
+        EXPECT_EQ(test::ReadFile(dir.File("piped.wav")), test::ReadFile(dir.File("named.wav")));
         EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
 
         const auto byName = test::RunSonabrix({"info", "--json", source});
