@@ -5,11 +5,7 @@
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
-#include "sources/DecWAV.h"
-#include "sources/flac/FlacSource.h"
-#include "sources/mp3/DecMP3.h"
-#include "sources/opus/OpusSource.h"
-#include "sources/vorbis/VorbisSource.h"
+#include "sources/BuiltInSources.h"
 
 namespace sonabrix {
 namespace {
