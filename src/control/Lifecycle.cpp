@@ -8,16 +8,6 @@
 #include "sources/BuiltInSources.h"
 
 namespace sonabrix {
-namespace {
-
-// The sources every control reads, in the order they are asked whether a file is theirs.
-std::vector<std::shared_ptr<cSoundSTRM>> BuiltInSources() {
-    return {std::make_shared<DecWAV>(), std::make_shared<DecMP3>(), std::make_shared<FlacSource>(),
-            std::make_shared<VorbisSource>(), std::make_shared<OpusSource>()};
-}
-
-} // namespace
-
 cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {
     InstallBuiltInDrivers();
 }
