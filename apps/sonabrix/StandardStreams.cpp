@@ -25,11 +25,11 @@ namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
 constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
-// What of a pipe that is no WAV file is kept before the sources are asked whether it is theirs;
-// doubled while none claims it, for the tags some files start with (a picture can be large),
-// up to the last size, beyond which it is no audio file's head.
-constexpr uint64_t kFirstProbeBytes = 64 * 1024;
-constexpr uint64_t kLastProbeBytes = 16 * 1024 * 1024;
+// What of a pipe that is no WAV file is kept before the sources are asked whether it is theirs:
+// this much past the tag it may start with (a picture can be large), and never more than the
+// most, beyond which it is no audio file's head.
+constexpr uint64_t kProbeBytes = 64 * 1024;
+constexpr uint64_t kMostProbeBytes = 16 * 1024 * 1024;
 
 // A call that a signal interrupted is repeated, unless the signal is one that ends the program
 // (Ctrl-C, TERM, HUP): then it fails with EINTR.
@@ -247,21 +247,15 @@ StandardInput::Claim StandardInput::KeepIfClaimed() {
     if (!OpenCopy()) {
         return Claim::Failed;
     }
-    uint64_t kept = pipe_->Given().size();
-    for (uint64_t probe = kFirstProbeBytes;; probe *= 2) {
-        if (!Copy(STDIN_FILENO, stage_, probe - std::min(probe, kept))) {
-            Failed("cannot keep standard input in " + copyPath_);
-            return Claim::Failed;
-        }
-        const off_t size = ::lseek(stage_, 0, SEEK_CUR);
-        const bool ended = size < 0 || static_cast<uint64_t>(size) < probe;
-        kept = size < 0 ? kept : static_cast<uint64_t>(size);
-        if (cSonabrix::IsSourceContent(copyPath_)) {
-            break;
-        }
-        if (ended || probe >= kLastProbeBytes) {
-            return Claim::Refused;
-        }
+    const auto given = pipe_->Given();
+    const uint64_t probe = std::min(
+        kMostProbeBytes, kProbeBytes + static_cast<uint64_t>(cSonabrix::LeadingTagBytes(given)));
+    if (!Copy(STDIN_FILENO, stage_, probe - std::min<uint64_t>(probe, given.size()))) {
+        Failed("cannot keep standard input in " + copyPath_);
+        return Claim::Failed;
+    }
+    if (!cSonabrix::IsSourceContent(copyPath_)) {
+        return Claim::Refused;
     }
     if (!CopyRest()) {
         return Claim::Failed;

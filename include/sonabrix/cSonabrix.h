@@ -140,6 +140,10 @@ public:
     // the file at `path` by its content, as OpenFile chooses among them (false when it cannot
     // be read). For a host that must tell audio from anything else before it has all of it.
     static bool IsSourceContent(const std::string& path);
+    // Beyond the members above: the bytes of the ID3v2 tag that a file's first bytes `head`
+    // start with (0 without one, or when `head` is shorter than 10 bytes): what a host must
+    // have of the file, besides the content's own start, before IsSourceContent can tell.
+    static int64_t LeadingTagBytes(std::span<const uint8_t> head);
 
     // Beyond the members above: false makes the runs write the encoded data alone, without the
     // RIFF/WAVE header (true until set).
