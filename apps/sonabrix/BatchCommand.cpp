@@ -21,6 +21,7 @@
 #include "Commands.h"
 #include "FormatSelection.h"
 #include "QualityOption.h"
+#include "SourceListing.h"
 #include "TimeArgument.h"
 #include "TreeWalk.h"
 #include "WorkerPool.h"
@@ -28,6 +29,9 @@
 namespace sonabrix::cli {
 namespace fs = std::filesystem;
 namespace {
+
+// The container of every output.
+constexpr const char* kOutputExtension = "wav";
 
 // The signals that cancel a batch are blocked in every thread and taken by the main one
 // between its looks at the workers, so no handler runs on a worker's stack.
@@ -52,15 +56,13 @@ private:
     sigset_t set_{};
 };
 
-// The files to convert in a list; folders that could not be read are failures already.
-// False when the input folder itself could not be read.
-bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, SourceTree& tree,
+// The files to convert in a list, those skipped and the folders that could not be read in the
+// report already. False when the input folder itself could not be read.
+bool ListFiles(const fs::path& in, const fs::path& out, SourceListing& listing, SourceTree& tree,
                BatchReport& report, uint64_t& unreadable) {
-    bool spooled = true;
-    const bool walked = WalkWavFiles(
+    const bool walked = WalkTree(
         in, out,
-        {.file = [&](const fs::path& relative,
-                     uint64_t bytes) { spooled = spooled && files.Add(relative.string(), bytes); },
+        {.file = [&](const fs::path& relative, uint64_t bytes) { listing.File(relative, bytes); },
          .failure =
              [&](const fs::path& relative, const std::string& reason) {
                  ++unreadable;
@@ -70,8 +72,9 @@ bool ListFiles(const fs::path& in, const fs::path& out, FileSpool& files, Source
                  record.errorText = "Can't read folder: " + reason;
                  report.Add(record);
              },
-         .linked = [&](uint64_t device, uint64_t inode) { tree.AddLinked(device, inode); }});
-    if (!spooled) {
+         .linked = [&](uint64_t device, uint64_t inode) { tree.AddLinked(device, inode); },
+         .folderDone = [&](const fs::path& folder) { listing.FolderDone(folder); }});
+    if (!listing.Spooled()) {
         throw std::runtime_error("the list of files could not be written");
     }
     return walked;
@@ -127,7 +130,7 @@ unsigned WorkerCount(unsigned asked, uint64_t files) {
 
 CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
     auto* b = app.add_subcommand(
-        "batch", "Convert every WAV file under IN_DIR into the same place under OUT_DIR");
+        "batch", "Convert every audio file under IN_DIR into the same place under OUT_DIR");
     b->add_option("IN_DIR", o.in, "Folder of the sources")
         ->required()
         ->check(CLI::ExistingDirectory);
@@ -159,6 +162,7 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& o) {
                 "the same options, and that are as it left them");
     b->add_flag("--json", o.json, "One JSON line per file and a summary on standard output");
     b->add_flag("--quiet", o.quiet, "No progress line");
+    b->add_flag("-v,--verbose", o.verbose, "List each skipped file and why");
     return b;
 }
 
@@ -192,11 +196,12 @@ int RunBatch(const BatchOptions& o) {
     }
     BlockedSignals signals;
     FileSpool files;
-    BatchReport report(o.json, o.skipExisting);
+    BatchReport report(o.json, o.skipExisting, o.verbose);
     MadeOutputs made(out, Settings(o, *window));
     uint64_t unreadable = 0;
     SourceTree tree(in, out);
-    if (!ListFiles(in, out, files, tree, report, unreadable)) {
+    SourceListing listing(in, kOutputExtension, files, report);
+    if (!ListFiles(in, out, listing, tree, report, unreadable)) {
         PrintError(1, "Can't read folder: " + o.in);
         return kExitFailed;
     }
@@ -205,9 +210,23 @@ int RunBatch(const BatchOptions& o) {
     const unsigned jobs = WorkerCount(o.jobs, files.Count());
     std::atomic<bool> cancel{false};
     std::vector<std::atomic<uint64_t>> underWay(jobs);
-    const BatchJob job{
-        in,   out,   request, window->first, window->second, o.quality, o.skipExisting,
-        made, files, tree,    report,        progress,       cancel,    underWay};
+    const BatchJob job{in,
+                       out,
+                       kOutputExtension,
+                       request,
+                       window->first,
+                       window->second,
+                       o.quality,
+                       o.skipExisting,
+                       made,
+                       files,
+                       tree,
+                       report,
+                       progress,
+                       cancel,
+                       underWay};
+    // What the report holds before the workers start: no part of the progress line's files.
+    const uint64_t listed = unreadable + listing.Skipped();
     int signal = 0;
     {
         WorkerPool pool(jobs, [&](unsigned index) { RunBatchWorker(job, index); });
@@ -222,11 +241,11 @@ int RunBatch(const BatchOptions& o) {
             for (const auto& b : underWay) {
                 bytes += b;
             }
-            progress.Draw(counts.Done() - unreadable, bytes);
+            progress.Draw(counts.Done() - listed, bytes);
         }
     }
     progress.Finish();
-    const uint64_t total = files.Count() + unreadable;
+    const uint64_t total = files.Count() + listed;
     report.Finish(total,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (signal != 0) {
@@ -236,7 +255,8 @@ int RunBatch(const BatchOptions& o) {
         return 128 + SIGPIPE;
     }
     const BatchCounts counts = report.Counts();
-    return counts.converted + counts.skipped == total ? kExitOk : kExitFailed;
+    return counts.converted + counts.skipped == total && counts.LeftOut() == 0 ? kExitOk
+                                                                               : kExitFailed;
 }
 
 } // namespace

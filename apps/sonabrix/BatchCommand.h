@@ -1,5 +1,5 @@
-// sonabrix batch: every WAV file under a folder converted into the same place under another
-// folder, by a number of workers in one process.
+// sonabrix batch: every audio file under a folder (by its content) converted into the same place
+// under another folder, by a number of workers in one process.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -24,12 +24,15 @@ struct BatchOptions : FormatOptions {
     bool skipExisting = false;
     bool json = false;
     bool quiet = false;
+    bool verbose = false; // each skipped file listed
 };
 
 // The subcommand and its options, filled into `options` when parsed.
 CLI::App* AddBatchCommand(CLI::App& app, BatchOptions& options);
 
-// The exit status: 0 when every file was converted or skipped, 1 when any failed or was left,
+// The exit status: 0 when every file was converted or skipped as made already or not audio, 1
+// when any failed, was left, or was audio skipped unconverted (no codec library, a clash of
+// output names),
 // 2 for a usage error, 128 + the signal when SIGINT, SIGTERM or SIGHUP cancelled the batch,
 // 141 when the reader of --json went away.
 int Batch(const BatchOptions& options);

@@ -19,6 +19,10 @@ double Megabytes(uint64_t bytes) {
     return static_cast<double>(bytes) / 1e6;
 }
 
+std::string SkipText(const FileRecord& r) {
+    return r.skipText.empty() ? WordsOf(r.skipReason).text : r.skipText;
+}
+
 } // namespace
 
 const char* OutcomeName(Outcome outcome) {
@@ -35,8 +39,19 @@ const char* OutcomeName(Outcome outcome) {
     return "failed";
 }
 
-BatchReport::BatchReport(bool json, bool skipExisting)
-    : json_(json), skipExisting_(skipExisting), failures_(std::tmpfile()) {
+const SkipWords& WordsOf(SkipReason reason) {
+    static constexpr SkipWords kWords[] = {
+        {"existing", "made already"},
+        {"not_audio", "not audio"},
+        {"no_source", "no installed source reads it"},
+        {"name_clash", "would overwrite another's output"},
+    };
+    static_assert(std::size(kWords) == kSkipReasons);
+    return kWords[static_cast<std::size_t>(reason)];
+}
+
+BatchReport::BatchReport(bool json, bool skipExisting, bool verbose)
+    : json_(json), skipExisting_(skipExisting), verbose_(verbose), failures_(std::tmpfile()) {
     if (!failures_) {
         throw std::system_error(errno, std::generic_category(), "no temporary file for failures");
     }
@@ -60,6 +75,10 @@ void BatchReport::Add(const FileRecord& r) {
         if (r.redone != Redo::Skip) {
             record["redone"] = WordsOf(r.redone).name;
         }
+        if (r.outcome == Outcome::Skipped) {
+            record["skip_reason"] = WordsOf(r.skipReason).name;
+            record["skip_text"] = SkipText(r);
+        }
         const std::string line = Line(record);
         // Apart from the counts: a reader that stalls holds back the next line, never the
         // progress line's look at the counts (nor the signal the same thread takes).
@@ -76,6 +95,10 @@ bool BatchReport::Count(const FileRecord& r) {
         break;
     case Outcome::Skipped:
         ++counts_.skipped;
+        ++counts_.skippedBy[static_cast<std::size_t>(r.skipReason)];
+        if (verbose_) {
+            std::fprintf(failures_.get(), "skipped: %s: %s\n", SkipText(r).c_str(), r.path.c_str());
+        }
         break;
     case Outcome::Failed:
         ++counts_.failed;
@@ -140,21 +163,31 @@ void BatchReport::Finish(uint64_t files, double seconds) {
                 (redoneText.empty() ? "" : ", ") + std::to_string(c.redone[i]) + " " + why.text;
         }
     }
+    std::string skippedText;
+    nlohmann::ordered_json skippedBy = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < c.skippedBy.size(); ++i) {
+        const SkipWords& why = WordsOf(static_cast<SkipReason>(i));
+        skippedBy[why.name] = c.skippedBy[i];
+        if (c.skippedBy[i] > 0) {
+            skippedText +=
+                (skippedText.empty() ? "" : ", ") + std::to_string(c.skippedBy[i]) + " " + why.text;
+        }
+    }
+    if (!skippedText.empty()) {
+        std::fprintf(stderr, "skipped: %s\n", skippedText.c_str());
+    }
     if (skipExisting_ && redoneCount > 0) {
         std::fprintf(stderr, "%llu made again: %s\n", static_cast<unsigned long long>(redoneCount),
                      redoneText.c_str());
     }
     if (json_) {
-        nlohmann::ordered_json summary = {{"record", "summary"},
-                                          {"files", files},
-                                          {"converted", c.converted},
-                                          {"skipped", c.skipped},
-                                          {"failed", c.failed},
-                                          {"cancelled", c.cancelled},
-                                          {"not_started", notStarted},
-                                          {"input_bytes", c.inputBytes},
-                                          {"output_bytes", c.outputBytes},
-                                          {"seconds", seconds}};
+        nlohmann::ordered_json summary = {
+            {"record", "summary"},         {"files", files},
+            {"converted", c.converted},    {"skipped", c.skipped},
+            {"skipped_by", skippedBy},     {"failed", c.failed},
+            {"cancelled", c.cancelled},    {"not_started", notStarted},
+            {"input_bytes", c.inputBytes}, {"output_bytes", c.outputBytes},
+            {"seconds", seconds}};
         if (skipExisting_) {
             summary["redone"] = redone;
         }

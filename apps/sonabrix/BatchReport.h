@@ -20,6 +20,25 @@ namespace sonabrix::cli {
 
 enum class Outcome { Converted, Skipped, Failed, Cancelled };
 
+// Why a file was skipped. Existing and NotAudio leave nothing undone; the others leave audio
+// unconverted, and the batch exits 1 for them.
+enum class SkipReason {
+    Existing,  // --skip-existing kept the output a batch made of it
+    NotAudio,  // no source claims it
+    NoSource,  // its source lacks a codec library
+    NameClash, // another source of its folder gives the same output name
+};
+
+inline constexpr std::size_t kSkipReasons = 4;
+
+// How a SkipReason is said: its name in JSON ("existing", "not_audio", "no_source",
+// "name_clash") and its words after a count ("not audio").
+struct SkipWords {
+    const char* name;
+    const char* text;
+};
+const SkipWords& WordsOf(SkipReason reason);
+
 struct FileRecord {
     std::string path; // relative to the input folder
     Outcome outcome = Outcome::Failed;
@@ -32,6 +51,10 @@ struct FileRecord {
     SourceEnding sourceEnding;
     // With --skip-existing: why an output that was there is made again.
     Redo redone = Redo::Skip;
+    // Why a skipped file was, and the words for this file ("would overwrite a.wav made from
+    // a.flac"); empty words say the reason's own.
+    SkipReason skipReason = SkipReason::Existing;
+    std::string skipText;
 };
 
 struct BatchCounts {
@@ -43,14 +66,22 @@ struct BatchCounts {
     uint64_t outputBytes = 0;
     // Outputs that were there made again, by Redo.
     std::array<uint64_t, kRedoKinds> redone{};
+    // The skipped ones by SkipReason.
+    std::array<uint64_t, kSkipReasons> skippedBy{};
     uint64_t Done() const { return converted + skipped + failed + cancelled; }
+    // The audio files skipped unconverted.
+    uint64_t LeftOut() const {
+        return skippedBy[static_cast<std::size_t>(SkipReason::NoSource)] +
+               skippedBy[static_cast<std::size_t>(SkipReason::NameClash)];
+    }
 };
 
 class BatchReport {
 public:
     // Throws std::system_error when the failures have no temporary file to go to.
     // skipExisting: the summary says how many outputs that were there are made again, and why.
-    BatchReport(bool json, bool skipExisting);
+    // verbose: each skipped file is listed with the failures, with why it was skipped.
+    BatchReport(bool json, bool skipExisting, bool verbose = false);
 
     void Add(const FileRecord& record);
     BatchCounts Counts() const;
@@ -72,6 +103,7 @@ private:
 
     bool json_;
     bool skipExisting_;
+    bool verbose_;
     mutable std::mutex mutex_; // the counts and the failures
     std::mutex output_;        // the order of whole lines on standard output
     BatchCounts counts_;

@@ -9,6 +9,7 @@
 #include <sonabrix/SourceSetup.h>
 
 #include "FormatSelection.h"
+#include "OutputName.h"
 
 namespace sonabrix::cli {
 namespace fs = std::filesystem;
@@ -84,7 +85,8 @@ private:
 
     void Take(FileRecord& record) {
         const fs::path source = job_.in / record.path;
-        const fs::path destination = job_.out / record.path;
+        const std::string output = OutputPathOf(record.path, job_.outputExtension).string();
+        const fs::path destination = job_.out / output;
         std::error_code ec;
         // A link in the output tree may lead into the input tree: that file is never written.
         if (job_.tree.Holds(destination)) {
@@ -94,8 +96,7 @@ private:
         }
         const auto sourceStamp = StampOf(source);
         if (job_.skipExisting && fs::exists(destination, ec)) {
-            const Redo redo =
-                sourceStamp ? job_.made.Check(record.path, *sourceStamp) : Redo::Source;
+            const Redo redo = sourceStamp ? job_.made.Check(output, *sourceStamp) : Redo::Source;
             if (redo == Redo::Skip) {
                 record.outcome = Outcome::Skipped;
                 record.outputBytes = fs::file_size(destination, ec);
@@ -132,7 +133,7 @@ private:
             record.outputBytes = fs::file_size(destination, ec);
             // Made from the whole source as it stood: what a later --skip-existing may keep.
             if (sourceStamp && !record.sourceEnding.cutShort) {
-                job_.made.Add(record.path, *sourceStamp);
+                job_.made.Add(output, *sourceStamp);
             }
         } else {
             Fail(record, ErrorNumberOf(ErrorKind::NoOutcome), ErrorTextOf(ErrorKind::NoOutcome));

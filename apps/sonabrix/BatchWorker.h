@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include <sonabrix/cSonabrix.h>
 
@@ -24,6 +25,7 @@ namespace sonabrix::cli {
 struct BatchJob {
     std::filesystem::path in;
     std::filesystem::path out;
+    std::string outputExtension; // of every output (OutputName.h)
     FormatRequest format;
     double start = 0;  // the window, in seconds
     double length = 0; // 0: to the end

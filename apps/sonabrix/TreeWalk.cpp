@@ -1,6 +1,5 @@
 #include "TreeWalk.h"
 
-#include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -25,14 +24,7 @@ std::optional<FileId> IdOf(const fs::path& path) {
 
 } // namespace
 
-bool HasWavExtension(const fs::path& name) {
-    std::string extension = name.extension().string();
-    std::ranges::transform(extension, extension.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
-    return extension == ".wav";
-}
-
-bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& visitor) {
+bool WalkTree(const fs::path& top, const fs::path& skip, const TreeVisitor& visitor) {
     const auto skipped = IdOf(skip);
     struct Level {
         fs::directory_iterator at;
@@ -48,6 +40,9 @@ bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& 
     while (!open.empty()) {
         Level& level = open.back();
         if (level.at == fs::directory_iterator()) {
+            if (visitor.folderDone) {
+                visitor.folderDone(level.relative);
+            }
             open.pop_back();
             continue;
         }
@@ -56,7 +51,8 @@ bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& 
         level.at.increment(ec);
         if (ec) {
             visitor.failure(level.relative, ec.message());
-            open.pop_back();
+            // What was listed of it is still told: an iterator that failed is at its end.
+            level.at = fs::directory_iterator();
             ec.clear();
         }
         if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
@@ -70,7 +66,7 @@ bool WalkWavFiles(const fs::path& top, const fs::path& skip, const TreeVisitor& 
                 continue;
             }
             open.push_back({std::move(inner), relative});
-        } else if (HasWavExtension(relative) && entry.is_regular_file(ec)) {
+        } else if (entry.is_regular_file(ec)) {
             struct stat facts {};
             const bool known = ::stat(entry.path().c_str(), &facts) == 0;
             if (known && visitor.linked && (entry.is_symlink(ec) || facts.st_nlink > 1)) {

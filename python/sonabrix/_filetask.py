@@ -49,19 +49,21 @@ def check_format(options: FormatOptions) -> None:
 
 def convert_file(in_dir: _Path, out_dir: _Path, path: _Path, input_bytes: int,
                  options: FormatOptions,
-                 source_links: frozenset[tuple[int, int]] = frozenset()) -> dict[str, Any]:
-    """Converts in_dir/path into out_dir/path; the file's record, its path as os.fsdecode gives
-    it. The path may be str or bytes: the file system's own bytes for a name that is no UTF-8.
-    Never raises for a file that fails: the record says why. `source_links`: the (device, inode)
-    of the files the walk of in_dir reached through a link, which no destination may be
-    either."""
+                 source_links: frozenset[tuple[int, int]] = frozenset(),
+                 output: Optional[_Path] = None) -> dict[str, Any]:
+    """Converts in_dir/path into out_dir/output (out_dir/path without one); the file's record,
+    its path as os.fsdecode gives it. The paths may be str or bytes: the file system's own bytes
+    for a name that is no UTF-8. Never raises for a file that fails: the record says why.
+    `source_links`: the (device, inode) of the files the walk of in_dir reached through a link,
+    which no destination may be either."""
     started = time.monotonic()
     name = os.fsencode(path)
     record: dict[str, Any] = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
               "error_number": 0, "error_text": "", "input_bytes": input_bytes,
               "output_bytes": 0, "seconds": 0.0}
     try:
-        destination = os.path.join(os.fsencode(out_dir), name)
+        destination = os.path.join(os.fsencode(out_dir),
+                                   name if output is None else os.fsencode(output))
         if _of_source_tree(destination, in_dir, out_dir, source_links):
             shown = os.fsdecode(destination)
             raise error(ErrorKind.DESTINATION_IN_SOURCE_TREE, shown, path=shown)

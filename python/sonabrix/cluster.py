@@ -1,4 +1,4 @@
-"""A folder tree converted on a Dask cluster: each WAV file one task, the outputs byte for byte
+"""A folder tree converted on a Dask cluster: each audio file one task, the outputs byte for byte
 those of `sonabrix batch` on the same tree and options, the records those of its --json.
 
     python3 -m sonabrix.cluster IN_DIR OUT_DIR --rate 16000 --channels 1 --workers 8
@@ -29,7 +29,10 @@ from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 from ._convert import format_request
 from ._errors import Error
 from ._filetask import FormatOptions, check_format, convert_file
-from ._tree import wav_files
+from ._tree import SKIP_REASONS, SKIP_WORDS, Skipped, Source, Unread, source_files
+
+# The container of every output.
+_OUTPUT_EXTENSION = "wav"
 
 # One file's record: the keys and values of a line of `sonabrix batch --json`.
 Record = dict[str, Any]
@@ -57,6 +60,10 @@ class Report:
         """The records of the files that failed."""
         return [r for r in self.records if r["outcome"] == "failed"]
 
+    def skipped(self) -> list[Record]:
+        """The records of the files skipped, each with its `skip_reason` and `skip_text`."""
+        return [r for r in self.records if r["outcome"] == "skipped"]
+
 
 def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os.PathLike[str]"],
                  tag: Optional[str] = None, format: Optional[str] = None,
@@ -64,9 +71,10 @@ def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os
                  bits: Optional[int] = None, bitrate: Optional[float] = None, start: float = 0,
                  length: float = 0, client: Any = None, workers: Optional[int] = None,
                  on_record: Optional[Callable[[Record], Any]] = None) -> Report:
-    """Converts every WAV file under `in_dir` into the same relative path under `out_dir` (its
+    """Converts every audio file under `in_dir` (picked by its content, as `sonabrix batch`
+    picks them) into the same relative path under `out_dir`, with the output's extension (its
     folders made as needed), each file one task of the cluster of `client`, or of a LocalCluster
-    of `workers` processes started for the call. The format options are those of `sonabrix
+    of `workers` processes started for the call; the files it skips have records that say why. The format options are those of `sonabrix
     batch` (`start` and `length` in seconds). `on_record(record)` is called with each file's record as it comes. Returns the
     Report; raises sonabrix.Error when the options name no format at all, ValueError for
     folders that cannot be used."""
@@ -88,13 +96,15 @@ def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os
         if on_record is not None:
             on_record(record)
 
-    files: list[Tuple[str, int]] = []
+    files: list[Source] = []
     linked: set[Tuple[int, int]] = set()
-    for found in wav_files(in_dir, out_dir, linked):
-        if found[1] is None:
-            take(_failed(found[0], 0, 1, f"Can't read folder: {found[-1]}"))
+    for found in source_files(in_dir, out_dir, _OUTPUT_EXTENSION, linked):
+        if isinstance(found, Unread):
+            take(_failed(found.path, 0, 1, f"Can't read folder: {found.reason}"))
+        elif isinstance(found, Skipped):
+            take(_skipped(found))
         else:
-            files.append((found[0], found[1]))
+            files.append(found)
     if client is None:
         with _local_client(workers) as own:
             _run(own, in_dir, out_dir, files, options, frozenset(linked), take)
@@ -125,7 +135,7 @@ class _ClusterClient:
         self.cluster.close()
 
 
-def _run(client: Any, in_dir: str, out_dir: str, files: Iterable[Tuple[str, int]],
+def _run(client: Any, in_dir: str, out_dir: str, files: Iterable[Source],
          options: FormatOptions, linked: frozenset[Tuple[int, int]], take: _Take) -> None:
     from distributed import KilledWorker, as_completed
 
@@ -133,14 +143,14 @@ def _run(client: Any, in_dir: str, out_dir: str, files: Iterable[Tuple[str, int]
     waiting = iter(files)
     paths: dict[str, Tuple[str, int]] = {}
 
-    def submit(found: Tuple[str, int]) -> Any:
-        path, size = found
+    def submit(found: Source) -> Any:
+        path, size, output = found
         # The key names the file, so that a cluster's dashboard and logs say which it is; keys
         # travel as UTF-8, so the bytes of a name that is none are shown escaped there. The task
         # is given the name's bytes, whatever they are.
         shown = os.fsencode(path).decode("utf-8", "backslashreplace")
         future = client.submit(convert_file, in_dir, out_dir, os.fsencode(path), size, options,
-                               linked,
+                               linked, os.fsencode(output),
                                key=f"sonabrix-{token}-{shown}", pure=False)
         paths[future.key] = (path, size)
         return future
@@ -165,10 +175,19 @@ def _failed(path: str, size: int, number: int, text: str) -> Record:
             "error_text": text, "input_bytes": size, "output_bytes": 0, "seconds": 0.0}
 
 
+def _skipped(found: Skipped) -> Record:
+    return {"record": "file", "path": found.path, "outcome": "skipped", "error_number": 0,
+            "error_text": "", "input_bytes": found.size, "output_bytes": 0, "seconds": 0.0,
+            "skip_reason": found.reason, "skip_text": found.text}
+
+
 def _summary(records: Sequence[Record], seconds: float) -> Record:
     counts = {o: sum(r["outcome"] == o for r in records)
               for o in ("converted", "skipped", "failed", "cancelled")}
-    return {"record": "summary", "files": len(records), **counts, "not_started": 0,
+    skipped_by = {why: sum(r.get("skip_reason") == why for r in records) for why in SKIP_REASONS}
+    return {"record": "summary", "files": len(records), "converted": counts["converted"],
+            "skipped": counts["skipped"], "skipped_by": skipped_by, "failed": counts["failed"],
+            "cancelled": counts["cancelled"], "not_started": 0,
             "input_bytes": sum(r["input_bytes"] for r in records),
             "output_bytes": sum(r["output_bytes"] for r in records), "seconds": seconds}
 
@@ -178,7 +197,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     converted, 1 when one failed or was cancelled, 2 for unusable folders, 130 on Ctrl-C)."""
     parser = argparse.ArgumentParser(
         prog="python3 -m sonabrix.cluster",
-        description="Convert every WAV file under IN_DIR into the same place under OUT_DIR "
+        description="Convert every audio file under IN_DIR into the same place under OUT_DIR "
                     "on a Dask cluster.")
     parser.add_argument("in_dir", metavar="IN_DIR")
     parser.add_argument("out_dir", metavar="OUT_DIR")
@@ -198,6 +217,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                                                    "(default: one per core)")
     parser.add_argument("--json", action="store_true",
                         help="one JSON line per file and a summary on standard output")
+    parser.add_argument("-v", "--verbose", action="store_true",
+                        help="list each skipped file and why")
     args = parser.parse_args(argv)
     if args.format is not None and (args.rate, args.channels, args.bits, args.bitrate) != (None,) * 4:
         parser.error("--rate, --channels, --bits and --bitrate name the format: give no --format")
@@ -231,13 +252,22 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         if client is not None:
             client.close()
     line(report.summary)
-    for r in report.failures():
-        print(f"error {r['error_number']}: {r['error_text']}: {r['path']}", file=sys.stderr)
+    for r in report.records:
+        if r["outcome"] == "failed":
+            print(f"error {r['error_number']}: {r['error_text']}: {r['path']}", file=sys.stderr)
+        elif r["outcome"] == "skipped" and args.verbose:
+            print(f"skipped: {r['skip_text']}: {r['path']}", file=sys.stderr)
     s = report.summary
-    print(f"{s['converted']} converted, {s['failed']} failed of {s['files']} files; "
-          f"{s['input_bytes'] / 1e6:.1f} MB in, {s['output_bytes'] / 1e6:.1f} MB out; "
-          f"{s['seconds']:.2f} s", file=sys.stderr)
-    return 0 if s["failed"] == 0 and s["cancelled"] == 0 else 1
+    print(f"{s['converted']} converted, {s['skipped']} skipped, {s['failed']} failed of "
+          f"{s['files']} files; {s['input_bytes'] / 1e6:.1f} MB in, "
+          f"{s['output_bytes'] / 1e6:.1f} MB out; {s['seconds']:.2f} s", file=sys.stderr)
+    by = s["skipped_by"]
+    if s["skipped"]:
+        print("skipped: " + ", ".join(f"{by[why]} {SKIP_WORDS[why]}" for why in SKIP_REASONS
+                                      if by[why]), file=sys.stderr)
+    # Audio left unconverted is no success, as in the batch.
+    left = by["no_source"] + by["name_clash"]
+    return 0 if s["failed"] == 0 and s["cancelled"] == 0 and left == 0 else 1
 
 
 if __name__ == "__main__":

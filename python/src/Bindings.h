@@ -15,5 +15,7 @@ void BindReading(pybind11::module_& m);
 void BindFacts(pybind11::module_& m);
 // _SourceSetup: a control set up for each source as the command line's batch sets it up.
 void BindSetup(pybind11::module_& m);
+// _SourceClaims: which source reads a file, by its content.
+void BindClaims(pybind11::module_& m);
 
 } // namespace sonabrix::python

@@ -10,4 +10,5 @@ PYBIND11_MODULE(_sonabrix, m) {
     sonabrix::python::BindReading(m);
     sonabrix::python::BindFacts(m);
     sonabrix::python::BindSetup(m);
+    sonabrix::python::BindClaims(m);
 }

@@ -88,6 +88,9 @@ public:
     // Why the last OpenSource failed where its status cannot say (a codec library missing);
     // empty otherwise.
     virtual std::string OpenFailure() const { return {}; }
+    // What this source needs to read any file and cannot load (a codec library), as the loader
+    // tells it; empty when it has all it needs.
+    virtual std::string MissingLibrary() const { return {}; }
     // The name of that codec ("FLAC"), for a tag the catalogue lists no format of; empty where
     // the catalogue names it.
     virtual std::string FileCodecName() const { return {}; }

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
@@ -83,7 +85,7 @@ std::vector<uint8_t> NotAWav() {
 }
 
 // Sources of three shapes in nested folders, an upper-case extension, a file that is no WAV
-// file though named so, and files that are no WAV files by name.
+// file though named so, and files that are no audio.
 const std::map<std::string, std::vector<uint8_t>> kTree = {
     {"top.wav", test::PcmWav(44100, 2, 16, 2.5)},
     {"deep/er/mono.WAV", test::PcmWav(8000, 1, 16, 2)},
@@ -147,11 +149,15 @@ TEST(BatchCommand, EachFileGetsWhatConvertWritesAndTheRecordsSayIt) {
         EXPECT_EQ(bad.at("error_number"), 1);
         EXPECT_EQ(bad.at("error_text"), "Format not supported");
         EXPECT_EQ(bad.at("output_bytes"), 0);
-        EXPECT_EQ(r.files.size(), 4u);
-        EXPECT_EQ(r.summary.at("files"), 4);
+        for (const char* name : {"notes.txt", "deep/wav"}) {
+            ASSERT_TRUE(r.files.contains(name));
+            EXPECT_EQ(r.files.at(name).at("skip_reason"), "not_audio");
+        }
+        EXPECT_EQ(r.files.size(), 6u);
+        EXPECT_EQ(r.summary.at("files"), 6);
         EXPECT_EQ(r.summary.at("converted"), 3);
         EXPECT_EQ(r.summary.at("failed"), 1);
-        EXPECT_EQ(r.summary.at("skipped"), 0);
+        EXPECT_EQ(r.summary.at("skipped"), 2);
         EXPECT_EQ(r.summary.at("cancelled"), 0);
         EXPECT_EQ(r.summary.at("not_started"), 0);
         uint64_t inBytes = 0;
@@ -208,6 +214,140 @@ TEST(BatchCommand, ExitStatus) {
     fs::remove_all(out);
     RunSonabrix(BatchArgs(good, out, {"--tag", "Nothing such"}));
     EXPECT_TRUE(!fs::exists(out) || FilesUnder(out).empty());
+}
+
+// A file made by an encoder of another tool in `dir`, from a WAV file of the test's; nothing
+// where the tool is not installed.
+std::optional<std::vector<uint8_t>> Encoded(const test::TempDir& dir, const std::string& command,
+                                            const std::string& extension) {
+    const auto wav = dir.File("encoder-input.wav");
+    const auto encoded = dir.File("encoded." + extension);
+    test::WriteFile(wav, test::PcmWav(44100, 2, 16, 0.5));
+    if (test::RunCommand(command + " '" + wav + "' '" + encoded + "' >/dev/null 2>&1").status !=
+        0) {
+        return std::nullopt;
+    }
+    return test::ReadFile(encoded);
+}
+
+// Sources are picked by their content, whatever their names, each output named by its
+// source's name with the output's extension; files that hold no audio are skipped as such,
+// a damaged file named as audio fails, and two sources of one output name are both refused
+// before either is written. The records, the summary, -v and the exit status say it.
+TEST(BatchCommand, SourcesArePickedByContent) {
+    test::TempDir dir;
+    const auto mp3 = Encoded(dir, "lame --quiet -b 128", "mp3");
+    if (!mp3) {
+        GTEST_SKIP() << "no lame to make MP3 files with";
+    }
+    const auto wav = test::PcmWav(22050, 1, 16, 0.5);
+    const std::string text = "a text, no audio";
+    std::map<std::string, std::vector<uint8_t>> tree = {
+        {"a.wav", wav},
+        {"song.mp3", *mp3},
+        {"sub/take.dat", wav},
+        {"sub/odd.wav", *mp3},
+        {"sub/noname", wav},
+        {"notes.txt", {text.begin(), text.end()}},
+        {"damaged.mp3", {text.begin(), text.end()}},
+        {"clash/x.wav", wav},
+        {"clash/x.mp3", *mp3},
+    };
+    // Source -> output, for those converted.
+    std::map<std::string, std::string> converted = {{"a.wav", "a.wav"},
+                                                    {"song.mp3", "song.wav"},
+                                                    {"sub/take.dat", "sub/take.wav"},
+                                                    {"sub/odd.wav", "sub/odd.wav"},
+                                                    {"sub/noname", "sub/noname.wav"}};
+    // The compressed sources, where this build reads them.
+    const struct {
+        const char* command;
+        const char* extension;
+    } compressed[] = {{R"(f() { flac --silent -f -o "$2" "$1"; }; f)", "flac"},
+                      {R"(f() { oggenc -Q -o "$2" "$1"; }; f)", "ogg"},
+                      {"opusenc --quiet", "opus"}};
+    for (const auto& c : compressed) {
+        const auto file = Encoded(dir, c.command, c.extension);
+        const auto probe = dir.File(std::string("probe.") + c.extension);
+        if (file) {
+            test::WriteFile(probe, *file);
+        }
+        if (!file || RunSonabrix({"info", probe}).status != 0) {
+            std::cout << "[  SKIPPED ROW ] " << c.extension
+                      << ": no encoder, or no source of this build reads it\n";
+            continue;
+        }
+        const std::string stem = std::string("coded-") + c.extension;
+        tree[stem + "." + c.extension] = *file;
+        converted[stem + "." + c.extension] = stem + ".wav";
+    }
+    const fs::path in = dir.path() / "in";
+    const fs::path out = dir.path() / "out";
+    WriteTree(in, tree);
+    const BatchRun r = RunBatch(in, out, {"-v", "--jobs", "2"});
+    EXPECT_EQ(r.run.status, 1) << r.run.err;
+    std::vector<std::string> outputs;
+    for (const auto& [source, output] : converted) {
+        SCOPED_TRACE(source);
+        outputs.push_back(output);
+        ASSERT_TRUE(r.files.contains(source)) << r.run.out;
+        EXPECT_EQ(r.files.at(source).at("outcome"), "converted");
+        const auto expected = dir.File("expected.wav");
+        ASSERT_EQ(RunSonabrix({"convert", (in / source).string(), expected}).status, 0);
+        EXPECT_EQ(test::ReadFile((out / output).string()), test::ReadFile(expected));
+    }
+    std::ranges::sort(outputs);
+    EXPECT_EQ(FilesUnder(out), outputs);
+    const struct {
+        const char* path;
+        const char* reason;
+        const char* text;
+    } skipped[] = {
+        {"notes.txt", "not_audio", "not audio"},
+        {"clash/x.wav", "name_clash", "would overwrite clash/x.wav made from clash/x.mp3"},
+        {"clash/x.mp3", "name_clash", "would overwrite clash/x.wav made from clash/x.wav"},
+    };
+    for (const auto& s : skipped) {
+        SCOPED_TRACE(s.path);
+        ASSERT_TRUE(r.files.contains(s.path));
+        const json& record = r.files.at(s.path);
+        EXPECT_EQ(record.at("outcome"), "skipped");
+        EXPECT_EQ(record.at("skip_reason"), s.reason);
+        EXPECT_EQ(record.at("skip_text"), s.text);
+        EXPECT_EQ(record.at("input_bytes"), fs::file_size(in / s.path));
+        EXPECT_NE(r.run.err.find(std::string("skipped: ") + s.text + ": " + s.path + "\n"),
+                  std::string::npos)
+            << r.run.err;
+    }
+    ASSERT_TRUE(r.files.contains("damaged.mp3"));
+    EXPECT_EQ(r.files.at("damaged.mp3").at("error_text"), "Format not supported");
+    EXPECT_EQ(r.summary.at("files"), tree.size());
+    EXPECT_EQ(r.summary.at("converted"), converted.size());
+    EXPECT_EQ(r.summary.at("failed"), 1);
+    EXPECT_EQ(r.summary.at("skipped"), 3);
+    EXPECT_EQ(r.summary.at("skipped_by"),
+              json({{"existing", 0}, {"not_audio", 1}, {"no_source", 0}, {"name_clash", 2}}));
+    EXPECT_NE(r.run.err.find("\nskipped: 1 not audio, 2 would overwrite another's output\n"),
+              std::string::npos)
+        << r.run.err;
+
+    // Only files that are no audio skipped: the batch did all it had to. Without -v the
+    // summary alone names the skips.
+    fs::remove_all(in / "clash");
+    fs::remove(in / "damaged.mp3");
+    const BatchRun clean = RunBatch(in, out, {"--skip-existing"});
+    EXPECT_EQ(clean.run.status, 0) << clean.run.err;
+    EXPECT_EQ(clean.run.err.find("skipped: not audio: notes.txt"), std::string::npos);
+    EXPECT_NE(clean.run.err.find("skipped: " + std::to_string(converted.size()) +
+                                 " made already, 1 not audio\n"),
+              std::string::npos)
+        << clean.run.err;
+    // Outputs of other names are kept and made again by their own records.
+    fs::last_write_time(in / "song.mp3", fs::last_write_time(in / "song.mp3") + 2s);
+    const BatchRun again = RunBatch(in, out, {"--skip-existing"});
+    EXPECT_EQ(again.files.at("song.mp3").at("redone"), "source");
+    EXPECT_EQ(again.files.at("sub/take.dat").at("skip_reason"), "existing");
+    EXPECT_EQ(again.summary.at("converted"), 1);
 }
 
 // --skip-existing leaves an output only where a batch made it from the same source (size and

@@ -110,6 +110,44 @@ TEST(MissingLibrary, ARunThatNeedsItFailsNamingIt) {
     }
 }
 
+// A batch converts what it can and skips the files whose source lacks its library, naming it;
+// audio left unconverted is no success.
+TEST(MissingLibrary, ABatchSkipsTheFilesItCannotReadNamingIt) {
+    if (!CanHideLibraries()) {
+        GTEST_SKIP() << "no mount namespace to hide a library in";
+    }
+    const struct {
+        const char* library;
+        const char* fixture;
+        const char* name;
+    } cases[] = {
+        {"libmpg123.so.0", "mp3/vbr_mono_22050.mp3", "song.mp3"},
+        {"libFLAC.so.12", "coded/seed_mono_8000.flac", "song.flac"},
+        {"libvorbisfile.so.3", "coded/seed_mono_8000.ogg", "song.ogg"},
+        {"libopusfile.so.0", "coded/seed_mono_8000.opus", "song.opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        test::TempDir dir;
+        const std::filesystem::path in = dir.path() / "in";
+        std::filesystem::create_directories(in);
+        std::filesystem::copy_file(test::Fixture(c.fixture), in / c.name);
+        std::filesystem::copy_file(test::Fixture("pcm_s16_mono_8000.wav"), in / "take.wav");
+        const auto out = dir.path() / "out";
+        const auto run = RunWithout(dir, {c.library}, {"batch", in.string(), out.string(), "-v"});
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(std::string("skipped: no installed source reads it (") + c.library +
+                               " could not be loaded ("),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(std::string("): ") + c.name + "\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("skipped: 1 no installed source reads it\n"), std::string::npos)
+            << run.err;
+        EXPECT_TRUE(std::filesystem::exists(out / "take.wav"));
+        EXPECT_FALSE(std::filesystem::exists(out / "song.wav"));
+    }
+}
+
 TEST(MissingLibrary, CopiesAndFactsNeedNone) {
     if (!CanHideLibraries()) {
         GTEST_SKIP() << "no mount namespace to hide a library in";

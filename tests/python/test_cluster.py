@@ -5,6 +5,7 @@
 import json
 import os
 import pathlib
+import shutil
 import signal
 import subprocess
 import sys
@@ -237,7 +238,7 @@ def test_folders_that_cannot_be_used(client, tmp_path):
     # The output folder inside the input folder is left out of the walk.
     report = convert_tree(tree, tree / "deep" / "out", client=client)
     assert sorted(r["path"] for r in report.records) == sorted(
-        ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", NOT_UTF8, BAD])
+        ["top.wav", "deep/er/mono.WAV", "deep/wide.wav", NOT_UTF8, BAD, "notes.txt"])
     with pytest.raises(sonabrix.Error):
         convert_tree(tree, tmp_path / "out", tag="Nothing such", format="x", client=client)
 
@@ -267,3 +268,54 @@ def test_no_link_in_the_output_tree_leads_to_a_source_being_written(client, tmp_
     assert os.readlink(tmp_path / "out" / "a.wav") == link
     assert records["b.wav"]["outcome"] == records["e.wav"]["outcome"] == "converted"
     assert sorted(os.listdir(tmp_path / "out")) == ["a.wav", "b.wav", "e.wav"]
+
+
+def content_tree(top, tmp_path):
+    """Sources told by their content: an MP3 file made by lame, a WAV named .dat, an MP3 named
+    .wav, WAV files without an extension or hidden, a text, a text named .mp3, and two sources
+    of one output name."""
+    wav = tmp_path / "tone.wav"
+    write_pcm(wav, tone_samples(22050, 1, 0.5), 22050)
+    mp3 = tmp_path / "tone.mp3"
+    subprocess.run(["lame", "--quiet", "-b", "64", wav, mp3], check=True)
+    files = {"song.mp3": mp3, "sub/take.dat": wav, "sub/odd.wav": mp3, "sub/noname": wav,
+             ".hidden": wav, "a.b.mp3": mp3, "clash/x.wav": wav, "clash/x.mp3": mp3}
+    for name, source in files.items():
+        (top / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(source, top / name)
+    (top / "notes.txt").write_text("a text, no audio")
+    (top / "damaged.mp3").write_text("a text, no audio")
+    return top
+
+
+@pytest.mark.skipif(shutil.which("lame") is None, reason="no lame to make MP3 files with")
+def test_sources_are_picked_by_content_as_the_batch_picks_them(cluster, tmp_path):
+    tree = content_tree(tmp_path / "in", tmp_path)
+    status, expected, summary = batch(tree, tmp_path / "batch", [])
+    assert status == 1
+    run = run_module(tree, tmp_path / "cluster", "--json", "-v",
+                     "--scheduler", cluster.scheduler_address)
+    assert run.returncode == 1, run.stderr
+    lines = [json.loads(line) for line in run.stdout.splitlines()]
+    got = {r["path"]: without_seconds(r) for r in lines[:-1]}
+    assert got == {p: without_seconds(r) for p, r in expected.items()}
+    assert without_seconds(lines[-1]) == without_seconds(summary)
+    assert sorted(files_under(tmp_path / "cluster")) == [
+        ".hidden.wav", "a.b.wav", "song.wav", "sub/noname.wav", "sub/odd.wav", "sub/take.wav"]
+    assert files_under(tmp_path / "cluster") == files_under(tmp_path / "batch")
+    assert {p: (r["skip_reason"], r["skip_text"]) for p, r in got.items()
+            if r["outcome"] == "skipped"} == {
+        "notes.txt": ("not_audio", "not audio"),
+        "clash/x.wav": ("name_clash", "would overwrite clash/x.wav made from clash/x.mp3"),
+        "clash/x.mp3": ("name_clash", "would overwrite clash/x.wav made from clash/x.wav")}
+    assert got["damaged.mp3"]["error_text"] == "Format not supported"
+    assert lines[-1]["skipped_by"] == {"existing": 0, "not_audio": 1, "no_source": 0,
+                                       "name_clash": 2}
+    assert "skipped: not audio: notes.txt\n" in run.stderr
+    assert "skipped: 1 not audio, 2 would overwrite another's output\n" in run.stderr
+    # Files that hold no audio alone skipped: all was done.
+    shutil.rmtree(tree / "clash")
+    (tree / "damaged.mp3").unlink()
+    run = run_module(tree, tmp_path / "again", "--scheduler", cluster.scheduler_address)
+    assert run.returncode == 0, run.stderr
+    assert "skipped: not audio" not in run.stderr

@@ -7,6 +7,7 @@
 #include "platform/acm/WaveFormat.h"
 #include "sources/decoded/ContentStart.h"
 #include "sources/flac/FlacDecoder.h"
+#include "sources/flac/FlacLibrary.h"
 
 namespace sonabrix {
 namespace {
@@ -47,6 +48,10 @@ std::optional<DecodedStream> FlacSource::Open(FileRef file, std::string& why) {
     stream.tag = kFlacTag;
     stream.decoder = std::move(decoder);
     return stream;
+}
+
+std::string FlacSource::MissingLibrary() const {
+    return Flac() == nullptr ? FlacLibraryFailure() : std::string();
 }
 
 } // namespace sonabrix

@@ -69,6 +69,10 @@ bool DecMP3::Claims(FileRef& file) const {
     return FindMp3Start(file).has_value();
 }
 
+std::string DecMP3::MissingLibrary() const {
+    return Mpg123() == nullptr ? Mpg123LibraryFailure() : std::string();
+}
+
 std::optional<uint16_t> DecMP3::FileFormatTag() const {
     return WAVE_FORMAT_MPEGLAYER3;
 }

@@ -55,6 +55,7 @@ public:
     DataEnding Ending() const override { return ending_; }
     std::optional<uint16_t> FileFormatTag() const override;
     std::string OpenFailure() const override { return failure_; }
+    std::string MissingLibrary() const override;
 
     // cSoundInf
     StrmTags& Tags() override { return tags_; }

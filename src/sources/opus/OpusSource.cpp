@@ -3,6 +3,7 @@
 #include "platform/acm/WaveFormat.h"
 #include "sources/decoded/OggStart.h"
 #include "sources/opus/OpusDecoder.h"
+#include "sources/opus/OpusLibrary.h"
 
 namespace sonabrix {
 namespace {
@@ -36,6 +37,10 @@ std::optional<DecodedStream> OpusSource::Open(FileRef file, std::string& why) {
     stream.tag = kOpusTag;
     stream.decoder = std::move(decoder);
     return stream;
+}
+
+std::string OpusSource::MissingLibrary() const {
+    return Opus() == nullptr ? OpusLibraryFailure() : std::string();
 }
 
 } // namespace sonabrix

@@ -11,6 +11,7 @@ class OpusSource final : public DecodedSource {
 public:
     std::vector<std::string> Extensions() const override { return {"opus"}; }
     bool Claims(FileRef& file) const override;
+    std::string MissingLibrary() const override;
 
 private:
     std::optional<DecodedStream> Open(FileRef file, std::string& why) override;

@@ -3,6 +3,7 @@
 #include "platform/acm/WaveFormat.h"
 #include "sources/decoded/OggStart.h"
 #include "sources/vorbis/VorbisDecoder.h"
+#include "sources/vorbis/VorbisLibrary.h"
 
 namespace sonabrix {
 namespace {
@@ -36,6 +37,10 @@ std::optional<DecodedStream> VorbisSource::Open(FileRef file, std::string& why) 
     stream.tag = kVorbisTag;
     stream.decoder = std::move(decoder);
     return stream;
+}
+
+std::string VorbisSource::MissingLibrary() const {
+    return Vorbis() == nullptr ? VorbisLibraryFailure() : std::string();
 }
 
 } // namespace sonabrix

@@ -10,6 +10,7 @@ class VorbisSource final : public DecodedSource {
 public:
     std::vector<std::string> Extensions() const override { return {"ogg", "oga"}; }
     bool Claims(FileRef& file) const override;
+    std::string MissingLibrary() const override;
 
 private:
     std::optional<DecodedStream> Open(FileRef file, std::string& why) override;
