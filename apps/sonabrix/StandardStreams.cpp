@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sonabrix/SourceClaim.h>
 #include <sonabrix/cSonabrix.h>
 
 #include "CommandSink.h"
@@ -254,7 +255,9 @@ StandardInput::Claim StandardInput::KeepIfClaimed() {
         Failed("cannot keep standard input in " + copyPath_);
         return Claim::Failed;
     }
-    if (!cSonabrix::IsSourceContent(copyPath_)) {
+    // A source whose library is missing says so when the control opens the copy.
+    const auto claim = SourceClaims().Of(copyPath_).kind;
+    if (claim != SourceClaim::Kind::Readable && claim != SourceClaim::Kind::NoLibrary) {
         return Claim::Refused;
     }
     if (!CopyRest()) {

@@ -40,7 +40,6 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     // The first source that claims the file's content; none when no source does.
     std::shared_ptr<cSoundSTRM> FindSource(FileRef& file) const;
     void AddSource(std::shared_ptr<cSoundSTRM> source);
-    static bool BuiltInSourceClaims(const std::string& path);
     cSoundInf& CurrentInfo() const; // AutomationError 91 without a current source
 
     // The run.

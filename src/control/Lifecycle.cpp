@@ -1,6 +1,4 @@
 // Set-up and tear-down of a control, opening and closing its source, and the source's facts.
-#include <algorithm>
-
 #include "codecs/BuiltInDrivers.h"
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
@@ -8,6 +6,7 @@
 #include "sources/BuiltInSources.h"
 
 namespace sonabrix {
+
 cSonabrix::Impl::Impl() : Loop(platform::MessageLoop::ForThisThread()) {
     InstallBuiltInDrivers();
 }
@@ -82,16 +81,6 @@ std::shared_ptr<cSoundSTRM> cSonabrix::Impl::FindSource(FileRef& file) const {
         }
     }
     return nullptr;
-}
-
-bool cSonabrix::Impl::BuiltInSourceClaims(const std::string& path) {
-    if (!platform::IsOrdinaryFile(path)) {
-        return false;
-    }
-    FileRef file = OpenFileHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    return file.IsOpen() && std::ranges::any_of(BuiltInSources(), [&](const auto& source) {
-               return source->Claims(file);
-           });
 }
 
 int32_t cSonabrix::Impl::OpenFile(const std::string& strFile) {

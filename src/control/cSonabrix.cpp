@@ -97,10 +97,6 @@ void cSonabrix::ConvertWindow(double startSeconds, double lengthSeconds) {
     impl_->Window = Impl::ExactWindow{startSeconds, lengthSeconds};
 }
 
-bool cSonabrix::IsSourceContent(const std::string& path) {
-    return Impl::BuiltInSourceClaims(path);
-}
-
 int64_t cSonabrix::LeadingTagBytes(std::span<const uint8_t> head) {
     return Id3v2TagBytes(head);
 }
