@@ -5,6 +5,7 @@
 #include <string>
 
 #include "encoders/EncWAV.h"
+#include "encoders/mp3/EncMP3.h"
 
 namespace sonabrix {
 namespace {
@@ -15,10 +16,12 @@ template <typename Writer> std::unique_ptr<ContainerWriter> Make() {
 
 constexpr std::array<std::string_view, 6> kWavExtensions = {"wav",  "wave", "bwf",
                                                             "rf64", "w64",  "amb"};
+constexpr std::array<std::string_view, 1> kMp3Extensions = {"mp3"};
 
 // One row per container; the order is the order they are listed in.
 const std::array kContainers = {
     ContainerRow{"wav", kWavExtensions, "WAV (RIFF/WAVE, RF64 past 4 GiB)", &Make<EncWAV>, true},
+    ContainerRow{"mp3", kMp3Extensions, "MP3 (LAME, with ID3v2 tags)", &Make<EncMP3>},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {

@@ -13,8 +13,8 @@
 
 #include <sonabrix/AudioFormat.h>
 
-#include "encoders/ContainerWriter.h"
 #include "encoders/PositionMapping.h"
+#include "encoders/TextFields.h"
 #include "fileio/ReplacingFile.h"
 #include "fileio/WavMetadata.h"
 #include "platform/ByteQueue.h"
@@ -26,37 +26,12 @@ namespace sonabrix {
 class Catalogue;
 struct WavLayout;
 
-class EncWAV final : public ContainerWriter {
+class EncWAV final : public TextFieldsWriter {
 public:
     EncWAV();
     ~EncWAV() override;
     EncWAV(const EncWAV&) = delete;
     EncWAV& operator=(const EncWAV&) = delete;
-
-    void Title(const std::string& strTitle) override { Texts.Title = strTitle; }
-    std::string Title() const override { return Texts.Title; }
-    void Album(const std::string& strAlbum) override { Texts.Album = strAlbum; }
-    std::string Album() const override { return Texts.Album; }
-    void Artist(const std::string& strArtist) override { Texts.Artist = strArtist; }
-    std::string Artist() const override { return Texts.Artist; }
-    void SongYear(const std::string& strSongYear) override { Texts.SongYear = strSongYear; }
-    std::string SongYear() const override { return Texts.SongYear; }
-    void Genre(const std::string& strGenre) override { Texts.Genre = strGenre; }
-    std::string Genre() const override { return Texts.Genre; }
-    void Comment(const std::string& strComment) override { Texts.Comment = strComment; }
-    std::string Comment() const override { return Texts.Comment; }
-    void TrackNr(const std::string& strTrackNr) override { Texts.TrackNr = strTrackNr; }
-    std::string TrackNr() const override { return Texts.TrackNr; }
-    void EncodedBy(const std::string& strEncodedBy) override { Texts.EncodedBy = strEncodedBy; }
-    std::string EncodedBy() const override { return Texts.EncodedBy; }
-    void LinkTo(const std::string& strLinkTo) override { Texts.LinkTo = strLinkTo; }
-    std::string LinkTo() const override { return Texts.LinkTo; }
-    void Copyright(const std::string& strCopyright) override { Texts.Copyright = strCopyright; }
-    std::string Copyright() const override { return Texts.Copyright; }
-    void Composer(const std::string& strComposer) override { Texts.Composer = strComposer; }
-    std::string Composer() const override { return Texts.Composer; }
-    void OrigArtist(const std::string& text) override { Texts.OrigArtist = text; }
-    std::string OrigArtist() const override { return Texts.OrigArtist; }
 
     // Output taken since Init: in the file or waiting in the write block; after a failed write,
     // what reached the file.
@@ -193,7 +168,6 @@ private:
     PositionMap MetadataMap(std::optional<uint64_t> outputFrames) const;
     void ReleaseRun();
 
-    EncoderTexts Texts;
     ZeroedBuffer FormatBuffer; // 128 KiB, of which a run touches the record
     int32_t FormatLength = 0;
     std::string FormatID_;

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "SourceReads.h"
 #include "TestSupport.h"
 #include "encoders/EncWAV.h"
 #include "engine/cPCM.h"
 #include "sources/DecWAV.h"
+#include "sources/mp3/DecMP3.h"
 
 namespace sonabrix::test {
 namespace {
@@ -105,6 +107,14 @@ bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channel
     }
     writer.DeInit();
     return true;
+}
+
+std::vector<uint8_t> OurMp3Decode(const std::string& path) {
+    DecMP3 source;
+    if (source.OpenSource(path) != SourceStatus::Ok) {
+        return {};
+    }
+    return ReadToEnd(source);
 }
 
 std::vector<int16_t> MusicLike(double seconds, uint32_t rate, uint16_t channels) {

@@ -18,6 +18,10 @@ std::string Sha256Hex(std::span<const uint8_t> bytes);
 // with the installed drivers.
 std::vector<uint8_t> OurDecode(const std::string& path);
 
+// The file decoded by our MP3 source, all of it, at its own rate and channels; empty when the
+// source cannot open it.
+std::vector<uint8_t> OurMp3Decode(const std::string& path);
+
 // ffmpeg's and sox's decodes to signed 16-bit little-endian PCM at the file's rate and
 // channels; `log` receives what the tool wrote on standard error (its warnings).
 std::vector<uint8_t> FfmpegDecode(const std::string& path, std::string* log = nullptr);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "InteropKit.h"
-#include "SourceReads.h"
 #include "TestSupport.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/mp3/DecMP3.h"
@@ -67,14 +66,6 @@ bool HaveTools() {
            0;
 }
 
-std::vector<uint8_t> OurMp3Decode(const std::string& path) {
-    DecMP3 source;
-    if (source.OpenSource(path) != SourceStatus::Ok) {
-        return {};
-    }
-    return test::ReadToEnd(source);
-}
-
 TEST(Mp3FileInterop, OurDecodeIsMpg123sAndKeepsTheFrameCount) {
     if (!HaveTools()) {
         GTEST_SKIP() << "needs lame, mpg123 and ffmpeg (scripts/install-deps installs them)";
@@ -97,7 +88,7 @@ TEST(Mp3FileInterop, OurDecodeIsMpg123sAndKeepsTheFrameCount) {
         ASSERT_EQ(test::RunCommand(command).status, 0) << command;
         ASSERT_EQ(test::RunCommand("mpg123 -q -w '" + reference + "' '" + mp3 + "'").status, 0);
         const auto theirs = test::SoxDecode(reference);
-        const auto ours = OurMp3Decode(mp3);
+        const auto ours = test::OurMp3Decode(mp3);
         const std::size_t frameBytes = static_cast<std::size_t>(c.channels) * 2;
         ASSERT_FALSE(theirs.empty());
         EXPECT_EQ(ours.size(), theirs.size());

@@ -1,21 +1,8 @@
 #include "codecs/mp3/LameEncoder.h"
 
-#include <algorithm>
-#include <cstdarg>
-#include <limits>
-
 #include "codecs/mp3/LameLibrary.h"
 
 namespace sonabrix {
-namespace {
-
-void Silent(const char* /*format*/, va_list /*args*/) {}
-
-int Room(std::span<uint8_t> out) {
-    return static_cast<int>(std::min<std::size_t>(out.size(), std::numeric_limits<int>::max()));
-}
-
-} // namespace
 
 void LameEncoder::Closer::operator()(lame_global_struct* handle) const {
     lame->close(handle);
@@ -37,8 +24,8 @@ bool LameEncoder::Restart() {
     }
     const auto rate = static_cast<int>(format_.rate);
     const bool ok =
-        l.setErrorf(lame, Silent) == 0 && l.setDebugf(lame, Silent) == 0 &&
-        l.setMsgf(lame, Silent) == 0 && l.setInSamplerate(lame, rate) == 0 &&
+        l.setErrorf(lame, LameSilent) == 0 && l.setDebugf(lame, LameSilent) == 0 &&
+        l.setMsgf(lame, LameSilent) == 0 && l.setInSamplerate(lame, rate) == 0 &&
         l.setOutSamplerate(lame, rate) == 0 && l.setNumChannels(lame, format_.channels) == 0 &&
         l.setMode(lame, format_.channels == 1 ? MONO : JOINT_STEREO) == 0 &&
         l.setVbr(lame, vbr_off) == 0 && l.setBrate(lame, static_cast<int>(format_.kbps)) == 0 &&
@@ -63,17 +50,17 @@ int LameEncoder::Encode(std::span<int16_t> samples, std::span<uint8_t> out) {
     const auto frames = static_cast<int>(samples.size() / format_.channels);
     if (format_.channels == 1) {
         return lame_->encodeBuffer(handle_.get(), samples.data(), nullptr, frames, out.data(),
-                                   Room(out));
+                                   LameRoom(out));
     }
     return lame_->encodeBufferInterleaved(handle_.get(), samples.data(), frames, out.data(),
-                                          Room(out));
+                                          LameRoom(out));
 }
 
 int LameEncoder::Flush(std::span<uint8_t> out) {
     if (!handle_ || out.empty()) {
         return -1;
     }
-    return lame_->encodeFlush(handle_.get(), out.data(), Room(out));
+    return lame_->encodeFlush(handle_.get(), out.data(), LameRoom(out));
 }
 
 } // namespace sonabrix

@@ -1,5 +1,8 @@
 #include "codecs/mp3/LameLibrary.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "codecs/CodecLibrary.h"
 
 namespace sonabrix {
@@ -19,7 +22,14 @@ bool Bind(platform::SharedLibrary& so, LameLibrary& f) {
            so.Bind(f.initParams, "lame_init_params") &&
            so.Bind(f.encodeBuffer, "lame_encode_buffer") &&
            so.Bind(f.encodeBufferInterleaved, "lame_encode_buffer_interleaved") &&
-           so.Bind(f.encodeFlush, "lame_encode_flush");
+           so.Bind(f.encodeFlush, "lame_encode_flush") &&
+           so.Bind(f.setVbrQuality, "lame_set_VBR_quality") &&
+           so.Bind(f.setVbrMeanBitrate, "lame_set_VBR_mean_bitrate_kbps") &&
+           so.Bind(f.encodeBufferInt, "lame_encode_buffer_int") &&
+           so.Bind(f.getLametagFrame, "lame_get_lametag_frame") &&
+           so.Bind(f.setFindReplayGain, "lame_set_findReplayGain") &&
+           so.Bind(f.setVbrMaxBitrate, "lame_set_VBR_max_bitrate_kbps") &&
+           so.Bind(f.getOutSamplerate, "lame_get_out_samplerate");
 }
 
 const LoadedLibrary<LameLibrary>& Loaded() {
@@ -35,6 +45,12 @@ const LameLibrary* Lame() {
 
 const std::string& LameLibraryFailure() {
     return Loaded().Failure();
+}
+
+void LameSilent(const char* /*format*/, va_list /*args*/) {}
+
+int LameRoom(std::span<uint8_t> out) {
+    return static_cast<int>(std::min<std::size_t>(out.size(), std::numeric_limits<int>::max()));
 }
 
 } // namespace sonabrix

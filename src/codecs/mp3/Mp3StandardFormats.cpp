@@ -4,6 +4,7 @@
 #include <array>
 
 #include <sonabrix/Names.h>
+
 #include "codecs/mp3/Mp3Format.h"
 
 namespace sonabrix {
