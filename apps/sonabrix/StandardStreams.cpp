@@ -14,6 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sonabrix/SourceClaim.h>
+#include <sonabrix/cSonabrix.h>
+
 #include "CommandSink.h"
 #include "Descriptor.h"
 #include "RunSignals.h"
@@ -23,6 +26,11 @@ namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
 constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
+// What of a pipe that is no WAV file is kept before the sources are asked whether it is theirs:
+// this much past the tag it may start with (a picture can be large), and never more than the
+// most, beyond which it is no audio file's head.
+constexpr uint64_t kProbeBytes = 64 * 1024;
+constexpr uint64_t kMostProbeBytes = 16 * 1024 * 1024;
 
 // A call that a signal interrupted is repeated, unless the signal is one that ends the program
 // (Ctrl-C, TERM, HUP): then it fails with EINTR.
@@ -185,18 +193,29 @@ std::unique_ptr<StandardInput> StandardInput::Open() {
     if (got < 0) {
         return input->Failed("cannot read standard input");
     }
-    const auto bytes = static_cast<std::size_t>(got) == head.size() ? WavFormBytes(head)
-                                                                    : std::optional<uint64_t>();
-    if (!bytes) {
-        constexpr ErrorKind kind = ErrorKind::CouldNotOpenFile;
-        PrintError(ErrorNumberOf(kind),
-                   Explained(kind, ErrorTextOf(kind),
-                             {"/dev/stdin", "", "standard input", "standard output"}));
-        return nullptr;
+    const auto given = std::span(head).first(static_cast<std::size_t>(got));
+    const auto bytes = given.size() == head.size() ? WavFormBytes(head) : std::nullopt;
+    input->pipe_ = std::make_shared<PipeStream>(given);
+    if (bytes) {
+        input->formBytes_ = *bytes;
+        return input;
     }
-    input->formBytes_ = *bytes;
-    input->pipe_ = std::make_shared<PipeStream>(head);
-    return input;
+    // Any other kind is read from the copy, once a source has claimed what came first.
+    input->formBytes_ = kUnbounded;
+    switch (input->KeepIfClaimed()) {
+    case Claim::Claimed:
+        return input;
+    case Claim::Failed:
+        return nullptr;
+    case Claim::Refused:
+        break;
+    }
+    // As a file by its name that no source claims is refused.
+    constexpr ErrorKind kind = ErrorKind::FormatNotSupported;
+    PrintError(ErrorNumberOf(kind),
+               Explained(kind, ErrorTextOf(kind),
+                         {"/dev/stdin", "", "standard input", "standard output"}));
+    return nullptr;
 }
 
 std::unique_ptr<StandardInput> StandardInput::Stage() {
@@ -218,6 +237,37 @@ void StandardInput::Streamed() {
 }
 
 bool StandardInput::Keep() {
+    if (!OpenCopy() || !CopyRest()) {
+        return false;
+    }
+    pipe_.reset();
+    return true;
+}
+
+StandardInput::Claim StandardInput::KeepIfClaimed() {
+    if (!OpenCopy()) {
+        return Claim::Failed;
+    }
+    const auto given = pipe_->Given();
+    const uint64_t probe = std::min(
+        kMostProbeBytes, kProbeBytes + static_cast<uint64_t>(cSonabrix::LeadingTagBytes(given)));
+    if (!Copy(STDIN_FILENO, stage_, probe - std::min<uint64_t>(probe, given.size()))) {
+        Failed("cannot keep standard input in " + copyPath_);
+        return Claim::Failed;
+    }
+    // A source whose library is missing says so when the control opens the copy.
+    const auto claim = SourceClaims().Of(copyPath_).kind;
+    if (claim != SourceClaim::Kind::Readable && claim != SourceClaim::Kind::NoLibrary) {
+        return Claim::Refused;
+    }
+    if (!CopyRest()) {
+        return Claim::Failed;
+    }
+    pipe_.reset();
+    return Claim::Claimed;
+}
+
+bool StandardInput::OpenCopy() {
     folder_ = std::make_unique<TemporaryFolder>();
     const std::string path = (folder_->path() / "stdin.wav").string();
     // The copy: an unnamed file where the file system has them, so that nothing is left even
@@ -234,19 +284,24 @@ bool StandardInput::Keep() {
     } else {
         stage_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
-    if (stage_ < 0) {
+    if (stage_ < 0 || !WriteAll(stage_, std::as_bytes(pipe_->Given()))) {
         Failed("cannot keep standard input in " + temporary);
         return false;
     }
-    // What the form holds and no more; a stream of unknown size to its end.
-    const auto given = pipe_->Given();
-    if (!WriteAll(stage_, std::as_bytes(given)) ||
-        !Copy(STDIN_FILENO, stage_, formBytes_ - std::min<uint64_t>(formBytes_, given.size()))) {
-        Failed("cannot keep standard input in " + temporary);
+    copyPath_ = path;
+    return true;
+}
+
+bool StandardInput::CopyRest() {
+    // What the form holds and no more; a stream of unknown size, or any other kind, to its end.
+    const off_t kept = ::lseek(stage_, 0, SEEK_CUR);
+    if (kept < 0 ||
+        !Copy(STDIN_FILENO, stage_,
+              formBytes_ - std::min<uint64_t>(formBytes_, static_cast<uint64_t>(kept)))) {
+        Failed("cannot keep standard input in " + copyPath_);
         return false;
     }
-    pipe_.reset();
-    path_ = path;
+    path_ = copyPath_;
     return true;
 }
 

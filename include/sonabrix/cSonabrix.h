@@ -136,6 +136,10 @@ public:
     // else the Error event and OpenFile's numbers (2: no WAV form, 3: the stream failed).
     int32_t OpenStream(std::shared_ptr<SourceStream> stream);
     static constexpr int32_t kStreamNeedsFile = -1;
+    // Beyond the members above: the bytes of the ID3v2 tag that a file's first bytes `head`
+    // start with (0 without one, or when `head` is shorter than 10 bytes): what a host must
+    // have of the file, besides the content's own start, before SourceClaims can tell.
+    static int64_t LeadingTagBytes(std::span<const uint8_t> head);
 
     // Beyond the members above: false makes the runs write the encoded data alone, without the
     // RIFF/WAVE header (true until set).

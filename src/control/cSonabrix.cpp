@@ -7,6 +7,7 @@
 #include "catalogue/CatalogueFormats.h"
 #include "control/ControlImpl.h"
 #include "control/TimeString.h"
+#include "sources/Id3v2Header.h"
 #include "sources/cSoundInf.h"
 
 namespace sonabrix {
@@ -94,6 +95,10 @@ void cSonabrix::ConvertWindow(double startSeconds, double lengthSeconds) {
         Throw(ErrorKind::InvalidArgument);
     }
     impl_->Window = Impl::ExactWindow{startSeconds, lengthSeconds};
+}
+
+int64_t cSonabrix::LeadingTagBytes(std::span<const uint8_t> head) {
+    return Id3v2TagBytes(head);
 }
 
 std::vector<uint8_t> cSonabrix::SourceFormat() const {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CodedFiles.h"
 #include "SonabrixRun.h"
 #include "Terminal.h"
 #include "TestSupport.h"
@@ -33,6 +34,23 @@ std::string Quoted(const std::string& path) {
 std::string Decoded(const std::string& path) {
     return test::CommandOutput("ffmpeg -nostdin -v error -i " + Quoted(path) +
                                " -f s16le - | sha256sum");
+}
+
+// Converts `source` by its name into dir's named.wav, then piped through standard input (with
+// `tmp` as TMPDIR) into its piped.wav, with the same options: the piped run, its standard error
+// in its output. The named run must succeed.
+test::CommandResult ConvertNamedAndPiped(const test::TempDir& dir, const std::string& source,
+                                         const std::string& options, const std::string& tmp) {
+    const std::string program = Quoted(test::SonabrixProgram());
+    const auto named = dir.File("named.wav");
+    const auto piped = dir.File("piped.wav");
+    std::filesystem::remove(named);
+    std::filesystem::remove(piped);
+    const auto byName =
+        test::RunCommand(program + " convert " + Quoted(source) + " " + named + " " + options);
+    EXPECT_EQ(byName.status, 0) << byName.out;
+    return test::RunCommand("cat " + Quoted(source) + " | TMPDIR=" + Quoted(tmp) + " " + program +
+                            " convert - " + piped + " " + options + " 2>&1");
 }
 
 TEST(StandardStreams, TheSourceFromAPipeOrAFile) {
@@ -187,7 +205,7 @@ TEST(StandardStreams, TheCopyOfAPipeIsCheckedBoundedAndRemoved) {
         if (c.converted) {
             EXPECT_EQ(test::ReadFile(dir.File("out.wav")), test::ReadFile(direct));
         } else {
-            EXPECT_NE(run.out.find("standard input is not a WAV file"), std::string::npos)
+            EXPECT_NE(run.out.find("standard input holds no WAV data"), std::string::npos)
                 << run.out;
         }
         EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
@@ -276,22 +294,12 @@ TEST(StandardStreams, APipeOfEveryKindConvertsAsTheFileByName) {
         {"rifx_alaw_mono_8000.wav", "", true},
         {"struct_data_before_fmt.wav", "", false},
     };
-    const std::string program = Quoted(test::SonabrixProgram());
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " " + c.options);
-        const auto source = test::Fixture(c.fixture);
         const auto named = dir.File("named.wav");
         const auto piped = dir.File("piped.wav");
-        std::filesystem::remove(named);
-        std::filesystem::remove(piped);
-        ASSERT_EQ(
-            test::RunCommand(program + " convert " + Quoted(source) + " " + named + " " + c.options)
-                .status,
-            0);
         const std::string tmp = c.streams ? (dir.path() / "none").string() : temporary.string();
-        const auto run =
-            test::RunCommand("cat " + Quoted(source) + " | TMPDIR=" + Quoted(tmp) + " " + program +
-                             " convert - " + piped + " " + c.options + " 2>&1");
+        const auto run = ConvertNamedAndPiped(dir, test::Fixture(c.fixture), c.options, tmp);
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(run.out, "");
         if (c.lengthKnown) {
@@ -307,6 +315,72 @@ TEST(StandardStreams, APipeOfEveryKindConvertsAsTheFileByName) {
             EXPECT_TRUE(std::equal(a.begin() + fmt.offset, a.begin() + fmt.offset + fmt.size,
                                    b.begin() + mine.offset));
         }
+        EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
+    }
+}
+
+// A pipe of a compressed kind is copied whole once a source claims its first bytes, then
+// converted as the file by its name is; what no source claims is refused as soon as that is
+// clear. Either way TMPDIR is left empty.
+TEST(StandardStreams, APipeOfACompressedKindConvertsAsTheFileByName) {
+    if (const auto missing = test::MissingTool({"sox", "flac", "oggenc", "opusenc", "lame"});
+        !missing.empty()) {
+        GTEST_SKIP() << missing << " is not installed";
+    }
+    test::TempDir dir;
+    const auto temporary = dir.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    ASSERT_TRUE(test::MakeSignal(dir, "src.wav", 44100, 2, 16, 2));
+    ASSERT_TRUE(test::RunIn(dir, "flac -s src.wav -o song.flac -T TITLE=Song"));
+    ASSERT_TRUE(test::RunIn(dir, "oggenc -Q src.wav -o song.ogg -t Song"));
+    ASSERT_TRUE(test::RunIn(dir, "opusenc --quiet --title Song src.wav song.opus"));
+    ASSERT_TRUE(test::RunIn(dir, "lame --quiet -V2 --tt Song src.wav song.mp3"));
+    // An ID3v2 tag of 300 KB (a picture's worth) before the stream: more than the first look
+    // at a pipe takes in.
+    ASSERT_TRUE(test::RunIn(dir, "{ printf 'ID3\\004\\0\\0\\0\\022\\047\\140'; head -c "
+                                 "300000 /dev/zero; cat song.flac; } > tagged.flac"));
+    ASSERT_TRUE(test::RunIn(dir, "seq 1 20000 > notes.txt"));
+    const struct {
+        const char* file;
+        const char* options;
+    } cases[] = {
+        {"song.flac", ""},
+        {"song.flac", "--tag ima --start 0.5"},
+        {"tagged.flac", ""},
+        {"song.ogg", ""},
+        {"song.opus", "--rate 44100"},
+        {"song.mp3", ""},
+        {"song.mp3", "--start 0.25 --length 1"},
+    };
+    const std::string program = Quoted(test::SonabrixProgram());
+    const std::string tmp = "TMPDIR=" + Quoted(temporary.string()) + " ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.options);
+        const auto source = dir.File(c.file);
+        const auto run = ConvertNamedAndPiped(dir, source, c.options, temporary.string());
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(test::ReadFile(dir.File("piped.wav")), test::ReadFile(dir.File("named.wav")));
+        EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
+
+        const auto byName = test::RunSonabrix({"info", "--json", source});
+        const auto info =
+            test::RunCommand("cat " + Quoted(source) + " | " + tmp + program + " info --json -");
+        ASSERT_EQ(info.status, 0) << info.out;
+        auto expected = nlohmann::json::parse(byName.out);
+        expected["file"] = "-";
+        EXPECT_EQ(nlohmann::json::parse(info.out), expected);
+        EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
+    }
+
+    // Text is no source's, and is refused at its first bytes; nothing is written or kept.
+    for (const char* command : {"convert - out.wav", "info -"}) {
+        SCOPED_TRACE(command);
+        const auto run = test::RunCommand("cat " + Quoted(dir.File("notes.txt")) + " | " + tmp +
+                                          program + " " + command + " 2>&1");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("standard input holds no WAV data"), std::string::npos) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
         EXPECT_EQ(test::FolderEntries(temporary), std::vector<std::string>{});
     }
 }

@@ -1,12 +1,13 @@
 #include "sources/decoded/ContentStart.h"
 
 #include <array>
+#include <span>
+
+#include "sources/Id3v2Header.h"
 
 namespace sonabrix {
 namespace {
 
-constexpr int64_t kHeaderBytes = 10;
-constexpr uint8_t kFooterFlag = 0x10;
 // More tags than this in a row are no file's honest start.
 constexpr int kMostTags = 8;
 
@@ -15,7 +16,7 @@ constexpr int kMostTags = 8;
 std::optional<int64_t> ContentStart(FileRef& file) {
     int64_t at = 0;
     for (int tags = 0; tags < kMostTags; ++tags) {
-        std::array<uint8_t, kHeaderBytes> h{};
+        std::array<uint8_t, kId3v2HeaderBytes> h{};
         if (FileSeek(file, at, platform::FILE_BEGIN) != at) {
             return std::nullopt;
         }
@@ -23,14 +24,11 @@ std::optional<int64_t> ContentStart(FileRef& file) {
         if (got < 0) {
             return std::nullopt;
         }
-        // The size is four bytes of seven bits each.
-        if (got < kHeaderBytes || h[0] != 'I' || h[1] != 'D' || h[2] != '3' ||
-            ((h[6] | h[7] | h[8] | h[9]) & 0x80) != 0) {
+        const int64_t bytes = Id3v2TagBytes(std::span(h).first(static_cast<std::size_t>(got)));
+        if (bytes == 0) {
             return at;
         }
-        const int64_t size =
-            (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | int64_t{h[9]};
-        at += kHeaderBytes + size + ((h[5] & kFooterFlag) != 0 ? kHeaderBytes : 0);
+        at += bytes;
     }
     return at;
 }

@@ -4,35 +4,17 @@
 #include <span>
 #include <vector>
 
+#include "sources/Id3v2Header.h"
+
 namespace sonabrix {
 namespace {
 
-constexpr int64_t kId3HeaderBytes = 10;
 // Frames after the first that must continue its stream, unless the file ends before them.
 constexpr int kFollowingFrames = 3;
 // Taggers leave zeros after a tag's declared end; beyond this many it is not an MP3 file.
 constexpr int64_t kMostPadding = 64 * 1024;
 // The longest Layer III frame (320 kbit/s at 32 kHz, padded) is 1441 bytes.
 constexpr std::size_t kFramesWindow = (kFollowingFrames + 1) * 1441 + 4;
-
-// The bytes of the ID3v2 tag `head` starts with, or 0 when it starts with none: "ID3", a major
-// version 2 to 4, a revision, flags, and a size of four 7-bit bytes.
-int64_t Id3v2Bytes(std::span<const uint8_t> head) {
-    if (head.size() < kId3HeaderBytes || head[0] != 'I' || head[1] != 'D' || head[2] != '3' ||
-        head[3] < 2 || head[3] > 4 || head[4] == 0xFF) {
-        return 0;
-    }
-    int64_t size = 0;
-    for (std::size_t i = 6; i < 10; ++i) {
-        if (head[i] & 0x80) {
-            return 0;
-        }
-        size = size << 7 | head[i];
-    }
-    constexpr uint8_t kFooter = 0x10; // version 4 only
-    const bool footer = head[3] == 4 && (head[5] & kFooter) != 0;
-    return kId3HeaderBytes + size + (footer ? kId3HeaderBytes : 0);
-}
 
 int64_t ReadAt(FileRef& file, int64_t at, std::span<uint8_t> into) {
     if (FileSeek(file, at, platform::FILE_BEGIN) != at) {
@@ -67,14 +49,14 @@ bool Continues(std::span<const uint8_t> window, const MpegFrameHeader& first, bo
 } // namespace
 
 std::optional<Mp3Start> FindMp3Start(FileRef& file) {
-    std::vector<uint8_t> head(kId3HeaderBytes);
+    std::vector<uint8_t> head(kId3v2HeaderBytes);
     const int64_t got = ReadAt(file, 0, head);
     if (got < 4) {
         return std::nullopt;
     }
     head.resize(static_cast<std::size_t>(got));
     Mp3Start start;
-    start.tagBytes = Id3v2Bytes(head);
+    start.tagBytes = Id3v2TagBytes(head);
     int64_t at = start.tagBytes;
     std::vector<uint8_t> window(kFramesWindow);
     for (;;) {
