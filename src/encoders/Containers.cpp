@@ -5,6 +5,7 @@
 #include <string>
 
 #include "encoders/EncWAV.h"
+#include "encoders/flac/EncFLAC.h"
 
 namespace sonabrix {
 namespace {
@@ -13,12 +14,13 @@ template <typename Writer> std::unique_ptr<ContainerWriter> Make() {
     return std::make_unique<Writer>();
 }
 
-constexpr std::array<std::string_view, 6> kWavExtensions = {"wav",  "wave", "bwf",
-                                                            "rf64", "w64",  "amb"};
+constexpr std::array<std::string_view, 5> kWavExtensions = {"wav", "wave", "bwf", "rf64", "amb"};
+constexpr std::array<std::string_view, 1> kFlacExtensions = {"flac"};
 
 // One row per container; the order is the order they are listed in.
 const std::array kContainers = {
     ContainerRow{"wav", kWavExtensions, "WAV (RIFF/WAVE, RF64 past 4 GiB)", &Make<EncWAV>, true},
+    ContainerRow{"flac", kFlacExtensions, "FLAC (Free Lossless Audio Codec)", &Make<EncFLAC>},
 };
 
 bool SameLetters(std::string_view a, std::string_view b) {
