@@ -31,7 +31,4 @@ struct VorbisComment {
 // ids the mapping lacks.
 std::vector<VorbisComment> VorbisCommentsOf(const WavMetadata& metadata);
 
-// The bytes as UTF-8: as they are when they are UTF-8, else each byte as its Latin-1 letter.
-std::string AsUtf8(std::span<const uint8_t> text);
-
 } // namespace sonabrix
