@@ -77,6 +77,14 @@ bool SameFormat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
            std::equal(a.begin() + kFieldsFrom, a.begin() + kFieldsTo, b.begin() + kFieldsFrom);
 }
 
+// Integer PCM or IEEE float, plain or extensible.
+bool IsPcmRecord(std::span<const uint8_t> record) {
+    constexpr uint16_t kPcm = 1;
+    constexpr uint16_t kFloat = 3;
+    const uint16_t tag = record.size() >= kWaveFormatSize ? EffectiveFormatTag(record) : 0;
+    return tag == kPcm || tag == kFloat;
+}
+
 // The converter's conversion and the writer's after it as one path, each format once: a
 // stage that changes no field (a copy, a record made extensible) adds nothing to it.
 std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<uint8_t>>& first,
@@ -183,8 +191,32 @@ int32_t cSonabrix::Impl::ConvertX() {
                        blockSize) == WriterStatus::Ok &&
                    blockSize > 0;
         };
-        bool started = startEncoder(run.converter->OutputRecord());
-        if (started && Window) {
+        // Other containers than WAV hold the PCM itself: the one chosen, else the source's.
+        if (writer != Encoder && OutputFormatChosen) {
+            const auto chosen = TheEncoder().FormatRecord();
+            if (!IsPcmRecord(chosen)) {
+                guard.Release();
+                RaiseUnopened(Events, ErrorKind::CantInitFormats,
+                              "a ." + encoder.Extension() +
+                                  " file holds PCM, not the format chosen; WAV holds the codecs' "
+                                  "formats (--container wav)");
+                return 6;
+            }
+            if (!SameFormat(chosen, run.converter->OutputRecord())) {
+                run.shaper = WindowShaper::Open(run.converter->OutputRecord(), chosen, settings);
+                if (!run.shaper) {
+                    guard.Release();
+                    Events.Error(ErrorKind::CantInitConversion);
+                    return 5;
+                }
+                run.shapedRecord.assign(chosen.begin(), chosen.end());
+            }
+        }
+        bool started = startEncoder(run.shaper ? std::span<const uint8_t>(run.shapedRecord)
+                                               : run.converter->OutputRecord());
+        if (started && Window && run.shaper) {
+            OpenWindow(run);
+        } else if (started && Window) {
             // What the writer would resample or dither is shaped before the cut instead.
             run.shapedRecord = WindowShaper::ShapeFor(run.converter->OutputRecord(),
                                                       encoder.StreamFormats(), Dither);

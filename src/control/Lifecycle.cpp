@@ -52,6 +52,7 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
+    OutputFormatChosen = false;
     AddSource(std::make_shared<DecWAV>());
     AddSource(std::make_shared<DecMP3>());
     if (!Codecs.Refresh()) {
