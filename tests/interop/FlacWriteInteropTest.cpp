@@ -60,6 +60,19 @@ std::string Quoted(const std::string& path) {
     return "'" + path + "'";
 }
 
+constexpr const char* kNeedsTools =
+    "needs flac, metaflac, ffmpeg and sox (scripts/install-deps installs them)";
+
+// A WAV file of sox's: `synth` is what its synth effect makes, of `seconds`.
+void MakeWav(const std::string& path, int rate, int channels, int bits, double seconds,
+             const std::string& synth = "sine 440") {
+    ASSERT_EQ(test::RunCommand("sox -R -D -n -r " + std::to_string(rate) + " -c " +
+                               std::to_string(channels) + " -b " + std::to_string(bits) + " " +
+                               Quoted(path) + " synth " + std::to_string(seconds) + " " + synth)
+                  .status,
+              0);
+}
+
 struct Case {
     const char* name;
     int rate;
@@ -83,7 +96,7 @@ const Case kCases[] = {
 
 TEST(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
     if (!HaveTools()) {
-        GTEST_SKIP() << "needs flac, metaflac, ffmpeg and sox (scripts/install-deps installs them)";
+        GTEST_SKIP() << kNeedsTools;
     }
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -93,12 +106,7 @@ TEST(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
         const auto back = dir.File("back.wav");
         // An odd length: the last FLAC block is a short one.
         constexpr double kSeconds = 1.37;
-        ASSERT_EQ(test::RunCommand("sox -R -D -n -r " + std::to_string(c.rate) + " -c " +
-                                   std::to_string(c.channels) + " -b " + std::to_string(c.bits) +
-                                   " " + Quoted(wav) + " synth " + std::to_string(kSeconds) +
-                                   " sine 200-6000 pinknoise gain -3")
-                      .status,
-                  0);
+        MakeWav(wav, c.rate, c.channels, c.bits, kSeconds, "sine 200-6000 pinknoise gain -3");
         ContainerSettings settings;
         settings.flacLevel = c.level;
         const Outcome outcome = Convert(wav, flac, settings);
@@ -135,14 +143,12 @@ TEST(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
 
 TEST(FlacWriteInterop, InfoFieldsBecomeVorbisComments) {
     if (!HaveTools()) {
-        GTEST_SKIP() << "needs flac, metaflac, ffmpeg and sox (scripts/install-deps installs them)";
+        GTEST_SKIP() << kNeedsTools;
     }
     const test::TempDir dir;
     const auto wav = dir.File("in.wav");
     const auto flac = dir.File("out.flac");
-    ASSERT_EQ(test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + Quoted(wav) + " synth 0.5 sine 440")
-                  .status,
-              0);
+    MakeWav(wav, 44100, 2, 16, 0.5);
     const Outcome outcome = Convert(wav, flac, {},
                                     {{"INAM", "Ma vie \xC3\xA0 deux"},
                                      {"IART", "The Artist"},
@@ -168,14 +174,12 @@ TEST(FlacWriteInterop, InfoFieldsBecomeVorbisComments) {
 
 TEST(FlacWriteInterop, WhatFlacCannotHoldIsRefusedAndTheDestinationKept) {
     if (!HaveTools()) {
-        GTEST_SKIP() << "needs flac, metaflac, ffmpeg and sox (scripts/install-deps installs them)";
+        GTEST_SKIP() << kNeedsTools;
     }
     const test::TempDir dir;
     const auto nine = dir.File("nine.wav");
     const auto flac = dir.File("out.flac");
-    ASSERT_EQ(test::RunCommand("sox -n -r 48000 -c 9 -b 16 " + Quoted(nine) + " synth 0.2 sine 440")
-                  .status,
-              0);
+    MakeWav(nine, 48000, 9, 16, 0.2);
     test::WriteFile(flac, std::vector<uint8_t>{'o', 'l', 'd'});
     const Outcome outcome = Convert(nine, flac);
     EXPECT_FALSE(outcome.done);
@@ -199,14 +203,12 @@ TEST(FlacWriter, AMissingLibraryIsAClearRefusal) {
 
 TEST(FlacWriter, ACancelledRunLeavesAnExistingDestinationAsItWas) {
     if (!HaveTools()) {
-        GTEST_SKIP() << "needs flac, metaflac, ffmpeg and sox (scripts/install-deps installs them)";
+        GTEST_SKIP() << kNeedsTools;
     }
     const test::TempDir dir;
     const auto wav = dir.File("in.wav");
     const auto flac = dir.File("out.flac");
-    ASSERT_EQ(
-        test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + Quoted(wav) + " synth 30 sine 440").status,
-        0);
+    MakeWav(wav, 44100, 2, 16, 30);
     test::WriteFile(flac, std::vector<uint8_t>{'o', 'l', 'd'});
     Outcome outcome;
     cSonabrix control;
