@@ -10,6 +10,7 @@
 #include "control/WindowShaper.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
+#include "fileio/ForeignChunks.h"
 #include "platform/Numeric.h"
 #include "sources/cSoundInf.h"
 
@@ -143,6 +144,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         RaiseOutputError(Events, refused);
         return 6;
     }
+    const bool fromFile = !Stream;
     // A stream is read once, by this run, and only from where its data begin.
     if (const auto stream = std::move(Stream)) {
         if (CurrentSource != stream || !stream->AtDataStart()) {
@@ -176,12 +178,16 @@ int32_t cSonabrix::Impl::ConvertX() {
         const std::shared_ptr<ContainerWriter> writer = RunWriter();
         ContainerWriter& encoder = *writer;
         int32_t blockSize = 0;
+        bool keepsFile = false;
+        std::vector<std::vector<uint8_t>> foreignRiff;
         const auto startEncoder = [&](std::span<const uint8_t> pcm) {
             TheEncoder().WriteWAVHeader(WriteHeader);
             const std::vector<uint8_t> record(pcm.begin(), pcm.end());
             encoder.Prepare({.pcmRecord = record,
                              .expectedPcmBytes = ExpectedPcmBytes(*run.source, pcm),
                              .metadata = NextRunMetadata(*run.source),
+                             .foreignRiff = keepsFile ? std::move(foreignRiff)
+                                                      : std::vector<std::vector<uint8_t>>{},
                              .settings = WriterSettings,
                              .stream = settings});
             const WAVEFORMATEX f = ReadWaveFormat(pcm);
@@ -211,6 +217,18 @@ int32_t cSonabrix::Impl::ConvertX() {
                 }
                 run.shapedRecord.assign(chosen.begin(), chosen.end());
             }
+        }
+        // The source file's own bytes go along where the output holds them and its samples
+        // whole and as they are, so that the file can be made again from the output.
+        const bool whole = Window ? Window->start == 0 && Window->length == 0
+                                  : ConvertStartFromSec == 0 && ConvertLengthSec == 0;
+        keepsFile = writer != Encoder && fromFile && !run.shaper && whole && KeepMetadata &&
+                    InfoFields.empty() && EffectiveFormatTag(run.source->WFXPointer()) == 1 &&
+                    SameFormat(run.source->WFXPointer(), run.converter->OutputRecord());
+        if (keepsFile) {
+            auto parts = ReadForeignChunks(SourceFile);
+            keepsFile = parts.has_value();
+            foreignRiff = parts ? std::move(*parts) : foreignRiff;
         }
         bool started = startEncoder(run.shaper ? std::span<const uint8_t>(run.shapedRecord)
                                                : run.converter->OutputRecord());

@@ -1,6 +1,7 @@
 // FLAC files our writer makes, read by the reference decoder (flac -d, flac -t), by ffmpeg and
 // by metaflac: the source's samples bit for bit at every depth, channel count, odd rates and the
 // levels, with STREAMINFO's length and MD5 and the tags. One line a case.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -73,6 +74,20 @@ void MakeWav(const std::string& path, int rate, int channels, int bits, double s
               0);
 }
 
+// Each test's folder and files, where the tools are installed.
+class FlacWriteInterop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTools()) {
+            GTEST_SKIP() << kNeedsTools;
+        }
+    }
+    const test::TempDir dir;
+    const std::string wav = dir.File("in.wav");
+    const std::string flac = dir.File("out.flac");
+    const std::string back = dir.File("back.wav");
+};
+
 struct Case {
     const char* name;
     int rate;
@@ -94,16 +109,9 @@ const Case kCases[] = {
     {"24-bit mono 192 kHz, level 5", 192000, 1, 24, 5},
 };
 
-TEST(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
-    if (!HaveTools()) {
-        GTEST_SKIP() << kNeedsTools;
-    }
+TEST_F(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const test::TempDir dir;
-        const auto wav = dir.File("in.wav");
-        const auto flac = dir.File("out.flac");
-        const auto back = dir.File("back.wav");
         // An odd length: the last FLAC block is a short one.
         constexpr double kSeconds = 1.37;
         MakeWav(wav, c.rate, c.channels, c.bits, kSeconds, "sine 200-6000 pinknoise gain -3");
@@ -141,13 +149,79 @@ TEST(FlacWriteInterop, ReferenceDecodersGiveTheSourceBitForBit) {
     }
 }
 
-TEST(FlacWriteInterop, InfoFieldsBecomeVorbisComments) {
-    if (!HaveTools()) {
-        GTEST_SKIP() << kNeedsTools;
+void PutLE32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
     }
-    const test::TempDir dir;
-    const auto wav = dir.File("in.wav");
-    const auto flac = dir.File("out.flac");
+}
+
+std::vector<uint8_t> Chunk(const std::string& id, const std::string& body) {
+    std::vector<uint8_t> chunk(id.begin(), id.end());
+    chunk.resize(8);
+    PutLE32(chunk, 4, static_cast<uint32_t>(body.size()));
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0) {
+        chunk.push_back(0);
+    }
+    return chunk;
+}
+
+// sox's file with a LIST INFO chunk before its data and a chunk of odd size after them.
+void AddChunks(const std::string& path) {
+    std::vector<uint8_t> bytes = test::ReadFile(path);
+    const auto data =
+        std::search(bytes.begin(), bytes.end(), std::begin("data"), std::begin("data") + 4);
+    ASSERT_NE(data, bytes.end());
+    const auto list = Chunk("LIST", std::string("INFO") + std::string("INAM\6\0\0\0Hello\0", 14));
+    bytes.insert(data, list.begin(), list.end());
+    const auto odd = Chunk("abcd", "xyz");
+    bytes.insert(bytes.end(), odd.begin(), odd.end());
+    PutLE32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+    test::WriteFile(path, bytes);
+}
+
+TEST_F(FlacWriteInterop, FlacGivesBackTheWavFileByteForByteWithItsForeignMetadata) {
+    struct File {
+        const char* name;
+        int rate;
+        int channels;
+        int bits;
+        bool moreChunks;
+    };
+    const File files[] = {
+        {"16-bit stereo with LIST INFO and a chunk after the data", 44100, 2, 16, true},
+        {"8-bit mono", 8000, 1, 8, false},
+        {"24-bit extensible with a fact chunk", 48000, 2, 24, true},
+        {"32-bit mono", 44100, 1, 32, false},
+        {"16-bit 6 channels, sox's speaker layout", 48000, 6, 16, false},
+        {"24-bit 8 channels", 44100, 8, 24, false},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        MakeWav(wav, f.rate, f.channels, f.bits, 0.6, "sine 300 pinknoise gain -6");
+        if (f.moreChunks) {
+            AddChunks(wav);
+        }
+        ASSERT_TRUE(Convert(wav, flac).done);
+        ASSERT_EQ(test::RunCommand("flac -d -s -f --keep-foreign-metadata -o " + Quoted(back) +
+                                   " " + Quoted(flac) + " 2>/dev/null")
+                      .status,
+                  0);
+        EXPECT_TRUE(test::ReadFile(back) == test::ReadFile(wav)) << "flac -d gives another file";
+    }
+}
+
+TEST_F(FlacWriteInterop, FieldsSetForTheRunKeepNoStaleCopyOfTheSourcesChunks) {
+    MakeWav(wav, 44100, 2, 16, 0.3);
+    AddChunks(wav);
+    ASSERT_TRUE(Convert(wav, flac, {}, {{"INAM", "Another"}}).done);
+    EXPECT_EQ(test::CommandOutput("metaflac --list --block-type=APPLICATION " + Quoted(flac)), "");
+    EXPECT_NE(
+        test::CommandOutput("metaflac --export-tags-to=- " + Quoted(flac)).find("TITLE=Another"),
+        std::string::npos);
+}
+
+TEST_F(FlacWriteInterop, InfoFieldsBecomeVorbisComments) {
     MakeWav(wav, 44100, 2, 16, 0.5);
     const Outcome outcome = Convert(wav, flac, {},
                                     {{"INAM", "Ma vie \xC3\xA0 deux"},
@@ -172,13 +246,8 @@ TEST(FlacWriteInterop, InfoFieldsBecomeVorbisComments) {
     EXPECT_NE(probed.find("TAG:ARTIST=The Artist"), std::string::npos) << probed;
 }
 
-TEST(FlacWriteInterop, WhatFlacCannotHoldIsRefusedAndTheDestinationKept) {
-    if (!HaveTools()) {
-        GTEST_SKIP() << kNeedsTools;
-    }
-    const test::TempDir dir;
+TEST_F(FlacWriteInterop, WhatFlacCannotHoldIsRefusedAndTheDestinationKept) {
     const auto nine = dir.File("nine.wav");
-    const auto flac = dir.File("out.flac");
     MakeWav(nine, 48000, 9, 16, 0.2);
     test::WriteFile(flac, std::vector<uint8_t>{'o', 'l', 'd'});
     const Outcome outcome = Convert(nine, flac);
@@ -201,13 +270,7 @@ TEST(FlacWriter, AMissingLibraryIsAClearRefusal) {
     EXPECT_EQ(writer.DeInit(), WriterStatus::Ok);
 }
 
-TEST(FlacWriter, ACancelledRunLeavesAnExistingDestinationAsItWas) {
-    if (!HaveTools()) {
-        GTEST_SKIP() << kNeedsTools;
-    }
-    const test::TempDir dir;
-    const auto wav = dir.File("in.wav");
-    const auto flac = dir.File("out.flac");
+TEST_F(FlacWriteInterop, ACancelledRunLeavesAnExistingDestinationAsItWas) {
     MakeWav(wav, 44100, 2, 16, 30);
     test::WriteFile(flac, std::vector<uint8_t>{'o', 'l', 'd'});
     Outcome outcome;

@@ -1,9 +1,13 @@
 #include "encoders/flac/EncFLAC.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "encoders/VorbisComments.h"
+#include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -15,6 +19,8 @@ constexpr uint32_t kPaddingBytes = 8192;
 // Output gathered for one write.
 constexpr std::size_t kBatchBytes = 512 * 1024;
 constexpr int32_t kDefaultLevel = 5;
+// The application id of the RIFF parts flac --keep-foreign-metadata stores.
+constexpr std::array<FLAC__byte, 4> kRiffApplication = {'r', 'i', 'f', 'f'};
 constexpr uint16_t kPcmTag = 1;
 constexpr uint16_t kFloatTag = 3;
 constexpr uint32_t kMaxChannels = 8;
@@ -25,6 +31,19 @@ constexpr uint32_t kMaxRate = 1048575;
 // The streamable subset's limits: past them a file is still FLAC, but not every player's.
 constexpr uint32_t kSubsetBits = 24;
 constexpr uint32_t kSubsetRate = 655350;
+
+// An extensible record's speaker layout, in the comment flac writes and flac -d restores it
+// from (a decoder without it takes FLAC's default layout of the channel count).
+std::optional<VorbisComment> ChannelMaskComment(std::span<const uint8_t> record) {
+    constexpr std::size_t kMaskAt = 20;
+    constexpr uint16_t kExtensible = 0xFFFE;
+    if (record.size() < kMaskAt + 4 || ReadLE16(record, 0) != kExtensible) {
+        return std::nullopt;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", ReadLE32(record, kMaskAt));
+    return VorbisComment{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK", text};
+}
 
 } // namespace
 
@@ -154,7 +173,11 @@ bool EncFLAC::OpenEncoder(uint32_t rate, uint32_t channels, uint32_t bits) {
     }
     FLAC__StreamMetadata* comments = blocks_->Add(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     set = set && comments != nullptr;
-    for (const VorbisComment& c : VorbisCommentsOf(run_.metadata.metadata)) {
+    std::vector<VorbisComment> texts = VorbisCommentsOf(run_.metadata.metadata);
+    if (const auto mask = ChannelMaskComment(run_.pcmRecord)) {
+        texts.push_back(*mask);
+    }
+    for (const VorbisComment& c : texts) {
         FLAC__StreamMetadata_VorbisComment_Entry entry{};
         set = set && f.commentEntry(&entry, c.name.c_str(), c.value.c_str()) &&
               f.appendComment(comments, entry, false);
@@ -164,6 +187,14 @@ bool EncFLAC::OpenEncoder(uint32_t rate, uint32_t channels, uint32_t bits) {
         set = set && seekTable != nullptr &&
               f.appendSeekPoints(seekTable, rate * kSeekSeconds, *frames) &&
               f.sortSeekPoints(seekTable, true);
+    }
+    for (auto& part : run_.foreignRiff) {
+        FLAC__StreamMetadata* riff = blocks_->Add(FLAC__METADATA_TYPE_APPLICATION);
+        set = set && riff != nullptr;
+        if (set) {
+            std::ranges::copy(kRiffApplication, riff->data.application.id);
+            set = f.setApplicationData(riff, part.data(), static_cast<uint32_t>(part.size()), true);
+        }
     }
     FLAC__StreamMetadata* padding = blocks_->Add(FLAC__METADATA_TYPE_PADDING);
     set = set && padding != nullptr;

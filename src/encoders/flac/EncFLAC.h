@@ -2,7 +2,9 @@
 // bits, 8-bit WAV's unsigned samples made signed), 1 to 8 channels, at the level the settings
 // give (5 by default). The file holds STREAMINFO with the MD5 of the audio and its length, a
 // SEEKTABLE of a point every 10 seconds, the run's LIST INFO fields as Vorbis comments and 8 KiB
-// of padding, as flac writes it. It takes the destination's place only when DeInit completes it.
+// of padding, as flac writes it; the source's RIFF parts, when the run gives them, as the
+// APPLICATION blocks flac --keep-foreign-metadata writes. It takes the destination's place only
+// when DeInit completes it.
 #pragma once
 
 #include <cstdint>
