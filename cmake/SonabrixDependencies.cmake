@@ -1,7 +1,7 @@
 # The codec libraries the library is compiled against. It links none of them: each is opened at
 # run time when its codec first converts (src/codecs/CodecLibrary.h), so only their headers are
 # needed to build it, and hosts link nothing of them. The tests that call LAME themselves link it.
-set(SONABRIX_PKG_MODULES soxr lame libmpg123 flac)
+set(SONABRIX_PKG_MODULES soxr lame libmpg123 flac vorbisfile opusfile)
 # Libraries without a pkg-config file on Debian, as library name and header: libgsm.
 set(SONABRIX_PLAIN_LIBRARIES gsm)
 set(SONABRIX_PLAIN_HEADER_gsm gsm.h)

@@ -4,12 +4,14 @@
 // (decoded at its own rate and once more resampled into a small destination buffer), and the
 // start of 16-bit PCM data for the encoder target at formats of every tag; for the C interface
 // and the command line, a few calls and texts as users write them. MP3 files seed the sources'
-// target only.
-//   fuzz_make_seeds <output folder> <wav or mp3 file>...
+// target only; FLAC, Ogg Vorbis and Opus files the compressed sources' target.
+//   fuzz_make_seeds <output folder> <wav, mp3, flac, ogg or opus file>...
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -182,11 +184,27 @@ void CommandLineSeeds(const std::filesystem::path& folder) {
     }
 }
 
+// A FLAC, Ogg Vorbis or Opus file as the compressed sources' seed
+// (fuzz/FuzzCompressedSources.cpp): the byte that picks its source, then the file whole, as
+// the fixtures keep them small. False for a file of another kind.
+bool CompressedSeed(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const auto kind = file.extension();
+    const int selector = kind == ".flac" ? 0 : kind == ".ogg" ? 1 : kind == ".opus" ? 2 : -1;
+    if (selector < 0) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> seed(1, static_cast<uint8_t>(selector));
+    seed.insert(seed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Write(folder / file.filename(), seed);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV|MP3...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WAV|MP3|FLAC|OGG|OPUS...\n", argv[0]);
         return 2;
     }
     const std::filesystem::path out(argv[1]);
@@ -197,6 +215,9 @@ int main(int argc, char** argv) {
     };
     for (std::size_t i = 0; i < wavs.size(); ++i) {
         const auto& wav = wavs[i];
+        if (CompressedSeed(wav, folder("fuzz_compressed_sources"))) {
+            continue;
+        }
         const auto head = Head(wav);
         Write(folder("fuzz_wav_source") / wav.filename(), head);
         if (wav.extension() == ".mp3") {

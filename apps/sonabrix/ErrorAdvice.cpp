@@ -59,12 +59,17 @@ std::string Explained(ErrorKind kind, const std::string& description, const RunP
     }
     case ErrorKind::FormatNotSupported:
         return head + src +
-               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE) and no MP3 "
-               "frames; give a WAV or MP3 file, as ffmpeg, sox or lame write one";
+               " holds no WAV data (no RIFF, RIFX, RF64 or BW64 form of type WAVE), no MP3 frames, "
+               "nor a FLAC, Ogg Vorbis or Opus stream; give a file of one, as ffmpeg, sox or lame "
+               "write them";
     case ErrorKind::CouldNotOpenFile:
         // A reader whose codec library is missing says so in the description.
         if (description.find(" could not be loaded") != std::string::npos) {
             return head + src + " is read by that library; install it (scripts/install-deps)";
+        }
+        // A source that knew the file's kind has said why it could not read it.
+        if (description != ErrorTextOf(kind)) {
+            return head + src;
         }
         return head + src + " is not a WAV file (" + SourceReason(paths.source) +
                "); give a WAV file, as ffmpeg or sox write one";

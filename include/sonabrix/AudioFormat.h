@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,12 +43,24 @@ struct AudioFormat {
     // and byte rate follow from rate, channels and bits.
     SONABRIX_API static AudioFormat Samples(uint32_t rate, uint16_t channels, uint16_t bits,
                                             uint16_t tag = 1);
+    // The same samples as an extensible record of the standard subformat `tag`, all bits
+    // valid, with the speaker positions of `mask`.
+    SONABRIX_API static AudioFormat ExtensibleSamples(uint32_t rate, uint16_t channels,
+                                                      uint16_t bits, uint16_t tag, uint32_t mask);
 
     // The record: the fixed fields, cbSize = extra.size(), then extra. Throws
     // std::length_error where extra holds more than a record's 65535 bytes.
     SONABRIX_API std::vector<uint8_t> Record() const;
 
     bool IsExtensible() const { return tag == 0xFFFE; }
+    // The tag, or for an extensible record the tag its subformat names where that is one of the
+    // standard subformats (an Ambisonic one stays 0xFFFE): the tag a reader of standard
+    // subformats only sees.
+    SONABRIX_API uint16_t StandardTag() const;
+    // The sample frames one block holds: 1 for interleaved samples (PCM, float, A-law, u-law),
+    // the samples per block of ADPCM and GSM 6.10 (GSM's 320 where its record does not say);
+    // nothing for other formats (MP3's frames vary in size) or a block align of 0.
+    SONABRIX_API std::optional<uint32_t> FramesPerBlock() const;
 };
 
 } // namespace sonabrix

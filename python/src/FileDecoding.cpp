@@ -57,10 +57,9 @@ FileDecoder::FileDecoder(const std::string& path, bool keepDepth)
         converter_->OutputChannels() <= 0) {
         Throw(ErrorKind::CantInitConversion);
     }
-    const auto record = converter_->OutputRecord();
-    facts_ = {converter_->OutputSamplerate(), converter_->OutputChannels(),
-              ReadWaveFormat(record).wBitsPerSample,
-              EffectiveFormatTag(record) == WAVE_FORMAT_IEEE_FLOAT};
+    const AudioFormat& out = converter_->Output();
+    facts_ = {converter_->OutputSamplerate(), converter_->OutputChannels(), out.bits,
+              out.StandardTag() == WAVE_FORMAT_IEEE_FLOAT};
 }
 
 FileDecoder::~FileDecoder() {

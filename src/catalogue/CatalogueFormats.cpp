@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <sonabrix/AudioFormat.h>
 #include <sonabrix/Names.h>
 
 #include "catalogue/SourceFormat.h"
@@ -18,12 +19,12 @@ bool SameFixedFields(std::span<const uint8_t> a, std::span<const uint8_t> b) {
            EffectiveFormatTag(a) == EffectiveFormatTag(b);
 }
 
-// The name a driver of the catalogue makes the record under, from its fields.
-std::string MadeName(const Catalogue& catalogue, std::span<const uint8_t> record) {
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    const uint16_t tag = EffectiveFormatTag(record);
-    const std::string names[] = {LayoutFormatName(w.nSamplesPerSec, w.wBitsPerSample, w.nChannels),
-                                 SampleFormatName(w.nSamplesPerSec, w.wBitsPerSample, w.nChannels)};
+// The name a driver of the catalogue makes the record (of format `w`) under, from its fields.
+std::string MadeName(const Catalogue& catalogue, std::span<const uint8_t> record,
+                     const AudioFormat& w) {
+    const uint16_t tag = w.StandardTag();
+    const std::string names[] = {LayoutFormatName(w.rate, w.bits, w.channels),
+                                 SampleFormatName(w.rate, w.bits, w.channels)};
     for (const DriverEntry& driver : catalogue.DriverList()) {
         const auto codec = driver.DriverId == 0 ? nullptr : FindDriver(driver.DriverId);
         if (codec == nullptr) {
@@ -70,41 +71,48 @@ FormatChoice NameRecord(const Catalogue& catalogue, std::span<const uint8_t> rec
     if (record.size() < kWaveFormatSize) {
         return named;
     }
-    const uint16_t tag = EffectiveFormatTag(record);
+    const AudioFormat w = AudioFormat::FromRecord(record);
+    const uint16_t tag = w.StandardTag();
     if (const auto found = FindSourceTag(catalogue, tag)) {
         named.tagName = found->name;
         named.tagAlias = found->alias;
     }
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    const auto sameShape = [&](const FormatChoice& f) {
-        const WAVEFORMATEX g = ReadWaveFormat(f.record);
-        return g.nSamplesPerSec == w.nSamplesPerSec && g.nChannels == w.nChannels &&
-               g.wBitsPerSample == w.wBitsPerSample;
+    // Each listed format of the tag, its record parsed once.
+    struct Listed {
+        FormatChoice choice;
+        AudioFormat format;
+    };
+    std::vector<Listed> listed;
+    for (FormatChoice& f : ListedFormats(catalogue)) {
+        if (f.record.size() >= kWaveFormatSize) {
+            AudioFormat g = AudioFormat::FromRecord(f.record);
+            if (g.StandardTag() == tag) {
+                listed.push_back({std::move(f), std::move(g)});
+            }
+        }
+    }
+    const auto sameShape = [&](const Listed& f) {
+        return f.format.rate == w.rate && f.format.channels == w.channels &&
+               f.format.bits == w.bits;
     };
     // From the closest likeness down; a likeness that several formats share names none.
-    const std::function<bool(const FormatChoice&)> likenesses[] = {
-        [&](const FormatChoice& f) { return std::ranges::equal(f.record, record); },
-        [&](const FormatChoice& f) { return SameFixedFields(f.record, record); },
-        [&](const FormatChoice& f) {
-            return sameShape(f) && ReadWaveFormat(f.record).nAvgBytesPerSec == w.nAvgBytesPerSec;
-        },
+    const std::function<bool(const Listed&)> likenesses[] = {
+        [&](const Listed& f) { return std::ranges::equal(f.choice.record, record); },
+        [&](const Listed& f) { return SameFixedFields(f.choice.record, record); },
+        [&](const Listed& f) { return sameShape(f) && f.format.byteRate == w.byteRate; },
         sameShape,
     };
-    std::vector<FormatChoice> listed = ListedFormats(catalogue);
-    std::erase_if(listed, [&](const FormatChoice& f) {
-        return f.record.size() < kWaveFormatSize || EffectiveFormatTag(f.record) != tag;
-    });
     for (const auto& like : likenesses) {
         const auto matches = std::ranges::count_if(listed, like);
         if (matches == 1) {
-            named.formatName = std::ranges::find_if(listed, like)->formatName;
+            named.formatName = std::ranges::find_if(listed, like)->choice.formatName;
             return named;
         }
         if (matches > 1) {
             break;
         }
     }
-    named.formatName = MadeName(catalogue, record);
+    named.formatName = MadeName(catalogue, record, w);
     return named;
 }
 

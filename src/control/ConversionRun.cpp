@@ -48,9 +48,11 @@ struct cSonabrix::Impl::Run {
     OutputFault fault = OutputFault::None;
     std::optional<RunWindow> window; // the exact window, when one is set
     // The PCM brought to the output's rate before the window cuts it, where the writer's
-    // conversion would resample or dither it; the writer then takes shapedRecord.
+    // conversion would resample or dither it; the writer then takes it as shaped.
     std::unique_ptr<WindowShaper> shaper;
-    std::vector<uint8_t> shapedRecord;
+    std::optional<AudioFormat> shaped;
+    // What the window cuts and the writer takes: the shaped PCM, else the converter's.
+    const AudioFormat& Pcm() const { return shaper ? *shaped : converter->Output(); }
 };
 
 namespace {
@@ -61,11 +63,9 @@ void RaiseOutputError(const EventSinks& events, OutputFault fault) {
 
 // Each block of the data is one frame of whole samples, at the byte rate the rate gives: a
 // second's bytes from the start are a whole number of frames.
-bool SeeksToFrames(std::span<const uint8_t> record) {
-    const WAVEFORMATEX f = ReadWaveFormat(record);
-    return f.wBitsPerSample >= 8 && f.nBlockAlign != 0 &&
-           f.nBlockAlign == f.nChannels * ((f.wBitsPerSample + 7) / 8) &&
-           uint64_t{f.nAvgBytesPerSec} == uint64_t{f.nSamplesPerSec} * f.nBlockAlign;
+bool SeeksToFrames(const AudioFormat& f) {
+    return f.bits >= 8 && f.blockAlign != 0 && f.blockAlign == f.channels * ((f.bits + 7) / 8) &&
+           uint64_t{f.byteRate} == uint64_t{f.rate} * f.blockAlign;
 }
 
 // Records of one format: the same fields, plain or extensible.
@@ -79,11 +79,10 @@ bool SameFormat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 }
 
 // Integer PCM or IEEE float, plain or extensible.
-bool IsPcmRecord(std::span<const uint8_t> record) {
+bool IsPcm(const AudioFormat& format) {
     constexpr uint16_t kPcm = 1;
     constexpr uint16_t kFloat = 3;
-    const uint16_t tag = record.size() >= kWaveFormatSize ? EffectiveFormatTag(record) : 0;
-    return tag == kPcm || tag == kFloat;
+    return format.sampleTag == kPcm || format.sampleTag == kFloat;
 }
 
 // The converter's conversion and the writer's after it as one path, each format once: a
@@ -103,17 +102,16 @@ std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<ui
     return path;
 }
 
-// The bytes of `pcm` the whole source makes, where its frames are known.
-std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, std::span<const uint8_t> pcm) {
+// The bytes of `pcm` the whole source makes, where its frames are known; a source rate past
+// what the source's facts count is taken as unknown.
+std::optional<uint64_t> ExpectedPcmBytes(cSoundSTRM& source, const AudioFormat& pcm) {
     const int64_t frames = source.info().Frames();
-    const int32_t rate = source.info().samplerate();
-    if (frames < 0 || rate <= 0) {
+    const uint32_t rate = source.Format().rate;
+    if (frames < 0 || rate == 0 || rate > uint32_t{std::numeric_limits<int32_t>::max()}) {
         return std::nullopt;
     }
-    const WAVEFORMATEX f = ReadWaveFormat(pcm);
-    const uint64_t scaled = SaturatingMul(static_cast<uint64_t>(frames), f.nSamplesPerSec) /
-                            static_cast<uint64_t>(rate);
-    return SaturatingMul(scaled + 1, f.nBlockAlign);
+    const uint64_t scaled = SaturatingMul(static_cast<uint64_t>(frames), pcm.rate) / rate;
+    return SaturatingMul(scaled + 1, pcm.blockAlign);
 }
 
 // A conversion that could not be opened, with the codec library that it could not load when
@@ -180,27 +178,21 @@ int32_t cSonabrix::Impl::ConvertX() {
         int32_t blockSize = 0;
         bool keepsFile = false;
         std::vector<std::vector<uint8_t>> foreignRiff;
-        const auto startEncoder = [&](std::span<const uint8_t> pcm) {
+        const auto startEncoder = [&](const AudioFormat& pcm) {
             TheEncoder().WriteWAVHeader(WriteHeader);
-            const std::vector<uint8_t> record(pcm.begin(), pcm.end());
-            encoder.Prepare({.pcmRecord = record,
+            encoder.Prepare({.pcm = pcm,
                              .expectedPcmBytes = ExpectedPcmBytes(*run.source, pcm),
                              .metadata = NextRunMetadata(*run.source),
                              .foreignRiff = keepsFile ? std::move(foreignRiff)
                                                       : std::vector<std::vector<uint8_t>>{},
                              .settings = WriterSettings,
                              .stream = settings});
-            const WAVEFORMATEX f = ReadWaveFormat(pcm);
-            return static_cast<IEncoder&>(encoder).Init(
-                       Destination, static_cast<int32_t>(f.nSamplesPerSec),
-                       static_cast<int16_t>(f.nChannels), static_cast<int16_t>(f.wBitsPerSample),
-                       blockSize) == WriterStatus::Ok &&
-                   blockSize > 0;
+            return encoder.Init(Destination, pcm, blockSize) == WriterStatus::Ok && blockSize > 0;
         };
         // Other containers than WAV hold the PCM itself: the one chosen, else the source's.
         if (writer != Encoder && OutputFormatChosen) {
-            const auto chosen = TheEncoder().FormatRecord();
-            if (!IsPcmRecord(chosen)) {
+            const AudioFormat chosen = AudioFormat::FromRecord(TheEncoder().FormatRecord());
+            if (!IsPcm(chosen)) {
                 guard.Release();
                 RaiseUnopened(Events, ErrorKind::CantInitFormats,
                               "a ." + encoder.Extension() +
@@ -208,14 +200,14 @@ int32_t cSonabrix::Impl::ConvertX() {
                                   "formats (--container wav)");
                 return 6;
             }
-            if (!SameFormat(chosen, run.converter->OutputRecord())) {
-                run.shaper = WindowShaper::Open(run.converter->OutputRecord(), chosen, settings);
+            if (!SameFormat(chosen.Record(), run.converter->Output().Record())) {
+                run.shaper = WindowShaper::Open(run.converter->Output(), chosen, settings);
                 if (!run.shaper) {
                     guard.Release();
                     Events.Error(ErrorKind::CantInitConversion);
                     return 5;
                 }
-                run.shapedRecord.assign(chosen.begin(), chosen.end());
+                run.shaped = chosen;
             }
         }
         // The source file's own bytes go along where the output holds them and its samples
@@ -223,26 +215,24 @@ int32_t cSonabrix::Impl::ConvertX() {
         const bool whole = Window ? Window->start == 0 && Window->length == 0
                                   : ConvertStartFromSec == 0 && ConvertLengthSec == 0;
         keepsFile = writer != Encoder && fromFile && !run.shaper && whole && KeepMetadata &&
-                    InfoFields.empty() && EffectiveFormatTag(run.source->WFXPointer()) == 1 &&
-                    SameFormat(run.source->WFXPointer(), run.converter->OutputRecord());
+                    InfoFields.empty() && run.source->Format().sampleTag == 1 &&
+                    SameFormat(run.source->WFXPointer(), run.converter->Output().Record());
         if (keepsFile) {
             auto parts = ReadForeignChunks(SourceFile);
             keepsFile = parts.has_value();
             foreignRiff = parts ? std::move(*parts) : foreignRiff;
         }
-        bool started = startEncoder(run.shaper ? std::span<const uint8_t>(run.shapedRecord)
-                                               : run.converter->OutputRecord());
+        bool started = startEncoder(run.Pcm());
         if (started && Window && run.shaper) {
             OpenWindow(run);
         } else if (started && Window) {
             // What the writer would resample or dither is shaped before the cut instead.
-            run.shapedRecord = WindowShaper::ShapeFor(run.converter->OutputRecord(),
-                                                      encoder.StreamFormats(), Dither);
-            if (!run.shapedRecord.empty() &&
-                (run.shaper = WindowShaper::Open(run.converter->OutputRecord(), run.shapedRecord,
-                                                 settings))) {
+            run.shaped =
+                WindowShaper::ShapeFor(run.converter->Output(), encoder.StreamFormats(), Dither);
+            if (run.shaped &&
+                (run.shaper = WindowShaper::Open(run.converter->Output(), *run.shaped, settings))) {
                 encoder.Discard();
-                started = startEncoder(run.shapedRecord);
+                started = startEncoder(*run.shaped);
             }
             OpenWindow(run);
         }
@@ -262,7 +252,7 @@ int32_t cSonabrix::Impl::ConvertX() {
             encoder.StreamFormats());
         // The data moves in the kernel where nothing of it changes and no window cuts it.
         run.stored = !run.window && !run.shaper && run.converter->PassesStored() &&
-                     encoder.CopiesUnchanged(run.converter->OutputRecord());
+                     encoder.CopiesUnchanged(run.converter->Output());
         run.buffer.resize(static_cast<std::size_t>(std::max(blockSize, 0)));
         RunBlocks(run);
     } catch (const AutomationError& e) {
@@ -313,10 +303,9 @@ int32_t cSonabrix::Impl::ConvertX() {
 
 void cSonabrix::Impl::OpenWindow(Run& run) const {
     // The window counts the frames of the PCM it cuts.
-    const WAVEFORMATEX pcm = ReadWaveFormat(run.shaper ? std::span<const uint8_t>(run.shapedRecord)
-                                                       : run.converter->OutputRecord());
-    const auto perSecond = static_cast<int64_t>(pcm.nSamplesPerSec);
-    const double rate = pcm.nSamplesPerSec;
+    const AudioFormat& pcm = run.Pcm();
+    const auto perSecond = static_cast<int64_t>(pcm.rate);
+    const double rate = pcm.rate;
     // Seconds past what a frame count holds are past any source's end.
     const auto frames = [rate](double seconds) {
         const double f = std::round(seconds * rate);
@@ -331,7 +320,7 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
     // shaper starts a second before the window, time for the resampler to run as in the whole
     // run; one that dithers starts where the whole run does, for the same noise.
     const int64_t lead = run.shaper ? perSecond : 0;
-    const bool seeks = !(run.shaper && Dither) && SeeksToFrames(run.source->WFXPointer());
+    const bool seeks = !(run.shaper && Dither) && SeeksToFrames(run.source->Format());
     int64_t reached = 0;
     if (perSecond > 0 && seeks && start - lead >= perSecond) {
         const auto seconds = SaturateCast<int32_t>(
@@ -340,7 +329,7 @@ void cSonabrix::Impl::OpenWindow(Run& run) const {
             reached = int64_t{seconds} * perSecond;
         }
     }
-    run.window.emplace(start - reached, length, pcm.nBlockAlign);
+    run.window.emplace(start - reached, length, pcm.blockAlign);
 }
 
 bool cSonabrix::Impl::PassBlock(Run& run) {

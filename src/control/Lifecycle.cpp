@@ -4,7 +4,10 @@
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
 #include "sources/DecWAV.h"
+#include "sources/flac/FlacSource.h"
 #include "sources/mp3/DecMP3.h"
+#include "sources/opus/OpusSource.h"
+#include "sources/vorbis/VorbisSource.h"
 
 namespace sonabrix {
 
@@ -55,6 +58,9 @@ int32_t cSonabrix::Impl::Init() {
     OutputFormatChosen = false;
     AddSource(std::make_shared<DecWAV>());
     AddSource(std::make_shared<DecMP3>());
+    AddSource(std::make_shared<FlacSource>());
+    AddSource(std::make_shared<VorbisSource>());
+    AddSource(std::make_shared<OpusSource>());
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }
@@ -167,11 +173,14 @@ bool cSonabrix::Impl::RefreshForSource() {
 void cSonabrix::Impl::IdentifyTag() {
     // The tag is that of the record the source has just read, an extensible record's that of
     // its subformat, as the catalogue lists extensible formats; a tag no stored format has
-    // leaves the one found before.
+    // leaves the one found before. A file of a codec its source decodes (FLAC) is of that
+    // codec's tag, named by the source where the catalogue lists no format of it.
     const uint16_t stored =
-        CurrentSource->FileFormatTag().value_or(EffectiveFormatTag(CurrentSource->WFXPointer()));
+        CurrentSource->FileFormatTag().value_or(CurrentSource->Format().StandardTag());
     if (const auto tag = FindSourceTag(Codecs, stored)) {
         IdentifiedTag = *tag;
+    } else if (const std::string name = CurrentSource->FileCodecName(); !name.empty()) {
+        IdentifiedTag = SourceTag{name, stored};
     }
 }
 

@@ -18,25 +18,23 @@ bool IsSamples(std::span<const uint8_t> record) {
 
 } // namespace
 
-std::vector<uint8_t> WindowShaper::ShapeFor(std::span<const uint8_t> pcm,
-                                            const std::vector<std::vector<uint8_t>>& path,
-                                            bool dither) {
+std::optional<AudioFormat> WindowShaper::ShapeFor(const AudioFormat& pcm,
+                                                  const std::vector<std::vector<uint8_t>>& path,
+                                                  bool dither) {
     const auto last = std::find_if(path.rbegin(), path.rend(),
                                    [](const std::vector<uint8_t>& r) { return IsSamples(r); });
-    if (last == path.rend() || pcm.size() < kWaveFormatSize || last->size() < kWaveFormatSize) {
-        return {};
+    if (last == path.rend() || last->size() < kWaveFormatSize) {
+        return std::nullopt;
     }
-    const WAVEFORMATEX from = ReadWaveFormat(pcm);
-    const WAVEFORMATEX to = ReadWaveFormat(*last);
-    const bool resamples = from.nSamplesPerSec != to.nSamplesPerSec;
-    const bool dithers = dither && to.wBitsPerSample < from.wBitsPerSample;
-    return resamples || dithers ? *last : std::vector<uint8_t>{};
+    AudioFormat to = AudioFormat::FromRecord(*last);
+    const bool resamples = pcm.rate != to.rate;
+    const bool dithers = dither && to.bits < pcm.bits;
+    return resamples || dithers ? std::optional(std::move(to)) : std::nullopt;
 }
 
-std::unique_ptr<WindowShaper> WindowShaper::Open(std::span<const uint8_t> from,
-                                                 std::span<const uint8_t> to,
+std::unique_ptr<WindowShaper> WindowShaper::Open(const AudioFormat& from, const AudioFormat& to,
                                                  const StreamSettings& settings) {
-    auto stream = AcmStream::Open(from, to, settings).stream;
+    auto stream = AcmStream::Open(from.Record(), to.Record(), settings).stream;
     if (!stream) {
         return nullptr;
     }

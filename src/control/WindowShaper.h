@@ -9,8 +9,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include <sonabrix/AudioFormat.h>
 
 #include "platform/acm/AcmStream.h"
 
@@ -18,17 +21,15 @@ namespace sonabrix {
 
 class WindowShaper {
 public:
-    // The PCM record the writer's conversion from `pcm` reshapes with state, given the records
-    // that conversion goes through (the source's first): the last PCM (or float) before the
-    // codec, when it has another rate than `pcm`, or fewer bits and `dither`; empty when the
-    // window may cut `pcm` as it is.
-    static std::vector<uint8_t> ShapeFor(std::span<const uint8_t> pcm,
-                                         const std::vector<std::vector<uint8_t>>& path,
-                                         bool dither);
+    // The PCM the writer's conversion from `pcm` reshapes with state, given the records that
+    // conversion goes through (the source's first): the last PCM (or float) before the codec,
+    // when it has another rate than `pcm`, or fewer bits and `dither`; nothing when the window
+    // may cut `pcm` as it is.
+    static std::optional<AudioFormat>
+    ShapeFor(const AudioFormat& pcm, const std::vector<std::vector<uint8_t>>& path, bool dither);
     // nullptr when no stream converts `from` to `to`. settings: the run's, as the writer's
     // stream would have them.
-    static std::unique_ptr<WindowShaper> Open(std::span<const uint8_t> from,
-                                              std::span<const uint8_t> to,
+    static std::unique_ptr<WindowShaper> Open(const AudioFormat& from, const AudioFormat& to,
                                               const StreamSettings& settings);
     WindowShaper(std::unique_ptr<AcmStream> stream, uint32_t drainBytes);
 

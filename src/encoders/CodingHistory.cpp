@@ -48,28 +48,26 @@ std::string Mode(uint16_t channels) {
 
 } // namespace
 
-std::string CodingHistoryLine(std::span<const uint8_t> record) {
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    const uint16_t tag = EffectiveFormatTag(record);
-    std::string line =
-        "A=" + Algorithm(tag, w.nSamplesPerSec) + ",F=" + std::to_string(w.nSamplesPerSec);
+std::string CodingHistoryLine(const AudioFormat& format) {
+    const uint16_t tag = format.StandardTag();
+    std::string line = "A=" + Algorithm(tag, format.rate) + ",F=" + std::to_string(format.rate);
     if (tag == WAVE_FORMAT_MPEGLAYER3) {
-        line += ",B=" + std::to_string(w.nAvgBytesPerSec * 8 / 1000);
-    } else if (w.wBitsPerSample != 0) {
-        line += ",W=" + std::to_string(w.wBitsPerSample);
+        line += ",B=" + std::to_string(format.byteRate * 8 / 1000);
+    } else if (format.bits != 0) {
+        line += ",W=" + std::to_string(format.bits);
     }
-    line += ",M=" + Mode(w.nChannels) + ",T=Sonabrix " SONABRIX_VERSION "\r\n";
+    line += ",M=" + Mode(format.channels) + ",T=Sonabrix " SONABRIX_VERSION "\r\n";
     return line;
 }
 
 std::vector<uint8_t> WithCodingHistoryLine(std::vector<uint8_t> history,
-                                           std::span<const uint8_t> record) {
+                                           const AudioFormat& format) {
     // A last line ended by LF alone counts as ended too.
     if (!history.empty() && history.back() != '\n') {
         history.push_back('\r');
         history.push_back('\n');
     }
-    const std::string line = CodingHistoryLine(record);
+    const std::string line = CodingHistoryLine(format);
     history.insert(history.end(), line.begin(), line.end());
     return history;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/AudioFormat.h>
 #include <sonabrix/ContainerSettings.h>
 
 #include "encoders/IEncoder.h"
@@ -23,9 +24,9 @@ namespace sonabrix {
 
 // What the run gives its writer before Init, beside the PCM's rate, channels and bits.
 struct WriterRun {
-    // The record of the PCM Encode will take: IEEE float or an extensible channel layout where
-    // Init's three fields do not say it.
-    std::vector<uint8_t> pcmRecord;
+    // The PCM Encode will take: IEEE float or an extensible channel layout where Init's three
+    // fields do not say it.
+    AudioFormat pcm;
     // The PCM bytes the run will hand over, where the source's length is known.
     std::optional<uint64_t> expectedPcmBytes;
     // The source's metadata with the fields set for the run; its positions are source frames
@@ -41,6 +42,14 @@ struct WriterRun {
 
 class ContainerWriter : public IEncoder {
 public:
+    using IEncoder::Init;
+    // Init for the PCM of the run, of any format the converters hand out; a writer that needs
+    // more than its rate, channels and bits reads them here or from Prepare's pcm.
+    virtual WriterStatus Init(const std::string& destination, const AudioFormat& pcm,
+                              int32_t& cbPCMData) {
+        return Init(destination, static_cast<int32_t>(pcm.rate), static_cast<int16_t>(pcm.channels),
+                    static_cast<int16_t>(pcm.bits), cbPCMData);
+    }
     // Taken by the next Init only.
     virtual void Prepare(WriterRun run) = 0;
     // After an Init that failed without a file fault: why, in words to append to the error
@@ -60,9 +69,9 @@ public:
     // The records the run's PCM goes through inside the writer, from the one given to the one
     // stored (one record for a writer that takes the PCM as it is); empty outside a run.
     virtual std::vector<std::vector<uint8_t>> StreamFormats() const = 0;
-    // Whether the PCM of this record goes to the file as it is, so that EncodeStored may take
+    // Whether the PCM of this format goes to the file as it is, so that EncodeStored may take
     // it; only a writer that stores raw PCM says yes.
-    virtual bool CopiesUnchanged(std::span<const uint8_t> /*pcmRecord*/) const { return false; }
+    virtual bool CopiesUnchanged(const AudioFormat& /*pcm*/) const { return false; }
     // Encode given where the PCM lies in the source file, for such a writer.
     virtual WriterStatus EncodeStored(const FileRange& /*range*/) { return WriterStatus::Refused; }
 };

@@ -39,20 +39,18 @@ EncWAV::~EncWAV() {
 
 WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
                           int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
+    const PcmFormatBytes pcm = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+    return Init(dstFilename, AudioFormat::FromRecord(std::span(pcm).first(kWaveFormatSize)),
+                cbPCMData);
+}
+
+WriterStatus EncWAV::Init(const std::string& dstFilename, const AudioFormat& pcm,
+                          int32_t& cbPCMData) {
     DeInit();
     Fault_ = OutputFault::None;
     RunMeta = std::exchange(NextMetadata_, {});
     const std::optional<uint64_t> expectedInput = std::exchange(NextInputBytes, std::nullopt);
-    const PcmFormatBytes pcm = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
-    std::span<const uint8_t> source = std::span(pcm).first(kWaveFormatSize);
-    if (SourceRecord_.size() >= kWaveFormatSize) {
-        const WAVEFORMATEX given = ReadWaveFormat(SourceRecord_);
-        if (static_cast<int64_t>(given.nSamplesPerSec) == srcSampleRate &&
-            given.nChannels == static_cast<uint16_t>(srcChannels) &&
-            given.wBitsPerSample == static_cast<uint16_t>(srcBitsPerSample)) {
-            source = SourceRecord_;
-        }
-    }
+    const std::vector<uint8_t> source = pcm.Record();
     // A record shorter than the fixed part still goes to the codec with all 18 bytes.
     const std::size_t destinationBytes = std::min(
         FormatBuffer.size(), std::max(FormatRecord().size(), std::size_t{kWaveFormatSize}));
@@ -89,13 +87,13 @@ WriterStatus EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate,
     const auto record = FormatRecord();
     RunRecord.assign(record.begin(), record.end());
     CopyChannelMask(source, RunRecord);
+    RunFormat = AudioFormat::FromRecord(RunRecord);
     RunWritesHeader = WriteWAVHeader_;
-    const WAVEFORMATEX input = ReadWaveFormat(source);
-    InputFrameBytes = input.nBlockAlign;
-    InputRate = input.nSamplesPerSec;
+    InputFrameBytes = pcm.blockAlign;
+    InputRate = pcm.rate;
     InputBytes = 0;
     RunFact = EffectiveFormatTag(RunRecord) != WAVE_FORMAT_PCM;
-    RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunRecord);
+    RunChunks = MetadataChunks(RunMeta.metadata, MetadataMap(std::nullopt), RunFormat);
     RunSizesChunk = MayGrowLarge(expectedInput);
     RunMaxFileBytes = RunWritesHeader && !RunSizesChunk ? kMaxRiffFileBytes : kMaxFileBytes;
     HeaderBytes = RunWritesHeader ? static_cast<int64_t>(WavHeaderSize(RunLayout(RunChunks))) : 0;
@@ -129,17 +127,14 @@ WriterStatus EncWAV::Encode(std::span<const uint8_t> pcm) {
     return Take(Convert(pcm, {})) ? WriterStatus::Ok : WriterStatus::WriteFailed;
 }
 
-bool EncWAV::CopiesUnchanged(std::span<const uint8_t> pcmRecord) const {
-    if (!Running() || !Carried.Empty() || BatchBytes != 0 || RunRecord.size() < kWaveFormatSize ||
-        pcmRecord.size() < kWaveFormatSize) {
+bool EncWAV::CopiesUnchanged(const AudioFormat& pcm) const {
+    if (!Running() || !Carried.Empty() || BatchBytes != 0 || RunRecord.size() < kWaveFormatSize) {
         return false;
     }
-    const WAVEFORMATEX out = ReadWaveFormat(RunRecord);
-    const WAVEFORMATEX in = ReadWaveFormat(pcmRecord);
-    return in.wFormatTag == WAVE_FORMAT_PCM && out.wFormatTag == WAVE_FORMAT_PCM &&
-           in.nChannels == out.nChannels && in.nSamplesPerSec == out.nSamplesPerSec &&
-           in.nAvgBytesPerSec == out.nAvgBytesPerSec && in.nBlockAlign == out.nBlockAlign &&
-           in.wBitsPerSample == out.wBitsPerSample;
+    const AudioFormat& out = RunFormat;
+    return pcm.tag == WAVE_FORMAT_PCM && out.tag == WAVE_FORMAT_PCM &&
+           pcm.channels == out.channels && pcm.rate == out.rate && pcm.byteRate == out.byteRate &&
+           pcm.blockAlign == out.blockAlign && pcm.bits == out.bits;
 }
 
 WriterStatus EncWAV::EncodeStored(const FileRange& range) {
@@ -228,7 +223,6 @@ std::vector<std::vector<uint8_t>> EncWAV::StreamFormats() const {
 void EncWAV::Prepare(WriterRun run) {
     SetStreamSettings(run.stream);
     Metadata(std::move(run.metadata));
-    SourceRecord(run.pcmRecord);
     ExpectedInput(run.expectedPcmBytes);
 }
 
@@ -351,7 +345,7 @@ bool EncWAV::FinishHeader() {
     // The positions of the complete output: what lies past its end goes, and the room it took
     // is left to a JUNK chunk. Dropping only ever shortens the chunks, each time by 12 bytes or
     // more; the chunks Init wrote stay where that would not hold.
-    std::vector<uint8_t> chunks = MetadataChunks(RunMeta.metadata, MetadataMap(frames), RunRecord);
+    std::vector<uint8_t> chunks = MetadataChunks(RunMeta.metadata, MetadataMap(frames), RunFormat);
     const std::size_t room = RunChunks.size() - std::min(RunChunks.size(), chunks.size());
     if (chunks.size() > RunChunks.size() || (room > 0 && room < 8)) {
         chunks = RunChunks;
@@ -374,16 +368,14 @@ bool EncWAV::FinishHeader() {
 }
 
 uint64_t EncWAV::OutputFrames() const {
-    const WAVEFORMATEX output = ReadWaveFormat(RunRecord);
     if (FramesPerBlock(RunRecord) == 1u) {
-        return static_cast<uint64_t>(DataBytes) / output.nBlockAlign;
+        return static_cast<uint64_t>(DataBytes) / RunFormat.blockAlign;
     }
     return AtOutputRate(InputFrameBytes == 0 ? 0 : InputBytes / InputFrameBytes);
 }
 
 uint64_t EncWAV::AtOutputRate(uint64_t inputFrames) const {
-    return PositionMap{0, InputRate, ReadWaveFormat(RunRecord).nSamplesPerSec, std::nullopt}.Scale(
-        inputFrames);
+    return PositionMap{0, InputRate, RunFormat.rate, std::nullopt}.Scale(inputFrames);
 }
 
 WavLayout EncWAV::RunLayout(std::span<const uint8_t> chunks) const {
@@ -402,8 +394,7 @@ bool EncWAV::MayGrowLarge(std::optional<uint64_t> pcmBytes) const {
 }
 
 PositionMap EncWAV::MetadataMap(std::optional<uint64_t> outputFrames) const {
-    return {RunMeta.startFrame, RunMeta.sourceRate, ReadWaveFormat(RunRecord).nSamplesPerSec,
-            outputFrames};
+    return {RunMeta.startFrame, RunMeta.sourceRate, RunFormat.rate, outputFrames};
 }
 
 void EncWAV::ReleaseRun() {
@@ -414,6 +405,7 @@ void EncWAV::ReleaseRun() {
     BatchBytes = 0;
     PendingCopy = {};
     RunRecord.clear();
+    RunFormat = {};
     RunMeta = {};
     RunChunks.clear();
     HeaderBytes = 0;

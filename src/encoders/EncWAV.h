@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/AudioFormat.h>
+
 #include "encoders/ContainerWriter.h"
 #include "encoders/PositionMapping.h"
 #include "fileio/ReplacingFile.h"
@@ -78,15 +80,18 @@ public:
     // (9). A run still open is ended first.
     WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) override;
+    // Init for PCM of any format the converters hand out (IEEE float, an extensible layout).
+    WriterStatus Init(const std::string& dstFilename, const AudioFormat& pcm,
+                      int32_t& cbPCMData) override;
     // One conversion and at most one write: the output joins the write block, which is written
     // first when the output might not fit beside it. 0 converted; 6 the chunk does not fit the
     // input block; 8 the codec refused it before using any source bytes (after it had used
     // some, a refusal drops the chunk with 0); 9 a write failed or the output would take the
     // file past what a 64-bit offset reaches, and from then on every call.
     WriterStatus Encode(std::span<const uint8_t> pcm) override;
-    // True during a run whose output record is this PCM record itself, so that its data go to
-    // the file as they are: EncodeStored may take them.
-    bool CopiesUnchanged(std::span<const uint8_t> pcmRecord) const override;
+    // True during a run whose output is this PCM format itself, so that its data go to the
+    // file as they are: EncodeStored may take them.
+    bool CopiesUnchanged(const AudioFormat& pcm) const override;
     // Encode for such a run, given where the data lie in a source file instead of the bytes: the
     // kernel moves them into the file, batched up to kCopyBatch, so nothing passes through
     // memory. The statuses are Encode's. A source cut short before its data are moved ends the
@@ -118,12 +123,6 @@ public:
 
     bool WriteWAVHeader() const { return WriteWAVHeader_; }
     void WriteWAVHeader(bool value) { WriteWAVHeader_ = value; }
-    // The record of the PCM the next runs are given, where Init's rate, channels and bits alone
-    // do not say it (IEEE float, an extensible layout); used by an Init whose fields it has.
-    void SourceRecord(std::span<const uint8_t> record) {
-        SourceRecord_.assign(record.begin(), record.end());
-    }
-
     // The records the run's conversion goes through, from the PCM given to the record written;
     // empty outside a run.
     std::vector<std::vector<uint8_t>> StreamFormats() const override;
@@ -200,7 +199,6 @@ private:
     std::string FormatID_;
     std::string FormatTag_;
     bool WriteWAVHeader_ = true;
-    std::vector<uint8_t> SourceRecord_;
     double BytesProcessed_ = 0;
 
     ZeroedBuffer OutputBlock;
@@ -223,6 +221,7 @@ private:
     // The layout the run's file was started with; changing the format or WriteWAVHeader during
     // a run does not move the data.
     std::vector<uint8_t> RunRecord;
+    AudioFormat RunFormat; // RunRecord's
     bool RunWritesHeader = false;
     bool RunFact = false; // the output's format is not PCM: its header has a fact chunk
     std::optional<uint64_t> NextInputBytes;
@@ -233,8 +232,8 @@ private:
     // The metadata chunks of the header Init wrote; the final header's take no more room.
     std::vector<uint8_t> RunChunks;
     uint32_t InputFrameBytes = 0; // of the PCM the run takes
-    uint32_t InputRate = 0;
-    uint64_t InputBytes = 0; // PCM the run has taken
+    uint32_t InputRate = 0;       // of the PCM the run takes
+    uint64_t InputBytes = 0;      // PCM the run has taken
     int64_t HeaderBytes = 0;
     int64_t DataBytes = 0;
     bool WriteFailed = false;

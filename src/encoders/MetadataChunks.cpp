@@ -10,7 +10,7 @@
 namespace sonabrix {
 
 std::vector<uint8_t> MetadataChunks(const WavMetadata& metadata, const PositionMap& map,
-                                    std::span<const uint8_t> record) {
+                                    const AudioFormat& format) {
     if (metadata.Empty()) {
         return {};
     }
@@ -25,7 +25,7 @@ std::vector<uint8_t> MetadataChunks(const WavMetadata& metadata, const PositionM
     }
     if (m.bext) {
         Bext bext = *m.bext;
-        bext.codingHistory = WithCodingHistoryLine(std::move(bext.codingHistory), record);
+        bext.codingHistory = WithCodingHistoryLine(std::move(bext.codingHistory), format);
         out.Chunk(FourCC("bext"), BextBody(bext));
     }
     for (const StoredChunk& c : m.stored) {

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include <sonabrix/AudioFormat.h>
+
 #include "encoders/PositionMapping.h"
 #include "fileio/WavMetadata.h"
 
@@ -14,9 +16,9 @@ namespace sonabrix {
 // are, or the fields anew), bext with this conversion's coding history line, the chunks carried
 // byte for byte in their file order, "cue " and LIST adtl, smpl; positions mapped by `map`. No
 // bytes for metadata that is empty.
-//   record: the output's format record, which the coding history line describes.
+//   format: the output's format, which the coding history line describes.
 std::vector<uint8_t> MetadataChunks(const WavMetadata& metadata, const PositionMap& map,
-                                    std::span<const uint8_t> record);
+                                    const AudioFormat& format);
 
 // A JUNK chunk of `bytes` bytes in all (8 or more, even): room left where chunks were dropped.
 std::vector<uint8_t> FillerChunk(std::size_t bytes);

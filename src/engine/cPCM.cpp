@@ -29,15 +29,15 @@ int16_t NormalisedDepth(uint16_t tag, uint16_t bits) {
 } // namespace
 
 int32_t cPCM::OutputSamplerate() const {
-    return static_cast<int32_t>(ReadWaveFormat(OutputFormat).nSamplesPerSec);
+    return static_cast<int32_t>(OutputFormat.rate);
 }
 
 int16_t cPCM::OutputChannels() const {
-    return static_cast<int16_t>(ReadWaveFormat(OutputFormat).nChannels);
+    return static_cast<int16_t>(OutputFormat.channels);
 }
 
 int16_t cPCM::OutputBitsPerSample() const {
-    return static_cast<int16_t>(ReadWaveFormat(OutputFormat).wBitsPerSample);
+    return static_cast<int16_t>(OutputFormat.bits);
 }
 
 std::span<uint8_t> cPCM::OutputBytesView() {
@@ -49,21 +49,18 @@ std::span<uint8_t> cPCM::OutputBytesView() {
 bool cPCM::OpenStream(int16_t depth, uint16_t tag) {
     // The source's speaker positions travel on with its samples, so that a writer keeping the
     // layout can keep them too.
-    const uint32_t mask = ExtensibleChannelMask(SourceStream->WFXPointer());
-    if (SourceFormat.nChannels > 2 && MaskFitsChannels(mask, SourceFormat.nChannels)) {
+    const AudioFormat& in = SourceStream->Format();
+    const auto bits = static_cast<uint16_t>(depth);
+    if (in.channels > 2 && MaskFitsChannels(in.channelMask, in.channels)) {
         OutputFormat =
-            MakeExtensibleSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
-                                       static_cast<uint16_t>(depth), tag, mask);
-    } else if (depth <= 16) {
-        const PcmFormatBytes pcm =
-            MakePCMFormat(static_cast<int32_t>(SourceFormat.nSamplesPerSec),
-                          static_cast<int16_t>(SourceFormat.nChannels), depth);
-        OutputFormat.assign(pcm.begin(), pcm.begin() + kWaveFormatSize);
+            AudioFormat::ExtensibleSamples(in.rate, in.channels, bits, tag, in.channelMask);
     } else {
-        OutputFormat = MakeSampleRecord(SourceFormat.nSamplesPerSec, SourceFormat.nChannels,
-                                        static_cast<uint16_t>(depth), tag);
+        // 8 and 16 bits are always PCM.
+        OutputFormat = AudioFormat::Samples(in.rate, in.channels, bits,
+                                            depth <= 16 ? uint16_t{WAVE_FORMAT_PCM} : tag);
     }
-    auto opened = AcmStream::Open(SourceStream->WFXPointer(), OutputFormat, Settings);
+    OutputRecord_ = OutputFormat.Record();
+    auto opened = AcmStream::Open(SourceStream->WFXPointer(), OutputRecord_, Settings);
     Stream = std::move(opened.stream);
     if (!Stream && Missing.empty()) {
         Missing = std::move(opened.missingLibrary);
@@ -80,16 +77,15 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
     Missing.clear();
     SourceBytesRead = 0;
     SourceStream = std::move(stream);
-    SourceFormat = ReadWaveFormat(SourceStream->WFXPointer());
-    const uint16_t tag = SubFormatTag(SourceStream->WFXPointer());
+    const AudioFormat& in = SourceStream->Format();
+    const uint16_t tag = in.sampleTag;
     const bool floatOut = tag == WAVE_FORMAT_IEEE_FLOAT && KeepFloat;
     // Codec sources, and float ones not kept, come out at 8 or 16 bits.
     const uint16_t deepTag = floatOut || tag == WAVE_FORMAT_PCM ? tag : uint16_t{0};
-    int16_t depth = NormalisedDepth(deepTag, SourceFormat.wBitsPerSample);
+    int16_t depth = NormalisedDepth(deepTag, in.bits);
     if (SourceStream->info().Force16Bit() || Force16Bit) {
         depth = 16;
     }
-    SourceFormat.wBitsPerSample = static_cast<uint16_t>(depth);
     const uint16_t outTag = floatOut && depth > 16 ? tag : uint16_t{WAVE_FORMAT_PCM};
     if (!OpenStream(depth, outTag)) {
         // Only the caller's demand for 16 bits rules out the other depth.
@@ -98,7 +94,7 @@ bool cPCM::InitConversion(std::shared_ptr<cSoundSTRM> stream, cCallback* DSPCall
             return false;
         }
     }
-    OutputBytes = RoundToInt32(ReadWaveFormat(OutputFormat).nAvgBytesPerSec * 500.0 / 1000.0);
+    OutputBytes = RoundToInt32(OutputFormat.byteRate * 500.0 / 1000.0);
     const auto inputBytes = OutputBytes <= 0 || OutputBytes > kMaxBlockBytes
                                 ? std::nullopt
                                 : Stream->SourceFor(static_cast<uint32_t>(OutputBytes));
@@ -172,12 +168,11 @@ bool cPCM::PassesStored() const {
     if (!SourceStream || !Stream || !SourceStream->HandsOutStored()) {
         return false;
     }
-    const WAVEFORMATEX in = ReadWaveFormat(SourceStream->WFXPointer());
-    const WAVEFORMATEX out = ReadWaveFormat(OutputFormat);
-    return in.wFormatTag == WAVE_FORMAT_PCM && out.wFormatTag == WAVE_FORMAT_PCM &&
-           in.nChannels == out.nChannels && in.nSamplesPerSec == out.nSamplesPerSec &&
-           in.nAvgBytesPerSec == out.nAvgBytesPerSec && in.nBlockAlign == out.nBlockAlign &&
-           in.wBitsPerSample == out.wBitsPerSample;
+    const AudioFormat& in = SourceStream->Format();
+    const AudioFormat& out = OutputFormat;
+    return in.tag == WAVE_FORMAT_PCM && out.tag == WAVE_FORMAT_PCM && in.channels == out.channels &&
+           in.rate == out.rate && in.byteRate == out.byteRate && in.blockAlign == out.blockAlign &&
+           in.bits == out.bits;
 }
 
 void cPCM::RefillStored() {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/cCallback.h"
-#include "fileio/PcmFormat.h"
 #include "platform/ZeroedBuffer.h"
 #include "platform/acm/AcmStream.h"
 #include "platform/acm/WaveFormat.h"
@@ -31,8 +30,10 @@ public:
     int32_t OutputSamplerate() const;
     int16_t OutputChannels() const;
     int16_t OutputBitsPerSample() const;
-    // The record of what GetSamples hands out: plain PCM, or IEEE float when float is kept.
-    std::span<const uint8_t> OutputRecord() const { return OutputFormat; }
+    // What GetSamples hands out: plain PCM, or IEEE float when float is kept.
+    const AudioFormat& Output() const { return OutputFormat; }
+    // Output's record, made once as the stream opened.
+    std::span<const uint8_t> OutputRecord() const { return OutputRecord_; }
     // The records the conversion goes through, the source's first; empty when none is open.
     std::vector<std::vector<uint8_t>> StreamFormats() const {
         return Stream ? Stream->Formats() : std::vector<std::vector<uint8_t>>{};
@@ -80,8 +81,8 @@ private:
     // The output buffer as the bytes the codec writes (samples are little-endian).
     std::span<uint8_t> OutputBytesView();
 
-    WAVEFORMATEX SourceFormat;
-    std::vector<uint8_t> OutputFormat = std::vector<uint8_t>(kWaveFormatSize);
+    AudioFormat OutputFormat;
+    std::vector<uint8_t> OutputRecord_ = std::vector<uint8_t>(kWaveFormatSize);
     bool KeepFloat = false;
     StreamSettings Settings;
     std::string Missing;

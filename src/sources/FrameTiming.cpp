@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Numeric.h"
-#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {
@@ -22,10 +21,9 @@ int64_t BlockFrames(int64_t blocks, uint32_t perBlock) {
 
 } // namespace
 
-FrameTiming::FrameTiming(std::span<const uint8_t> record, int64_t heldBytes, int64_t declaredBytes,
+FrameTiming::FrameTiming(const AudioFormat& format, int64_t heldBytes, int64_t declaredBytes,
                          std::optional<uint32_t> factFrames)
-    : perBlock_(FramesPerBlock(record)), blockAlign_(ReadWaveFormat(record).nBlockAlign),
-      heldBytes_(heldBytes) {
+    : perBlock_(format.FramesPerBlock()), blockAlign_(format.blockAlign), heldBytes_(heldBytes) {
     // 0xFFFFFFFF is a writer's mark of a count still to come; 0 frames of data likewise.
     if (factFrames == 0xFFFFFFFFu || (factFrames == 0u && heldBytes > 0)) {
         factFrames.reset();

@@ -6,17 +6,18 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
+
+#include <sonabrix/AudioFormat.h>
 
 namespace sonabrix {
 
 class FrameTiming {
 public:
     FrameTiming() = default;
-    //   record: the source's format record, with its block align;
+    //   format: the source's format, with its block align;
     //   heldBytes: the bytes of data the file holds; declaredBytes: what the data chunk claims;
     //   factFrames: the fact chunk's count, where the file has one.
-    FrameTiming(std::span<const uint8_t> record, int64_t heldBytes, int64_t declaredBytes,
+    FrameTiming(const AudioFormat& format, int64_t heldBytes, int64_t declaredBytes,
                 std::optional<uint32_t> factFrames);
 
     // Every frame of the data the file holds.

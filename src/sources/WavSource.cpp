@@ -5,56 +5,68 @@
 #include <optional>
 #include <string>
 
+#include "platform/Bytes.h"
 #include "platform/Numeric.h"
 
 namespace sonabrix {
 namespace {
 
+// Where the byte rate, block align and cbSize lie in a record.
+constexpr std::size_t kByteRateAt = 8;
+constexpr std::size_t kBlockAlignAt = 12;
+constexpr std::size_t kExtraSizeAt = 16;
+
 // Interleaved integer or float samples, plain or extensible: the formats whose block align
 // and byte rate follow from the channels and bits, and whose samples have a byte order.
-bool LinearSamples(std::span<const uint8_t> record) {
-    const uint16_t tag = EffectiveFormatTag(record);
+bool LinearSamples(const AudioFormat& format) {
+    const uint16_t tag = format.StandardTag();
     return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT;
 }
 
-int64_t ContainerBytes(const WAVEFORMATEX& format) {
-    return (format.wBitsPerSample + 7) / 8;
+int64_t ContainerBytes(const AudioFormat& format) {
+    return (format.bits + 7) / 8;
+}
+
+// The format's block align and byte rate written into its record, so that every reader of
+// the record sees the format the source presents.
+void WriteRates(const AudioFormat& format, std::span<uint8_t> record) {
+    WriteLE32(record, kByteRateAt, format.byteRate);
+    WriteLE16(record, kBlockAlignAt, format.blockAlign);
 }
 
 // A block align or byte rate of 0 taken from the channels, bits and rate, written into the
-// record as well, so that every reader of it sees one consistent format.
-void DeriveMissingRates(WAVEFORMATEX& format, std::span<uint8_t> record) {
-    if (format.nBlockAlign != 0 && format.nAvgBytesPerSec != 0) {
+// record as well.
+void DeriveMissingRates(AudioFormat& format, std::span<uint8_t> record) {
+    if (format.blockAlign != 0 && format.byteRate != 0) {
         return;
     }
-    if (format.nBlockAlign == 0) {
-        format.nBlockAlign = SaturateCast<uint16_t>(format.nChannels * ContainerBytes(format));
+    if (format.blockAlign == 0) {
+        format.blockAlign = SaturateCast<uint16_t>(format.channels * ContainerBytes(format));
     }
-    if (format.nAvgBytesPerSec == 0) {
-        format.nAvgBytesPerSec =
-            SaturateCast<uint32_t>(SaturatingMul(format.nBlockAlign, format.nSamplesPerSec));
+    if (format.byteRate == 0) {
+        format.byteRate = SaturateCast<uint32_t>(SaturatingMul(format.blockAlign, format.rate));
     }
-    WriteWaveFormat(format, record);
+    WriteRates(format, record);
 }
 
 // Integer PCM whose block align is not one frame of a container a channel is read as sox,
 // ffmpeg and libsndfile read it, by its channels and bits: the record is presented with that
 // frame's block align and byte rate. The note says what the header stated; nothing when it
 // agrees, or when no record can hold the frame.
-std::optional<std::string> AlignToFrame(WAVEFORMATEX& format, std::span<uint8_t> record) {
-    const int64_t frame = format.nChannels * ContainerBytes(format);
-    if (SubFormatTag(record) != WAVE_FORMAT_PCM || format.nBlockAlign == frame || frame == 0 ||
+std::optional<std::string> AlignToFrame(AudioFormat& format, std::span<uint8_t> record) {
+    const int64_t frame = format.channels * ContainerBytes(format);
+    if (format.sampleTag != WAVE_FORMAT_PCM || format.blockAlign == frame || frame == 0 ||
         frame > std::numeric_limits<uint16_t>::max()) {
         return std::nullopt;
     }
-    std::string note = "block align " + std::to_string(format.nBlockAlign) + " is not " +
-                       std::to_string(format.nChannels) + " channels of " +
-                       std::to_string(format.wBitsPerSample) + " bits: read as frames of " +
+    std::string note = "block align " + std::to_string(format.blockAlign) + " is not " +
+                       std::to_string(format.channels) + " channels of " +
+                       std::to_string(format.bits) + " bits: read as frames of " +
                        std::to_string(frame) + " bytes";
-    format.nBlockAlign = static_cast<uint16_t>(frame);
-    format.nAvgBytesPerSec = SaturateCast<uint32_t>(
-        SaturatingMul(static_cast<uint64_t>(frame), uint64_t{format.nSamplesPerSec}));
-    WriteWaveFormat(format, record);
+    format.blockAlign = static_cast<uint16_t>(frame);
+    format.byteRate =
+        SaturateCast<uint32_t>(SaturatingMul(static_cast<uint64_t>(frame), uint64_t{format.rate}));
+    WriteRates(format, record);
     return note;
 }
 
@@ -62,14 +74,14 @@ std::optional<std::string> AlignToFrame(WAVEFORMATEX& format, std::span<uint8_t>
 
 bool WavSource::Describe(WavHeader& header, WavMetadata metadata, std::optional<uint64_t> dataSize,
                          std::optional<int64_t> heldLength) {
-    WAVEFORMATEX format = ReadWaveFormat(header.record);
+    AudioFormat format = AudioFormat::FromRecord(header.record);
     // A cbSize that announces more bytes than the chunk holds would send readers of the record
     // past its end.
     if (header.format->size >= kWaveFormatSize &&
-        kWaveFormatSize + format.cbSize > header.format->size) {
+        format.extra.size() < ReadLE16(header.record, kExtraSizeAt)) {
         return false;
     }
-    const bool linear = LinearSamples(header.record);
+    const bool linear = LinearSamples(format);
     if (linear) {
         DeriveMissingRates(format, header.record);
     }
@@ -87,7 +99,7 @@ bool WavSource::Describe(WavHeader& header, WavMetadata metadata, std::optional<
     dataSize_ = SaturateCast<int64_t>(
         std::min(dataSize.value_or(std::numeric_limits<uint64_t>::max()),
                  static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - dataOffset)));
-    frameBytes_ = linear ? format.nBlockAlign : 0;
+    frameBytes_ = linear ? format.blockAlign : 0;
     ending_ = {};
     // A data chunk that claims part of a frame at its end ends before it.
     const int64_t claimedPart = frameBytes_ > 0 && lengthKnown_ ? dataSize_ % frameBytes_ : 0;
@@ -96,10 +108,9 @@ bool WavSource::Describe(WavHeader& header, WavMetadata metadata, std::optional<
     const int64_t heldBytes = heldLength.value_or(lengthKnown_ ? dataSize_ + claimedPart : 0);
     heldSize_ = std::clamp<int64_t>(heldBytes, 0, dataSize_);
     heldPart_ = std::clamp<int64_t>(heldBytes - dataSize_, 0, claimedPart);
-    timing_ =
-        FrameTiming(header.record, heldSize_, lengthKnown_ ? dataSize_ : 0, header.factFrames);
+    timing_ = FrameTiming(format, heldSize_, lengthKnown_ ? dataSize_ : 0, header.factFrames);
     formatBuffer_ = std::move(header.record);
-    format_ = format;
+    format_ = std::move(format);
     metadata_ = std::move(metadata);
     return true;
 }
@@ -141,10 +152,9 @@ SourceStatus WavSource::SeekTo(int32_t value, int32_t mode) {
             return SourceStatus::OutOfRange;
         }
         // Without frames or a byte rate Duration is 0, so only second 0 gets here.
-        const auto frameAt = timing_.BytesBefore(int64_t{value} * format_.nSamplesPerSec);
-        target = frameAt && format_.nSamplesPerSec != 0
-                     ? *frameAt
-                     : static_cast<int64_t>(value) * format_.nAvgBytesPerSec;
+        const auto frameAt = timing_.BytesBefore(int64_t{value} * format_.rate);
+        target = frameAt && format_.rate != 0 ? *frameAt
+                                              : static_cast<int64_t>(value) * format_.byteRate;
     }
     const int64_t where = value == 0 ? dataOffset_ : dataOffset_ + AlignToBlock(target);
     MoveTo(where);
@@ -194,33 +204,33 @@ bool WavSource::EndOfStream() {
 
 int64_t WavSource::AlignToBlock(int64_t offset) const {
     // No alignment when the format declares no block size.
-    return format_.nBlockAlign == 0 ? offset : offset - offset % format_.nBlockAlign;
+    return format_.blockAlign == 0 ? offset : offset - offset % format_.blockAlign;
 }
 
 int32_t WavSource::Milliseconds(int64_t bytes) const {
-    if (const auto frames = timing_.FramesIn(bytes); frames && format_.nSamplesPerSec != 0) {
-        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
+    if (const auto frames = timing_.FramesIn(bytes); frames && format_.rate != 0) {
+        return RoundToInt32(static_cast<double>(*frames) / format_.rate * 1000.0);
     }
-    if (format_.nAvgBytesPerSec == 0) {
+    if (format_.byteRate == 0) {
         return 0;
     }
-    return RoundToInt32(static_cast<double>(bytes) / format_.nAvgBytesPerSec * 1000.0);
+    return RoundToInt32(static_cast<double>(bytes) / format_.byteRate * 1000.0);
 }
 
 int32_t WavSource::samplerate() const {
-    return static_cast<int32_t>(format_.nSamplesPerSec);
+    return static_cast<int32_t>(format_.rate);
 }
 
 int16_t WavSource::channels() const {
-    return static_cast<int16_t>(format_.nChannels);
+    return static_cast<int16_t>(format_.channels);
 }
 
 int16_t WavSource::bitspersample() const {
-    return format_.wBitsPerSample == 0 ? int16_t{16} : static_cast<int16_t>(format_.wBitsPerSample);
+    return format_.bits == 0 ? int16_t{16} : static_cast<int16_t>(format_.bits);
 }
 
 int32_t WavSource::Bitrate() const {
-    return SaturateCast<int32_t>(static_cast<int64_t>(format_.nAvgBytesPerSec) * 8);
+    return SaturateCast<int32_t>(static_cast<int64_t>(format_.byteRate) * 8);
 }
 
 int32_t WavSource::position() const {
@@ -232,8 +242,8 @@ int32_t WavSource::Duration() const {
     if (!lengthKnown_) {
         return 0;
     }
-    if (const auto frames = timing_.Frames(); frames && format_.nSamplesPerSec != 0) {
-        return RoundToInt32(static_cast<double>(*frames) / format_.nSamplesPerSec * 1000.0);
+    if (const auto frames = timing_.Frames(); frames && format_.rate != 0) {
+        return RoundToInt32(static_cast<double>(*frames) / format_.rate * 1000.0);
     }
     return Milliseconds(heldSize_);
 }
@@ -247,11 +257,11 @@ int64_t WavSource::FramePosition() const {
         return *frames;
     }
     // By the byte rate: a format of blocks of unknown length.
-    if (format_.nAvgBytesPerSec == 0) {
+    if (format_.byteRate == 0) {
         return 0;
     }
-    const long double frames = static_cast<long double>(p - dataOffset_) * format_.nSamplesPerSec /
-                               format_.nAvgBytesPerSec;
+    const long double frames =
+        static_cast<long double>(p - dataOffset_) * format_.rate / format_.byteRate;
     constexpr auto kMax = static_cast<long double>(std::numeric_limits<int64_t>::max());
     return frames >= kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(frames);
 }

@@ -31,6 +31,7 @@ public:
     bool EndOfStream() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) final;
     std::span<const uint8_t> WFXPointer() const override { return formatBuffer_; }
+    const AudioFormat& Format() const override { return format_; }
     SourceStatus SeekTo(int32_t value, int32_t mode) override;
     const WavMetadata& Metadata() const override { return metadata_; }
     DataEnding Ending() const override { return ending_; }
@@ -104,7 +105,7 @@ private:
     DataEnding ending_;
     FrameTiming timing_;
     std::vector<uint8_t> formatBuffer_;
-    WAVEFORMATEX format_;
+    AudioFormat format_; // formatBuffer_'s, as presented
     StrmTags tags_;
     WavMetadata metadata_;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/AudioFormat.h>
+
 #include "fileio/FileRef.h"
 #include "fileio/WavMetadata.h"
 #include "sources/SourceStatus.h"
@@ -45,8 +47,11 @@ public:
     virtual bool Claims(FileRef& file) const = 0;
     virtual bool EndOfStream() = 0;
     virtual bool Seekable() const = 0;
-    // The format record: 18 fixed bytes and cbSize more, unchanged while the source is open.
+    // The format record: 18 fixed bytes and cbSize more, unchanged while the source is open;
+    // what the conversion stream is opened from.
     virtual std::span<const uint8_t> WFXPointer() const = 0;
+    // The format of WFXPointer's record, parsed once where the source read it.
+    virtual const AudioFormat& Format() const = 0;
     // Ok when opened, NotOpen when the file cannot be opened as this source.
     //   fileName: the file to read.
     virtual SourceStatus OpenSource(const std::string& fileName) = 0;
@@ -83,6 +88,9 @@ public:
     // Why the last OpenSource failed where its status cannot say (a codec library missing);
     // empty otherwise.
     virtual std::string OpenFailure() const { return {}; }
+    // The name of that codec ("FLAC"), for a tag the catalogue lists no format of; empty where
+    // the catalogue names it.
+    virtual std::string FileCodecName() const { return {}; }
 };
 
 } // namespace sonabrix

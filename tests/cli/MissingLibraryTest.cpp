@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "CodedFiles.h"
 #include "SonabrixRun.h"
 #include "TestSupport.h"
 #include "WavFiles.h"
@@ -15,8 +16,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr const char* kAllCodecLibraries[] = {"libmp3lame.so.0", "libmpg123.so.0", "libgsm.so.1",
-                                              "libsoxr.so.0"};
+constexpr const char* kAllCodecLibraries[] = {
+    "libmp3lame.so.0", "libmpg123.so.0",     "libgsm.so.1",     "libsoxr.so.0",
+    "libFLAC.so.12",   "libvorbisfile.so.3", "libopusfile.so.0"};
 
 // One shell word.
 std::string Quoted(const std::string& word) {
@@ -125,6 +127,43 @@ TEST(MissingLibrary, CopiesAndFactsNeedNone) {
     const auto info = RunWithout(dir, all, {"info", test::Fixture("mp3_stereo_44100_128k.wav")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("tag_name: MPEG Layer-3"), std::string::npos) << info.out;
+}
+
+// A FLAC, Ogg Vorbis or Opus file whose library is missing is still recognised, and refused
+// naming the library; the other kinds are read as ever.
+TEST(MissingLibrary, ACompressedSourceNamesItsLibrary) {
+    if (!CanHideLibraries()) {
+        GTEST_SKIP() << "no mount namespace to hide a library in";
+    }
+    if (const auto missing = test::MissingTool({"sox", "flac", "oggenc", "opusenc"});
+        !missing.empty()) {
+        GTEST_SKIP() << missing << " is not installed";
+    }
+    test::TempDir dir;
+    ASSERT_TRUE(test::MakeSignal(dir, "src.wav", 44100, 2, 16, 1));
+    ASSERT_TRUE(test::RunIn(dir, "flac -s src.wav -o song.flac && oggenc -Q src.wav -o song.ogg "
+                                 "&& opusenc --quiet src.wav song.opus"));
+    const struct {
+        const char* library;
+        const char* file;
+    } cases[] = {
+        {"libFLAC.so.12", "song.flac"},
+        {"libvorbisfile.so.3", "song.ogg"},
+        {"libopusfile.so.0", "song.opus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        const auto out = dir.File("out.wav");
+        const auto run = RunWithout(dir, {c.library}, {"convert", dir.File(c.file), out});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string error =
+            std::string("error 1: Could not open file: ") + c.library + " could not be loaded (";
+        EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        const auto wav = RunWithout(dir, {c.library}, {"convert", dir.File("src.wav"), out});
+        EXPECT_EQ(wav.status, 0) << wav.err;
+        std::filesystem::remove(out);
+    }
 }
 
 } // namespace

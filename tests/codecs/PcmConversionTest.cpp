@@ -10,6 +10,7 @@
 #include "codecs/pcm/Dither.h"
 #include "codecs/pcm/PcmDriver.h"
 #include "codecs/pcm/PcmLayout.h"
+#include "platform/acm/WaveFormat.h"
 #include "sources/DecWAV.h"
 
 namespace sonabrix {

@@ -180,10 +180,10 @@ TEST(EncWAVMetadata, TheCodingHistoryLineNamesTheOutput) {
         {FakeRecord(kBlockTag, 1, 8000, 8), "A=0x7A7A,F=8000,W=8,M=mono"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CodingHistoryLine(c.record),
+        EXPECT_EQ(CodingHistoryLine(AudioFormat::FromRecord(c.record)),
                   c.line + ",T=Sonabrix " SONABRIX_TEST_VERSION "\r\n");
     }
-    const auto record = Pcm(8000, 1, 16);
+    const auto record = AudioFormat::FromRecord(Pcm(8000, 1, 16));
     const std::string line = CodingHistoryLine(record);
     EXPECT_EQ(WithCodingHistoryLine({}, record), Bytes(line));
     EXPECT_EQ(WithCodingHistoryLine(Bytes("A=X"), record), Bytes("A=X\r\n" + line));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "InteropKit.h"
+#include "SourceReads.h"
 #include "TestSupport.h"
 #include "platform/acm/WaveFormat.h"
 #include "sources/mp3/DecMP3.h"
@@ -71,16 +72,7 @@ std::vector<uint8_t> OurMp3Decode(const std::string& path) {
     if (source.OpenSource(path) != SourceStatus::Ok) {
         return {};
     }
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buffer(1 << 16);
-    for (;;) {
-        int32_t delivered = 0;
-        const SourceStatus status = source.Read(buffer, delivered);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
-        if (status != SourceStatus::Ok) {
-            return all;
-        }
-    }
+    return test::ReadToEnd(source);
 }
 
 TEST(Mp3FileInterop, OurDecodeIsMpg123sAndKeepsTheFrameCount) {

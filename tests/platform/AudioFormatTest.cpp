@@ -71,5 +71,51 @@ TEST(AudioFormat, ShortRecordsAndChangedExtensibleFields) {
     EXPECT_THROW(huge.Record(), std::length_error);
 }
 
+// The tag a reader of standard subformats sees and the frames of a block, read off the value,
+// agree with what the record says, for each kind of record.
+TEST(AudioFormat, StandardTagAndBlockFramesAgreeWithTheRecord) {
+    std::vector<uint8_t> unknown = MakeExtensibleSampleRecord(48000, 4, 24, WAVE_FORMAT_PCM, 0);
+    unknown[27] = 0x21; // a subformat GUID of another tail than the standard one
+    std::vector<uint8_t> noSubformat = MakeExtensibleSampleRecord(48000, 2, 16, 1, 3);
+    noSubformat.resize(30);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> record;
+        uint16_t standardTag;
+        std::optional<uint32_t> frames;
+    } cases[] = {
+        {"pcm", MakeSampleRecord(44100, 2, 16), WAVE_FORMAT_PCM, 1},
+        {"extensible float", MakeExtensibleSampleRecord(8000, 6, 32, 3, 0x3F),
+         WAVE_FORMAT_IEEE_FLOAT, 1},
+        {"another subformat", unknown, WAVE_FORMAT_EXTENSIBLE, std::nullopt},
+        {"extensible cut short", noSubformat, WAVE_FORMAT_EXTENSIBLE, std::nullopt},
+        {"ima",
+         MakeWaveFormatRecord({WAVE_FORMAT_IMA_ADPCM, 1, 8000, 4055, 256, 4, 0},
+                              std::vector<uint8_t>{0xF9, 0x01}),
+         WAVE_FORMAT_IMA_ADPCM, 505},
+        {"gsm without its count",
+         MakeWaveFormatRecord({WAVE_FORMAT_GSM610, 1, 8000, 1625, 65, 0, 0}), WAVE_FORMAT_GSM610,
+         320},
+        {"adpcm without its count",
+         MakeWaveFormatRecord({WAVE_FORMAT_ADPCM, 1, 8000, 4096, 256, 4, 0}), WAVE_FORMAT_ADPCM,
+         std::nullopt},
+        {"mp3", MakeWaveFormatRecord({WAVE_FORMAT_MPEGLAYER3, 2, 44100, 16000, 1, 0, 0}),
+         WAVE_FORMAT_MPEGLAYER3, std::nullopt},
+        {"block align 0", MakeWaveFormatRecord({WAVE_FORMAT_PCM, 2, 44100, 176400, 0, 16, 0}),
+         WAVE_FORMAT_PCM, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AudioFormat f = AudioFormat::FromRecord(c.record);
+        EXPECT_EQ(f.StandardTag(), c.standardTag);
+        EXPECT_EQ(f.StandardTag(), EffectiveFormatTag(c.record));
+        EXPECT_EQ(f.FramesPerBlock(), c.frames);
+        EXPECT_EQ(FramesPerBlock(c.record), c.frames);
+    }
+    EXPECT_EQ(FramesPerBlock(std::vector<uint8_t>{1, 0, 2, 0}), std::nullopt); // no whole record
+    EXPECT_EQ(AudioFormat::ExtensibleSamples(96000, 6, 24, 1, 0x3F).Record(),
+              MakeExtensibleSampleRecord(96000, 6, 24, 1, 0x3F));
+}
+
 } // namespace
 } // namespace sonabrix

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "platform/Bytes.h"
+#include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "PipedBytes.h"
+#include "SourceReads.h"
 #include "TestSupport.h"
 #include "fileio/WavStreamHead.h"
 #include "platform/Bytes.h"
@@ -21,16 +22,7 @@ using test::PipedBytes;
 
 // Every data byte the source hands out, read in blocks of `block`.
 std::vector<uint8_t> ReadAll(cSoundSTRM& source, std::size_t block = 1000) {
-    std::vector<uint8_t> all;
-    std::vector<uint8_t> buffer(block);
-    for (;;) {
-        int32_t delivered = 0;
-        const SourceStatus status = source.Read(buffer, delivered);
-        all.insert(all.end(), buffer.begin(), buffer.begin() + std::max(delivered, 0));
-        if (status != SourceStatus::Ok) {
-            return all;
-        }
-    }
+    return test::ReadToEnd(source, block);
 }
 
 Chunk Body(const char* id, std::vector<uint8_t> bytes) {

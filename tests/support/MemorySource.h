@@ -14,7 +14,8 @@ namespace sonabrix::test {
 class MemorySource : public cSoundSTRM, public cSoundInf {
 public:
     MemorySource(std::vector<uint8_t> record, std::vector<uint8_t> data)
-        : record_(std::move(record)), data_(std::move(data)) {}
+        : record_(std::move(record)), format_(AudioFormat::FromRecord(record_)),
+          data_(std::move(data)) {}
 
     std::size_t maxPerRead = SIZE_MAX;
     bool endWithLastData = true; // End with the last bytes, else Ok and then End with none
@@ -27,6 +28,7 @@ public:
     bool EndOfStream() override { return at_ >= data_.size(); }
     bool Seekable() const override { return false; }
     std::span<const uint8_t> WFXPointer() const override { return record_; }
+    const AudioFormat& Format() const override { return format_; }
     SourceStatus OpenSource(const std::string&) override { return SourceStatus::Ok; }
     SourceStatus CloseSource() override { return SourceStatus::Ok; }
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
@@ -45,6 +47,7 @@ public:
 
 private:
     std::vector<uint8_t> record_;
+    AudioFormat format_;
     std::vector<uint8_t> data_;
     std::size_t at_ = 0;
     StrmTags tags_;

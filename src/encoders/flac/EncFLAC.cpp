@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "encoders/VorbisComments.h"
-#include "platform/Bytes.h"
 #include "platform/acm/WaveFormat.h"
 
 namespace sonabrix {
@@ -34,14 +33,12 @@ constexpr uint32_t kSubsetRate = 655350;
 
 // An extensible record's speaker layout, in the comment flac writes and flac -d restores it
 // from (a decoder without it takes FLAC's default layout of the channel count).
-std::optional<VorbisComment> ChannelMaskComment(std::span<const uint8_t> record) {
-    constexpr std::size_t kMaskAt = 20;
-    constexpr uint16_t kExtensible = 0xFFFE;
-    if (record.size() < kMaskAt + 4 || ReadLE16(record, 0) != kExtensible) {
+std::optional<VorbisComment> ChannelMaskComment(const AudioFormat& pcm) {
+    if (!pcm.IsExtensible()) {
         return std::nullopt;
     }
     char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", ReadLE32(record, kMaskAt));
+    std::snprintf(text, sizeof text, "0x%04X", pcm.channelMask);
     return VorbisComment{"WAVEFORMATEXTENSIBLE_CHANNEL_MASK", text};
 }
 
@@ -78,29 +75,23 @@ EncFLAC::~EncFLAC() {
     Discard();
 }
 
-std::string EncFLAC::Unstorable(std::span<const uint8_t> pcmRecord) {
-    if (pcmRecord.size() < kWaveFormatSize) {
-        return "FLAC is given no PCM format";
-    }
-    const WAVEFORMATEX f = ReadWaveFormat(pcmRecord);
-    const uint16_t tag = EffectiveFormatTag(pcmRecord);
-    if (tag == kFloatTag) {
+std::string EncFLAC::Unstorable(const AudioFormat& f) {
+    if (f.sampleTag == kFloatTag) {
         return "FLAC holds integer samples, not IEEE float: give --bits 16, 24 or 32";
     }
-    if (tag != kPcmTag) {
+    if (f.sampleTag != kPcmTag) {
         return "FLAC is given no PCM";
     }
-    if (f.nChannels < 1 || f.nChannels > kMaxChannels) {
-        return "FLAC holds 1 to 8 channels, not " + std::to_string(f.nChannels);
+    if (f.channels < 1 || f.channels > kMaxChannels) {
+        return "FLAC holds 1 to 8 channels, not " + std::to_string(f.channels);
     }
-    if (f.wBitsPerSample < kMinBits || f.wBitsPerSample > kMaxBits) {
-        return "FLAC holds 4 to 32 bits per sample, not " + std::to_string(f.wBitsPerSample);
+    if (f.bits < kMinBits || f.bits > kMaxBits) {
+        return "FLAC holds 4 to 32 bits per sample, not " + std::to_string(f.bits);
     }
-    if (f.nSamplesPerSec < 1 || f.nSamplesPerSec > kMaxRate) {
-        return "FLAC holds rates of 1 to 1048575 Hz, not " + std::to_string(f.nSamplesPerSec);
+    if (f.rate < 1 || f.rate > kMaxRate) {
+        return "FLAC holds rates of 1 to 1048575 Hz, not " + std::to_string(f.rate);
     }
-    const uint32_t sampleBytes = (f.wBitsPerSample + 7u) / 8u;
-    if (f.nBlockAlign != f.nChannels * sampleBytes) {
+    if (f.blockAlign != f.channels * ((f.bits + 7u) / 8u)) {
         return "FLAC is given PCM whose frames are not whole samples";
     }
     return {};
@@ -108,33 +99,34 @@ std::string EncFLAC::Unstorable(std::span<const uint8_t> pcmRecord) {
 
 WriterStatus EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate,
                            int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) {
+    const auto field = [](auto value) {
+        return static_cast<uint16_t>(std::max<int32_t>(value, 0));
+    };
+    return Init(dstFilename,
+                AudioFormat::Samples(static_cast<uint32_t>(std::max(srcSampleRate, 0)),
+                                     field(srcChannels), field(srcBitsPerSample)),
+                cbPCMData);
+}
+
+WriterStatus EncFLAC::Init(const std::string& dstFilename, const AudioFormat& pcm,
+                           int32_t& cbPCMData) {
     Discard();
     run_ = std::move(next_);
+    run_.pcm = pcm;
     next_ = {};
     fault_ = OutputFault::None;
     failure_.clear();
     writeFailed_ = false;
     written_ = 0;
-    if (run_.pcmRecord.empty()) {
-        WAVEFORMATEX f{};
-        f.wFormatTag = kPcmTag;
-        f.nChannels = static_cast<uint16_t>(std::max<int16_t>(srcChannels, 0));
-        f.nSamplesPerSec = static_cast<uint32_t>(std::max(srcSampleRate, 0));
-        f.wBitsPerSample = static_cast<uint16_t>(std::max<int16_t>(srcBitsPerSample, 0));
-        f.nBlockAlign = static_cast<uint16_t>(f.nChannels * ((f.wBitsPerSample + 7u) / 8u));
-        f.nAvgBytesPerSec = f.nSamplesPerSec * f.nBlockAlign;
-        run_.pcmRecord = MakeWaveFormatRecord(f);
-    }
     if (!library_.functions) {
         failure_ = library_.failure;
         return WriterStatus::NoConversion;
     }
-    if (failure_ = Unstorable(run_.pcmRecord); !failure_.empty()) {
+    if (failure_ = Unstorable(pcm); !failure_.empty()) {
         return WriterStatus::NoConversion;
     }
-    const WAVEFORMATEX f = ReadWaveFormat(run_.pcmRecord);
-    sampleBytes_ = (f.wBitsPerSample + 7u) / 8u;
-    frameBytes_ = f.nBlockAlign;
+    sampleBytes_ = (pcm.bits + 7u) / 8u;
+    frameBytes_ = pcm.blockAlign;
     chunkBytes_ = kChunkFrames * frameBytes_;
     if (fault_ = output_.Open(dstFilename); fault_ != OutputFault::None) {
         return WriterStatus::NotCreated;
@@ -142,12 +134,12 @@ WriterStatus EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate
     position_ = 0;
     batch_.clear();
     batch_.reserve(kBatchBytes);
-    if (!OpenEncoder(f.nSamplesPerSec, f.nChannels, f.wBitsPerSample)) {
+    if (!OpenEncoder(pcm.rate, pcm.channels, pcm.bits)) {
         ReleaseRun();
         output_.Discard();
         return WriterStatus::NoConversion;
     }
-    samples_.resize(std::size_t{kChunkFrames} * f.nChannels);
+    samples_.resize(std::size_t{kChunkFrames} * pcm.channels);
     cbPCMData = static_cast<int32_t>(chunkBytes_);
     return WriterStatus::Ok;
 }
@@ -174,7 +166,7 @@ bool EncFLAC::OpenEncoder(uint32_t rate, uint32_t channels, uint32_t bits) {
     FLAC__StreamMetadata* comments = blocks_->Add(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     set = set && comments != nullptr;
     std::vector<VorbisComment> texts = VorbisCommentsOf(run_.metadata.metadata);
-    if (const auto mask = ChannelMaskComment(run_.pcmRecord)) {
+    if (const auto mask = ChannelMaskComment(run_.pcm)) {
         texts.push_back(*mask);
     }
     for (const VorbisComment& c : texts) {
@@ -224,7 +216,7 @@ WriterStatus EncFLAC::Encode(std::span<const uint8_t> pcm) {
     }
     const std::size_t frames = pcm.size() / frameBytes_;
     const std::size_t count = frames * (frameBytes_ / sampleBytes_);
-    const uint32_t shift = 8 * sampleBytes_ - ReadWaveFormat(run_.pcmRecord).wBitsPerSample;
+    const uint32_t shift = 8 * sampleBytes_ - run_.pcm.bits;
     for (std::size_t i = 0; i < count; ++i) {
         const uint8_t* s = pcm.data() + i * sampleBytes_;
         uint32_t value = 0;
@@ -292,7 +284,7 @@ std::vector<std::vector<uint8_t>> EncFLAC::StreamFormats() const {
     if (!Running()) {
         return {};
     }
-    return {run_.pcmRecord};
+    return {run_.pcm.Record()};
 }
 
 bool EncFLAC::Write(std::span<const uint8_t> bytes) {

@@ -34,6 +34,9 @@ public:
     void Prepare(WriterRun run) override { next_ = std::move(run); }
     // 0 running; 4 libFLAC is missing or FLAC cannot hold the PCM (InitFailure says which);
     // 1 the file cannot be created (Fault says why).
+    WriterStatus Init(const std::string& dstFilename, const AudioFormat& pcm,
+                      int32_t& cbPCMData) override;
+    // Init for 8 to 32-bit integer PCM of these fields.
     WriterStatus Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) override;
     // 6 more than the chunk size; 9 a write failed, and from then on.
@@ -53,8 +56,8 @@ public:
     // PCM frames handed to each Encode at most.
     static constexpr uint32_t kChunkFrames = 4608;
 
-    // Why FLAC cannot hold PCM of this record; empty when it can.
-    static std::string Unstorable(std::span<const uint8_t> pcmRecord);
+    // Why FLAC cannot hold PCM of this format; empty when it can.
+    static std::string Unstorable(const AudioFormat& pcm);
 
 private:
     struct Blocks;

@@ -47,6 +47,11 @@ AudioFormat AudioFormat::Samples(uint32_t rate, uint16_t channels, uint16_t bits
     return FromRecord(MakeSampleRecord(rate, channels, bits, tag));
 }
 
+AudioFormat AudioFormat::ExtensibleSamples(uint32_t rate, uint16_t channels, uint16_t bits,
+                                           uint16_t tag, uint32_t mask) {
+    return FromRecord(MakeExtensibleSampleRecord(rate, channels, bits, tag, mask));
+}
+
 std::vector<uint8_t> AudioFormat::Record() const {
     if (extra.size() > std::numeric_limits<uint16_t>::max()) {
         throw std::length_error("a format record holds at most 65535 extra bytes");
@@ -66,6 +71,36 @@ std::vector<uint8_t> AudioFormat::Record() const {
         WriteLE32(fields, kChannelMaskInExtra, channelMask);
     }
     return record;
+}
+
+uint16_t AudioFormat::StandardTag() const {
+    return IsExtensible() ? StandardSubFormat(extra) : tag;
+}
+
+std::optional<uint32_t> AudioFormat::FramesPerBlock() const {
+    if (blockAlign == 0) {
+        return std::nullopt;
+    }
+    constexpr uint32_t kGsmFrames = 320;
+    switch (StandardTag()) {
+    case WAVE_FORMAT_PCM:
+    case WAVE_FORMAT_IEEE_FLOAT:
+    case WAVE_FORMAT_ALAW:
+    case WAVE_FORMAT_MULAW:
+        return 1;
+    case WAVE_FORMAT_ADPCM:
+    case WAVE_FORMAT_IMA_ADPCM:
+    case WAVE_FORMAT_GSM610: {
+        // wSamplesPerBlock, the first word of these formats' extensions.
+        const uint16_t frames = extra.size() >= 2 ? ReadLE16(extra, 0) : 0;
+        if (frames != 0) {
+            return frames;
+        }
+        return tag == WAVE_FORMAT_GSM610 ? std::optional<uint32_t>(kGsmFrames) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace sonabrix

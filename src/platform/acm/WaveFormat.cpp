@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include <sonabrix/AudioFormat.h>
+
 #include "platform/Bytes.h"
 #include "platform/Numeric.h"
 
@@ -117,14 +119,22 @@ uint16_t EffectiveFormatTag(std::span<const uint8_t> record) {
     if (w.wFormatTag != WAVE_FORMAT_EXTENSIBLE) {
         return w.wFormatTag;
     }
-    if (w.cbSize < kExtensibleExtra || record.size() < kWaveFormatSize + kExtensibleExtra) {
+    if (w.cbSize < kExtensibleExtra) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
-    const auto suffix = record.subspan(kSubFormatAt + 2, kSubFormatSuffix.size());
+    return StandardSubFormat(record.subspan(kWaveFormatSize));
+}
+
+uint16_t StandardSubFormat(std::span<const uint8_t> extra) {
+    if (extra.size() < kExtensibleExtra) {
+        return WAVE_FORMAT_EXTENSIBLE;
+    }
+    const auto at = kSubFormatAt - kWaveFormatSize;
+    const auto suffix = extra.subspan(at + 2, kSubFormatSuffix.size());
     if (!std::equal(suffix.begin(), suffix.end(), kSubFormatSuffix.begin())) {
         return WAVE_FORMAT_EXTENSIBLE;
     }
-    return ReadLE16(record, kSubFormatAt);
+    return ReadLE16(extra, at);
 }
 
 uint16_t SubFormatTag(std::span<const uint8_t> record) {
@@ -143,32 +153,10 @@ uint16_t SubFormatTag(std::span<const uint8_t> record) {
 }
 
 std::optional<uint32_t> FramesPerBlock(std::span<const uint8_t> record) {
-    const WAVEFORMATEX w = ReadWaveFormat(record);
-    if (w.nBlockAlign == 0) {
-        return std::nullopt;
+    if (record.size() < kWaveFormatSize) {
+        return std::nullopt; // no tag to tell
     }
-    constexpr uint32_t kGsmFrames = 320;
-    switch (EffectiveFormatTag(record)) {
-    case WAVE_FORMAT_PCM:
-    case WAVE_FORMAT_IEEE_FLOAT:
-    case WAVE_FORMAT_ALAW:
-    case WAVE_FORMAT_MULAW:
-        return 1;
-    case WAVE_FORMAT_ADPCM:
-    case WAVE_FORMAT_IMA_ADPCM:
-    case WAVE_FORMAT_GSM610: {
-        // wSamplesPerBlock, the first word of these formats' extensions.
-        const uint16_t frames =
-            w.cbSize >= 2 && record.size() >= kWaveFormatSize + 2 ? ReadLE16(record, 18) : 0;
-        if (frames != 0) {
-            return frames;
-        }
-        return w.wFormatTag == WAVE_FORMAT_GSM610 ? std::optional<uint32_t>(kGsmFrames)
-                                                  : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
+    return AudioFormat::FromRecord(record).FramesPerBlock();
 }
 
 } // namespace sonabrix

@@ -54,6 +54,11 @@ void WriteWaveFormat(const WAVEFORMATEX& wfx, std::span<uint8_t> out);
 // the standard form) the tag its subformat names; 0 for a record shorter than 18 bytes.
 uint16_t EffectiveFormatTag(std::span<const uint8_t> record);
 
+// The tag the subformat of an extensible record's extra bytes (those after its 18 fixed ones)
+// names, where it is a standard one; WAVE_FORMAT_EXTENSIBLE otherwise, or for extra bytes too
+// short to hold a subformat.
+uint16_t StandardSubFormat(std::span<const uint8_t> extra);
+
 // The tag a record's samples are: EffectiveFormatTag, with the Ambisonic B-format PCM and float
 // subformats counting as PCM and float; WAVE_FORMAT_EXTENSIBLE for a subformat of neither form or
 // a record too short for one; 0 for a record shorter than 18 bytes.

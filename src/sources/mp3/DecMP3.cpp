@@ -156,6 +156,7 @@ bool DecMP3::Start(const Mpg123Library& library, int64_t tagBytes, int64_t fileB
     channels_ = static_cast<int16_t>(channels);
     const auto pcm = MakePCMFormat(rate_, channels_, 16);
     record_.assign(pcm.begin(), pcm.begin() + kWaveFormatSize);
+    format_ = AudioFormat::FromRecord(record_);
     fileBytes_ = fileBytes;
     const int64_t audioBytes = fileBytes - tagBytes;
     bitrate_ = frame.vbr == MPG123_CBR ? SaturateCast<int32_t>(int64_t{frame.bitrate} * 1000)

@@ -46,6 +46,7 @@ public:
     bool EndOfStream() override;
     bool Seekable() const override { return true; }
     std::span<const uint8_t> WFXPointer() const override { return record_; }
+    const AudioFormat& Format() const override { return format_; }
     SourceStatus OpenSource(const std::string& fileName) override;
     SourceStatus CloseSource() override;
     SourceStatus Read(std::span<uint8_t> destination, int32_t& delivered) override;
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<ReadAhead> reader_;
     Handle handle_;
     std::vector<uint8_t> record_;
+    AudioFormat format_; // record_'s
     int32_t rate_ = 0;
     int16_t channels_ = 0;
     int32_t bitrate_ = 0;
