@@ -153,15 +153,14 @@ bool EncFLAC::OpenEncoder(uint32_t rate, uint32_t channels, uint32_t bits) {
     }
     blocks_ = std::make_unique<Blocks>(f);
     const int32_t level = run_.settings.flacLevel.value_or(kDefaultLevel);
-    const std::optional<uint64_t> frames =
-        run_.expectedPcmBytes ? std::optional<uint64_t>(*run_.expectedPcmBytes / frameBytes_)
-                              : std::nullopt;
+    // 0 where the length is not known beforehand.
+    const uint64_t frames = run_.expectedPcmBytes.value_or(0) / frameBytes_;
     bool set = f.setChannels(encoder_, channels) && f.setBits(encoder_, bits) &&
                f.setRate(encoder_, rate) &&
                f.setSubset(encoder_, bits <= kSubsetBits && rate <= kSubsetRate) &&
                f.setLevel(encoder_, static_cast<uint32_t>(level));
-    if (frames) {
-        set = set && f.setTotalSamples(encoder_, *frames);
+    if (frames > 0) {
+        set = set && f.setTotalSamples(encoder_, frames);
     }
     FLAC__StreamMetadata* comments = blocks_->Add(FLAC__METADATA_TYPE_VORBIS_COMMENT);
     set = set && comments != nullptr;
@@ -174,10 +173,10 @@ bool EncFLAC::OpenEncoder(uint32_t rate, uint32_t channels, uint32_t bits) {
         set = set && f.commentEntry(&entry, c.name.c_str(), c.value.c_str()) &&
               f.appendComment(comments, entry, false);
     }
-    if (frames && *frames > 0) {
+    if (frames > 0) {
         FLAC__StreamMetadata* seekTable = blocks_->Add(FLAC__METADATA_TYPE_SEEKTABLE);
         set = set && seekTable != nullptr &&
-              f.appendSeekPoints(seekTable, rate * kSeekSeconds, *frames) &&
+              f.appendSeekPoints(seekTable, rate * kSeekSeconds, frames) &&
               f.sortSeekPoints(seekTable, true);
     }
     for (auto& part : run_.foreignRiff) {
