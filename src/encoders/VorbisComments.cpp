@@ -13,8 +13,8 @@ constexpr std::array<InfoCommentName, 15> kNames = {{
     {"IART", "ARTIST"},
     {"IPRD", "ALBUM"},
     {"ICRD", "DATE"},
-    {"IPRT", "TRACKNUMBER"},
     {"ITRK", "TRACKNUMBER"},
+    {"IPRT", "TRACKNUMBER"},
     {"IGNR", "GENRE"},
     {"ICMT", "COMMENT"},
     {"ICOP", "COPYRIGHT"},
@@ -23,7 +23,7 @@ constexpr std::array<InfoCommentName, 15> kNames = {{
     {"IENG", "ENGINEER"},
     {"ILNG", "LANGUAGE"},
     {"IKEY", "KEYWORDS"},
-    {"IMUS", "COMPOSER"},
+    {"ISBJ", "SUBJECT"},
 }};
 
 std::string IdText(uint32_t id) {

@@ -1,6 +1,7 @@
 // LIST INFO fields as Vorbis comments (FLAC, Ogg Vorbis, Opus), by the mapping the common tools
-// (ffmpeg, libsndfile, taglib) share: INAM TITLE, IART ARTIST, IPRD ALBUM, ICRD DATE ... Values
-// are UTF-8: a field stored in another 8-bit encoding is read as Latin-1, as WAV editors write.
+// (ffmpeg, libsndfile, TagLib) share and the sources read back (sources/decoded/VorbisComments):
+// INAM TITLE, IART ARTIST, IPRD ALBUM, ICRD DATE ..., IPRT also TRACKNUMBER. Values are UTF-8:
+// a field stored in another 8-bit encoding is read as Latin-1, as WAV editors write.
 #pragma once
 
 #include <span>
@@ -27,7 +28,7 @@ struct VorbisComment {
 };
 
 // The comments the INFO fields give, one per field the mapping names, in the field's order; a
-// second field of a name already given (ITRK beside IPRT) is left out, as are empty values and
+// second field of a name already given (IPRT beside ITRK) is left out, as are empty values and
 // ids the mapping lacks.
 std::vector<VorbisComment> VorbisCommentsOf(const WavMetadata& metadata);
 
