@@ -1,6 +1,6 @@
 // Throughput of the Microsoft ADPCM codec: ten seconds of 44100 Hz stereo, and of 8000 Hz mono,
-// per iteration, encoded with the predictor trials and the two-path search (stereo also at the
-// fast and the best quality), and decoded, in the standard blocks (2048 and 256 bytes). The
+// per iteration, encoded with the pair trials and the trellis of the default quality (stereo also
+// at the fast and the best quality), and decoded, in the standard blocks (2048 and 256 bytes). The
 // input is music-like.
 //
 // The jobs bench/compare-codecs times beside ffmpeg's encoder:

@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
             continue; // for the sources only: the other targets take WAV files
         }
         Write(folder("fuzz_source_format") / wav.filename(), head);
+        Write(folder("fuzz_sample_reader") / wav.filename(), head);
         CodecSeeds(wav, folder("fuzz_decoders"));
         WriterSeed(wav, head, i, folder("fuzz_wav_writer"));
         if (wav.filename() == "pcm_s16_stereo_44100.wav") {

@@ -6,7 +6,8 @@
     sonabrix.convert("song.wav", "out.wav", tag="IMA ADPCM", format="22.050 kHz, 4 Bit, Mono",
                      progress=print)
     sonabrix.convert("song.wav", "small.wav", rate=22050, channels=1)  # as sonabrix convert
-    samples, rate = sonabrix.read("out.wav", dtype="float32")   # (frames, channels)
+    samples, rate = sonabrix.read("out.wav")   # float64, (frames, channels); mono (frames,)
+    part, rate = sonabrix.read(open("out.wav", "rb"), start=-rate, dtype="int16")  # the last second
     sonabrix.write("copy.wav", samples, rate, tag="msadpcm")   # a tag by name or alias
 
 Failures raise sonabrix.Error: .kind (a sonabrix.ErrorKind, one for each cause: branch on it,

@@ -1,8 +1,10 @@
 """One conversion of a file into another."""
 
+from __future__ import annotations
+
 import operator
 import os
-from typing import Callable
+from typing import Any, Callable, Optional, Union
 
 from ._errors import Cancelled, Error, ErrorKind, error
 from ._session import Session
@@ -49,7 +51,7 @@ def convert(src: "os.PathLike | str | bytes", dst: "os.PathLike | str | bytes",
     session = Session(progress=run.progress)
     run.control = session.control
     seconds = choose_format(session, src, request, needs_source=start > 0)
-    if start > 0 and start >= seconds:
+    if start > 0 and seconds is not None and start >= seconds:
         raise ValueError(f"start {start:g} is at or past the end of {os.fsdecode(src)}, "
                          f"which lasts {seconds:.3f} s; give an earlier start")
     control = session.control
@@ -61,7 +63,7 @@ def convert(src: "os.PathLike | str | bytes", dst: "os.PathLike | str | bytes",
     session.raise_error(source=src, destination=dst)
     if session.aborted:
         kept = "keeps what it held" if existed else "holds the part converted"
-        raise Cancelled(f"cancelled: {dst} {kept}")
+        raise Cancelled(f"cancelled: {os.fsdecode(dst)} {kept}")
 
 
 def format_request(tag: "str | None", format: "str | None", rate: "int | None",
@@ -98,16 +100,16 @@ def choose_format(session: Session, src: "str | bytes", request: dict,
 
 
 class _Run:
-    def __init__(self, progress):
+    def __init__(self, progress: Optional[Callable[[int], object]]) -> None:
         self.user_progress = progress
-        self.control = None
+        self.control: Any = None
 
-    def progress(self, percent):
+    def progress(self, percent: int) -> None:
         if self.user_progress is not None and self.user_progress(percent) is False:
             self.control.cancel()
 
 
-def _seconds(value, name):
+def _seconds(value: Any, name: str) -> float:
     try:
         seconds = float(value)
     except (TypeError, ValueError):
@@ -118,7 +120,7 @@ def _seconds(value, name):
     return seconds
 
 
-def _path(value, name):
+def _path(value: Any, name: str) -> Union[str, bytes]:
     """The path as given (str or bytes), refused where the system would not take it whole."""
     try:
         path = os.fspath(value)
@@ -129,13 +131,13 @@ def _path(value, name):
     return path
 
 
-def _text(value, name):
+def _text(value: Any, name: str) -> Optional[str]:
     if value is not None and not isinstance(value, str):
         raise TypeError(f"{name} is a name (str) or None, not {value!r}")
     return value
 
 
-def _count(given, name, most):
+def _count(given: Any, name: str, most: int) -> Optional[int]:
     if given is None:
         return None
     value = given
@@ -150,7 +152,7 @@ def _count(given, name, most):
     return value
 
 
-def _kbits(value):
+def _kbits(value: Any) -> Optional[float]:
     if value is None:
         return None
     if isinstance(value, (bool, str)):

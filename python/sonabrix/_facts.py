@@ -1,13 +1,18 @@
 """What a file is and which codecs are installed."""
 
+from __future__ import annotations
+
 import json
 import os
+from typing import Any, Union
 
 from ._sonabrix import ACM_ALL, _file_facts
 from ._session import Session
 
+_Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
-def info(path):
+
+def info(path: _Path) -> dict[str, Any]:
     """The facts of a source file, with the keys and values `sonabrix info --json` prints."""
     session = Session()
     session.control.open_file(path)
@@ -19,12 +24,12 @@ def info(path):
     return facts
 
 
-def tags():
+def tags() -> list[str]:
     """The names of the installed format tags."""
     return Session().listed(lambda c: c.get_tags(0, 0, 0, 0, ACM_ALL))
 
 
-def formats(tag):
+def formats(tag: str) -> list[str]:
     """The names of the formats of the tag `tag` names, as convert() takes it (its whole name or
     alias in any letter case, or a part of one tag's name); Error when it names none or
     several."""

@@ -2,14 +2,19 @@
 takes the same steps as a worker of `sonabrix batch` and gives the same record as a line of
 `sonabrix batch --json`, so the two write the same bytes for the same tree and options."""
 
+from __future__ import annotations
+
 import dataclasses
 import os
 import threading
 import time
+from typing import Any, Optional, Union
 
 from ._errors import Error, ErrorKind, error, error_of
 from ._session import Session
 from ._sonabrix import _SourceSetup
+
+_Path = Union[str, bytes]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -17,22 +22,22 @@ class FormatOptions:
     """The output format and the window as `sonabrix batch` takes them: a tag by its whole name
     or alias, a format by its name, or fields under the tag (each source's rate, channels and
     bits where one is not given); the window in seconds (length 0: to the end)."""
-    tag: str = None
-    format: str = None
-    rate: int = None
-    channels: int = None
-    bits: int = None
-    bitrate: float = None  # kbit/s
+    tag: Optional[str] = None
+    format: Optional[str] = None
+    rate: Optional[int] = None
+    channels: Optional[int] = None
+    bits: Optional[int] = None
+    bitrate: Optional[float] = None  # kbit/s
     start: float = 0.0
     length: float = 0.0
 
-    def setup(self):
+    def setup(self) -> _SourceSetup:
         """A control's setup for source after source, the library's, as the batch sets it up."""
         return _SourceSetup(self.tag, self.format, self.rate, self.channels, self.bits,
                             self.bitrate, self.start)
 
 
-def check_format(options):
+def check_format(options: FormatOptions) -> None:
     """Raises Error when the options name what no source can have (a tag not installed, a
     format its tag does not list): the batch refuses those before any file, and so does the
     cluster."""
@@ -42,7 +47,9 @@ def check_format(options):
         raise error_of(kind, number, text)
 
 
-def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=frozenset()):
+def convert_file(in_dir: _Path, out_dir: _Path, path: _Path, input_bytes: int,
+                 options: FormatOptions,
+                 source_links: frozenset[tuple[int, int]] = frozenset()) -> dict[str, Any]:
     """Converts in_dir/path into out_dir/path; the file's record, its path as os.fsdecode gives
     it. The path may be str or bytes: the file system's own bytes for a name that is no UTF-8.
     Never raises for a file that fails: the record says why. `source_links`: the (device, inode)
@@ -50,7 +57,7 @@ def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=froze
     either."""
     started = time.monotonic()
     name = os.fsencode(path)
-    record = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
+    record: dict[str, Any] = {"record": "file", "path": os.fsdecode(name), "outcome": "failed",
               "error_number": 0, "error_text": "", "input_bytes": input_bytes,
               "output_bytes": 0, "seconds": 0.0}
     try:
@@ -62,13 +69,15 @@ def convert_file(in_dir, out_dir, path, input_bytes, options, source_links=froze
     except Error as e:
         record.update(outcome="failed", error_number=e.number, error_text=e.description)
     except MemoryError:
-        e = error(ErrorKind.OUT_OF_MEMORY)
-        record.update(outcome="failed", error_number=e.number, error_text=e.description)
+        failure = error(ErrorKind.OUT_OF_MEMORY)
+        record.update(outcome="failed", error_number=failure.number,
+                      error_text=failure.description)
     record["seconds"] = time.monotonic() - started
     return record
 
 
-def _convert(source, destination, options, record):
+def _convert(source: bytes, destination: bytes, options: FormatOptions,
+             record: dict[str, Any]) -> None:
     try:
         os.makedirs(os.path.dirname(destination), exist_ok=True)
     except OSError as e:
@@ -100,7 +109,8 @@ def _convert(source, destination, options, record):
         raise error(ErrorKind.NO_OUTCOME, path=destination)
 
 
-def _of_source_tree(destination, in_dir, out_dir, source_links):
+def _of_source_tree(destination: bytes, in_dir: _Path, out_dir: _Path,
+                    source_links: frozenset[tuple[int, int]]) -> bool:
     """Whether writing destination, through its links, writes a file of the source tree: one
     whose real path is under in_dir (and not under an out_dir inside it, which the walk leaves
     out), or one the walk reached through a link. A destination that does not exist is none."""
@@ -118,7 +128,7 @@ def _of_source_tree(destination, in_dir, out_dir, source_links):
     return real.startswith(source_top) and not (output_inside and real.startswith(output_top))
 
 
-def _remove_left_temporaries(destination):
+def _remove_left_temporaries(destination: bytes) -> None:
     """A run of this file on a worker that died left its temporary file beside the destination
     (".NAME.sonabrix-XXXXXX"); a cluster runs one task of a file at a time, so it is no one's."""
     folder, name = os.path.split(os.fsencode(destination))
@@ -142,13 +152,13 @@ class _Worker:
     _local = threading.local()
 
     @classmethod
-    def of_this_thread(cls, options):
+    def of_this_thread(cls, options: FormatOptions) -> _Worker:
         worker = getattr(cls._local, "worker", None)
         if worker is None or worker.options != options:
             worker = cls._local.worker = cls(options)
         return worker
 
-    def __init__(self, options):
+    def __init__(self, options: FormatOptions) -> None:
         self.options = options
         self.setup = options.setup()
         self.session = Session()

@@ -2,10 +2,17 @@
 to one) whose name ends in ".wav" in any case, the folders walked one at a time without
 following links to folders, the output folder left out wherever the walk meets it."""
 
+from __future__ import annotations
+
 import os
+from typing import Iterator, Optional, Tuple, Union
+
+# (relative path, size) for a file; (relative path, None, reason) for a folder not read.
+Found = Union[Tuple[str, int], Tuple[str, None, str]]
 
 
-def wav_files(top, skip, linked=None):
+def wav_files(top: str, skip: str,
+              linked: Optional[set[Tuple[int, int]]] = None) -> Iterator[Found]:
     """Yields (relative path, size) for each WAV file under `top` and (relative path, None,
     reason) for each folder under it that could not be read; leaves out the folder `skip` (the
     same folder by device and inode) and all under it. Adds to the set `linked`, when given, the
@@ -46,10 +53,10 @@ def wav_files(top, skip, linked=None):
             continue  # gone or unreadable since it was listed: no file to convert
 
 
-def _has_wav_extension(name):
+def _has_wav_extension(name: str) -> bool:
     # A name that is the extension alone (".wav") is a hidden file without one.
     return len(name) > 4 and name.lower().endswith(".wav")
 
 
-def _identity(facts):
+def _identity(facts: os.stat_result) -> Tuple[int, int]:
     return facts.st_dev, facts.st_ino

@@ -14,6 +14,8 @@ folders under the same paths. A task whose worker dies is run once more elsewher
 loss fails the file ("Worker lost"). See docs/cluster.md.
 """
 
+from __future__ import annotations
+
 import argparse
 import dataclasses
 import itertools
@@ -22,11 +24,16 @@ import os
 import sys
 import time
 import uuid
+from typing import Any, Callable, Iterable, Optional, Sequence, Tuple, Union
 
 from ._convert import format_request
 from ._errors import Error
 from ._filetask import FormatOptions, check_format, convert_file
 from ._tree import wav_files
+
+# One file's record: the keys and values of a line of `sonabrix batch --json`.
+Record = dict[str, Any]
+_Take = Callable[[Record], None]
 
 # How many tasks wait on the scheduler at once: the client holds the rest as paths only.
 _IN_FLIGHT = 1000
@@ -43,15 +50,20 @@ class Report:
     """What a tree's conversion did: one record per file in the order they ended (the lines of
     `sonabrix batch --json`, a name that is no UTF-8 decoded as os.fsdecode does), and the
     summary line's counts."""
-    records: list
-    summary: dict
+    records: list[Record]
+    summary: Record
 
-    def failures(self):
+    def failures(self) -> list[Record]:
+        """The records of the files that failed."""
         return [r for r in self.records if r["outcome"] == "failed"]
 
 
-def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=None, bits=None,
-                 bitrate=None, start=0, length=0, client=None, workers=None, on_record=None):
+def convert_tree(in_dir: Union[str, "os.PathLike[str]"], out_dir: Union[str, "os.PathLike[str]"],
+                 tag: Optional[str] = None, format: Optional[str] = None,
+                 rate: Optional[int] = None, channels: Optional[int] = None,
+                 bits: Optional[int] = None, bitrate: Optional[float] = None, start: float = 0,
+                 length: float = 0, client: Any = None, workers: Optional[int] = None,
+                 on_record: Optional[Callable[[Record], Any]] = None) -> Report:
     """Converts every WAV file under `in_dir` into the same relative path under `out_dir` (its
     folders made as needed), each file one task of the cluster of `client`, or of a LocalCluster
     of `workers` processes started for the call. The format options are those of `sonabrix
@@ -69,20 +81,20 @@ def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=Non
     if os.path.samefile(in_dir, out_dir):
         raise ValueError(f"the output folder is the input folder: {out_dir}")
     check_format(options)
-    records = []
+    records: list[Record] = []
 
-    def take(record):
+    def take(record: Record) -> None:
         records.append(record)
         if on_record is not None:
             on_record(record)
 
-    files = []
-    linked = set()
+    files: list[Tuple[str, int]] = []
+    linked: set[Tuple[int, int]] = set()
     for found in wav_files(in_dir, out_dir, linked):
-        if len(found) == 3:
-            take(_failed(found[0], 0, 1, f"Can't read folder: {found[2]}"))
+        if found[1] is None:
+            take(_failed(found[0], 0, 1, f"Can't read folder: {found[-1]}"))
         else:
-            files.append(found)
+            files.append((found[0], found[1]))
     if client is None:
         with _local_client(workers) as own:
             _run(own, in_dir, out_dir, files, options, frozenset(linked), take)
@@ -91,7 +103,7 @@ def convert_tree(in_dir, out_dir, tag=None, format=None, rate=None, channels=Non
     return Report(records, _summary(records, time.monotonic() - started))
 
 
-def _local_client(workers):
+def _local_client(workers: Optional[int]) -> _ClusterClient:
     import dask
     from distributed import Client, LocalCluster
 
@@ -102,25 +114,26 @@ def _local_client(workers):
 
 
 class _ClusterClient:
-    def __init__(self, cluster, client):
+    def __init__(self, cluster: Any, client: Any) -> None:
         self.cluster, self.client = cluster, client
 
-    def __enter__(self):
+    def __enter__(self) -> Any:
         return self.client
 
-    def __exit__(self, *exc):
+    def __exit__(self, *exc: object) -> None:
         self.client.close()
         self.cluster.close()
 
 
-def _run(client, in_dir, out_dir, files, options, linked, take):
+def _run(client: Any, in_dir: str, out_dir: str, files: Iterable[Tuple[str, int]],
+         options: FormatOptions, linked: frozenset[Tuple[int, int]], take: _Take) -> None:
     from distributed import KilledWorker, as_completed
 
     token = uuid.uuid4().hex
     waiting = iter(files)
-    paths = {}
+    paths: dict[str, Tuple[str, int]] = {}
 
-    def submit(found):
+    def submit(found: Tuple[str, int]) -> Any:
         path, size = found
         # The key names the file, so that a cluster's dashboard and logs say which it is; keys
         # travel as UTF-8, so the bytes of a name that is none are shown escaped there. The task
@@ -147,12 +160,12 @@ def _run(client, in_dir, out_dir, files, options, linked, take):
             running.add(submit(following))
 
 
-def _failed(path, size, number, text):
+def _failed(path: str, size: int, number: int, text: str) -> Record:
     return {"record": "file", "path": path, "outcome": "failed", "error_number": number,
             "error_text": text, "input_bytes": size, "output_bytes": 0, "seconds": 0.0}
 
 
-def _summary(records, seconds):
+def _summary(records: Sequence[Record], seconds: float) -> Record:
     counts = {o: sum(r["outcome"] == o for r in records)
               for o in ("converted", "skipped", "failed", "cancelled")}
     return {"record": "summary", "files": len(records), **counts, "not_started": 0,
@@ -160,7 +173,9 @@ def _summary(records, seconds):
             "output_bytes": sum(r["output_bytes"] for r in records), "seconds": seconds}
 
 
-def main(argv=None):
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """The command `python3 -m sonabrix.cluster`: its exit status (0 when every file was
+    converted, 1 when one failed or was cancelled, 2 for unusable folders, 130 on Ctrl-C)."""
     parser = argparse.ArgumentParser(
         prog="python3 -m sonabrix.cluster",
         description="Convert every WAV file under IN_DIR into the same place under OUT_DIR "
@@ -187,7 +202,7 @@ def main(argv=None):
     if args.format is not None and (args.rate, args.channels, args.bits, args.bitrate) != (None,) * 4:
         parser.error("--rate, --channels, --bits and --bitrate name the format: give no --format")
 
-    def line(record):
+    def line(record: Record) -> None:
         if args.json:
             if "path" in record:
                 # As the batch writes a name that is no UTF-8: its bytes replaced, so that the

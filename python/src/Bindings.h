@@ -9,7 +9,7 @@ namespace sonabrix::python {
 void BindErrors(pybind11::module_& m);
 // sonabrix.Control, the message loop, the format chooser and the tag modes.
 void BindControl(pybind11::module_& m);
-// _read: a file decoded into an array; _tags_named: the tags a text names.
+// _SampleReader: a file decoded into arrays; _tags_named: the tags a text names.
 void BindReading(pybind11::module_& m);
 // _file_facts: what `sonabrix info --json` prints of the control's open source.
 void BindFacts(pybind11::module_& m);

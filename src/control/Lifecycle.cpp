@@ -3,11 +3,7 @@
 #include "control/ControlImpl.h"
 #include "platform/Bytes.h"
 #include "platform/host/Directory.h"
-#include "sources/DecWAV.h"
-#include "sources/flac/FlacSource.h"
-#include "sources/mp3/DecMP3.h"
-#include "sources/opus/OpusSource.h"
-#include "sources/vorbis/VorbisSource.h"
+#include "sources/BuiltInSources.h"
 
 namespace sonabrix {
 
@@ -56,11 +52,9 @@ int32_t cSonabrix::Impl::Init() {
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
     OutputFormatChosen = false;
-    AddSource(std::make_shared<DecWAV>());
-    AddSource(std::make_shared<DecMP3>());
-    AddSource(std::make_shared<FlacSource>());
-    AddSource(std::make_shared<VorbisSource>());
-    AddSource(std::make_shared<OpusSource>());
+    for (auto& source : BuiltInSources()) {
+        AddSource(std::move(source));
+    }
     if (!Codecs.Refresh()) {
         Events.Error(ErrorKind::CouldNotEnumCodecs);
     }

@@ -84,6 +84,12 @@ for kind in shared static; do
         [[ $kind == static ]] || fail "the shared C++ host does not link libsonabrix.so"
     fi
     check "cpp-$kind" "$work/cpp-$kind/convert"
+    # The samples of the same file from its path and from its bytes in memory.
+    for from in "$work/source.wav" -; do
+        peaks=$("$work/cpp-$kind/peak" "$from" <"$work/source.wav") || fail "peak $from failed"
+        [[ "$peaks" == "132300 frames, 2 channels, 44100 Hz; peak: -3.0 dBFS -3.0 dBFS" ]] ||
+            fail "the $kind peak host printed for $from: $peaks"
+    done
 done
 
 package=$(find "$prefix" -path '*/sonabrix/__init__.py')
@@ -94,5 +100,8 @@ if [[ -d "$build/python/sonabrix" ]]; then
         'import sonabrix, sys; print(sonabrix.__file__); print(sonabrix.info(sys.argv[1])["duration"])' \
         "$work/c.wav")
     [[ "$facts" == "$package"$'\n'0:00:03 ]] || fail "the installed Python package printed: $facts"
+    for typed in py.typed _sonabrix.pyi; do
+        [[ -f "$(dirname "$package")/$typed" ]] || fail "the Python package was installed without $typed"
+    done
     echo "Python package: ok"
 fi

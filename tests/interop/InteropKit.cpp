@@ -86,9 +86,10 @@ std::vector<uint8_t> SndfileDecode(const std::string& path, std::string* log) {
 }
 
 bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channels,
-               std::span<const uint8_t> record, const std::string& path) {
+               std::span<const uint8_t> record, const std::string& path, EncoderQuality quality) {
     EncWAV writer;
     writer.SetFormat(record, "test", "test");
+    writer.SetStreamSettings({.quality = quality});
     int32_t chunk = 0;
     if (writer.Init(path, static_cast<int32_t>(rate), static_cast<int16_t>(channels), 16, chunk) !=
         WriterStatus::Ok) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sonabrix/EncoderQuality.h>
+
 namespace sonabrix::test {
 
 // SHA-256 of the bytes, lower-case hex.
@@ -23,10 +25,12 @@ std::vector<uint8_t> SoxDecode(const std::string& path, std::string* log = nullp
 // libsndfile's (sndfile-convert), the same.
 std::vector<uint8_t> SndfileDecode(const std::string& path, std::string* log = nullptr);
 
-// Interleaved 16-bit samples encoded by our writer into the format `record`, written to `path`
-// as a WAV file, with the installed drivers; false when the writer refused.
+// Interleaved 16-bit samples encoded by our writer into the format `record` at the searching
+// encoders' `quality`, written to `path` as a WAV file, with the installed drivers; false when
+// the writer refused.
 bool OurEncode(std::span<const int16_t> samples, uint32_t rate, uint16_t channels,
-               std::span<const uint8_t> record, const std::string& path);
+               std::span<const uint8_t> record, const std::string& path,
+               EncoderQuality quality = EncoderQuality::Default);
 
 // A music-like signal from sox (a sweep and pink noise mixed differently per channel), the same
 // every time.

@@ -108,41 +108,50 @@ class MsAdpcmSignals : public test::AdpcmSignalTest {};
 
 // Our encoder against the other tools' on every signal of the set, mono and stereo, in the
 // standard block of the rate: our file at every quality decodes in ffmpeg and sox without
-// warnings, to the input's frames plus less than one block of silence, and ffmpeg's decode is
-// ours bit for bit; ffmpeg's decode of the default's file is at least as close to the input as
-// its decode of any other tool's file (ffmpeg writing the same block, sox and libsndfile the
-// blocks they choose).
+// warnings, to the input's frames plus less than one block of silence, and ffmpeg's decode of it
+// is at least as close to the input as its decode of any other tool's file (ffmpeg writing the
+// same block, sox and libsndfile the blocks they choose).
 TEST_P(MsAdpcmSignals, EncodesAtLeastAsCloseAsEveryOtherTool) {
     ScopedDriverSet set(Drivers());
     const auto& signal = GetParam();
-    const uint32_t rate = signal.rate;
     const uint16_t channels = signal.channels;
     const auto& input = input_;
-    const auto record = msadpcm::StandardMsAdpcmRecord(rate, channels);
+    const auto record = msadpcm::StandardMsAdpcmRecord(signal.rate, channels);
     const auto format = msadpcm::ReadMsAdpcmFormat(record);
     ASSERT_TRUE(format.has_value());
-    std::vector<int16_t> standard; // ffmpeg's decode of the default's file
+    const auto peers = test::PeerSnrs(test::AdpcmKind::Ms, in(), format->blockAlign, input, dir_);
     test::ForEachQuality([&](EncoderQuality quality) {
         const auto ours = dir_.File("ours.wav");
-        ASSERT_TRUE(test::OurEncode(input, rate, channels, record, ours));
+        ASSERT_TRUE(test::OurEncode(input, signal.rate, channels, record, ours, quality));
         std::string log;
-        const auto ffmpegBytes = test::FfmpegDecode(ours, &log);
+        const auto ffmpeg = test::AsSamples(test::FfmpegDecode(ours, &log));
         EXPECT_EQ(test::ToolWarnings(log), "");
-        const auto sox = test::SoxDecode(ours, &log);
+        test::SoxDecode(ours, &log);
         EXPECT_EQ(test::ToolWarnings(log), "");
-        EXPECT_EQ(sox.size(), ffmpegBytes.size());
-        EXPECT_EQ(test::OurDecode(ours), ffmpegBytes);
-        const auto ffmpeg = test::AsSamples(ffmpegBytes);
         EXPECT_GE(ffmpeg.size(), input.size());
         EXPECT_LT(ffmpeg.size(), input.size() + std::size_t{format->samplesPerBlock} * channels);
         EXPECT_EQ(test::FindChunk(ours, "data").size % format->blockAlign, 0u);
-        if (quality == EncoderQuality::Default) {
-            standard = ffmpeg;
-        }
+        test::ExpectAtLeastAsClose("MS ADPCM " + signal.name + " " + test::QualityName(quality),
+                                   test::SnrDb(input, ffmpeg), peers);
     });
-    test::ExpectAtLeastAsClose(
-        "MS ADPCM " + signal.name, test::SnrDb(input, standard),
-        test::PeerSnrs(test::AdpcmKind::Ms, in(), format->blockAlign, input, dir_));
+}
+
+// Decoders part in how they round the prediction (ffmpeg's and ours divide by 256, sox's and
+// libsndfile's shift right by 8); our files at every quality decode in all four to the same
+// samples.
+TEST_P(MsAdpcmSignals, EveryDecoderDecodesOurFilesAlike) {
+    ScopedDriverSet set(Drivers());
+    const auto& signal = GetParam();
+    const auto record = msadpcm::StandardMsAdpcmRecord(signal.rate, signal.channels);
+    test::ForEachQuality([&](EncoderQuality quality) {
+        const auto ours = dir_.File("ours.wav");
+        ASSERT_TRUE(test::OurEncode(input_, signal.rate, signal.channels, record, ours, quality));
+        const auto decoded = test::OurDecode(ours);
+        ASSERT_FALSE(decoded.empty());
+        EXPECT_EQ(test::FfmpegDecode(ours), decoded) << "ffmpeg";
+        EXPECT_EQ(test::SoxDecode(ours), decoded) << "sox";
+        EXPECT_EQ(test::SndfileDecode(ours), decoded) << "libsndfile";
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, MsAdpcmSignals, testing::ValuesIn(test::AdpcmSignalCases()),

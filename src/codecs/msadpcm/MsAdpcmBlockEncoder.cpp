@@ -8,12 +8,29 @@
 namespace sonabrix::msadpcm {
 namespace {
 
-// The largest step a block header holds.
-constexpr int32_t kMaxHeaderDelta = 32767;
 constexpr uint64_t kNoError = std::numeric_limits<uint64_t>::max();
 
 bool Searchable(const CoefficientPair& pair) {
     return pair.first != -32768 || pair.second != -32768;
+}
+
+// A pair whose coefficients are whole multiples of 256 predicts a whole number: decoders that
+// divide the prediction by 256 and those that shift it right by 8 then agree.
+bool Exact(const CoefficientPair& pair) {
+    return Searchable(pair) && pair.first % 256 == 0 && pair.second % 256 == 0;
+}
+
+// The paths the trellis keeps at each quality.
+std::size_t PathsAt(EncoderQuality quality) {
+    switch (quality) {
+    case EncoderQuality::Fast:
+        return 4;
+    case EncoderQuality::Default:
+        return 8;
+    case EncoderQuality::Best:
+        return kMaxPaths;
+    }
+    return 8;
 }
 
 int16_t SampleAt(std::span<const uint8_t> pcm, std::size_t index) {
@@ -24,40 +41,25 @@ int16_t SampleAt(std::span<const uint8_t> pcm, std::size_t index) {
 
 MsAdpcmBlockEncoder::MsAdpcmBlockEncoder(MsAdpcmFormat format, const SearchKernels& kernels,
                                          EncoderQuality quality)
-    : format_(std::move(format)), kernels_(kernels), quality_(quality),
+    : format_(std::move(format)), kernels_(kernels), quality_(quality), paths_(PathsAt(quality)),
       codeCount_(format_.samplesPerBlock - 2u), rows_(kWarmup + format_.samplesPerBlock),
-      how_(codeCount_), laneCodes_(kSearchLanes * codeCount_), codes_(kSearchLanes * codeCount_),
-      before_(kWarmup * format_.channels),
+      how_(paths_ * codeCount_), laneCodes_(kSearchLanes * codeCount_),
+      codes_(kSearchLanes * codeCount_), before_(kWarmup * format_.channels),
       silence_(2u * format_.channels * format_.samplesPerBlock) {
-    for (std::size_t i = 0; i < format_.coefficients.size(); ++i) {
-        if (Searchable(format_.coefficients[i])) {
+    // Only pairs that every decoder decodes alike, where the record has one.
+    const auto& pairs = format_.coefficients;
+    const bool exact = std::any_of(pairs.begin(), pairs.end(), Exact);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (exact ? Exact(pairs[i]) : Searchable(pairs[i])) {
             candidates_.push_back(i);
         }
     }
-    if (quality_ != EncoderQuality::Fast) {
-        trialError_.resize(kSearchLanes * candidates_.size());
-        trialDelta_.resize(kSearchLanes * candidates_.size());
-    }
+    trialError_.resize(kSearchLanes * candidates_.size());
+    trialDelta_.resize(kSearchLanes * candidates_.size());
 }
 
 bool MsAdpcmBlockEncoder::CanEncode(const MsAdpcmFormat& format) {
     return std::any_of(format.coefficients.begin(), format.coefficients.end(), Searchable);
-}
-
-double MsAdpcmBlockEncoder::Residual(std::size_t candidate, std::size_t lane) const {
-    const CoefficientPair& pair = format_.coefficients[candidates_[candidate]];
-    const double c1 = pair.first;
-    const double c2 = pair.second;
-    // The sums of x[n - 1] and x[n - 2] terms are those of x[n] shifted, but for the ends.
-    const auto x = [&](std::size_t n) { return static_cast<double>(rows_[kWarmup + n][lane]); };
-    const std::size_t last = format_.samplesPerBlock - 1u;
-    const auto a = static_cast<double>(sums_.zero[lane]);
-    const double b = a - x(last) * x(last) + x(1) * x(1);
-    const double c = b - x(last - 1) * x(last - 1) + x(0) * x(0);
-    const auto d = static_cast<double>(sums_.one[lane]);
-    const auto e = static_cast<double>(sums_.two[lane]);
-    const double f = d - x(last) * x(last - 1) + x(1) * x(0);
-    return 65536 * a + c1 * c1 * b + c2 * c2 * c - 512 * c1 * d - 512 * c2 * e + 2 * c1 * c2 * f;
 }
 
 namespace {
@@ -83,15 +85,6 @@ template <class Score> std::array<std::size_t, 2> BestTwo(std::size_t count, Sco
 }
 
 } // namespace
-
-std::array<std::size_t, 2> MsAdpcmBlockEncoder::Choose(std::size_t j) const {
-    const std::size_t count = candidates_.size();
-    if (format_.channels == 2) {
-        return {BestTwo(count, [&](std::size_t i) { return Residual(i, 2 * j); })[0],
-                BestTwo(count, [&](std::size_t i) { return Residual(i, 2 * j + 1); })[0]};
-    }
-    return BestTwo(count, [&](std::size_t i) { return Residual(i, 2 * j); });
-}
 
 std::array<std::size_t, 2> MsAdpcmBlockEncoder::ChooseByTrial(std::size_t j) const {
     const std::size_t count = candidates_.size();
@@ -149,32 +142,12 @@ void MsAdpcmBlockEncoder::Fill(std::span<const uint8_t> pcm, std::size_t first, 
 }
 
 void MsAdpcmBlockEncoder::Search(bool streamStart) {
+    TryPairs(streamStart);
     std::array<std::array<std::size_t, 2>, kBlocksAtOnce> picks{};
-    if (quality_ == EncoderQuality::Best) {
-        TryPairs(streamStart, true);
-        return;
-    }
-    const bool byTrial = quality_ == EncoderQuality::Default;
-    if (byTrial) {
-        TryPairs(streamStart, false);
-    } else {
-        kernels_.correlate(std::span<const SampleRow>(rows_).subspan(kWarmup), sums_);
-    }
     for (std::size_t j = 0; j < kBlocksAtOnce; ++j) {
-        picks[j] = byTrial ? ChooseByTrial(j) : Choose(j);
+        picks[j] = ChooseByTrial(j);
     }
-    TrellisOfChoices(picks, streamStart);
-}
-
-void MsAdpcmBlockEncoder::SettleSteps(const std::vector<SampleRow>& rows, LanePairs pairs,
-                                      bool streamStart,
-                                      std::span<const std::size_t, kSearchLanes> block,
-                                      LaneValues& delta) {
-    // Where each lane's pair's greedy coding of the frames before, from the smallest step, ends.
-    greedy_.pairs = pairs;
-    greedy_.delta.fill(kMinDelta);
-    kernels_.greedy(std::span<const SampleRow>(rows).first(kWarmup), greedy_);
-    delta = StartingSteps(greedy_.delta, streamStart, block);
+    TrellisOfChoices(picks);
 }
 
 LaneValues MsAdpcmBlockEncoder::StartingSteps(const LaneValues& settled, bool streamStart,
@@ -199,29 +172,20 @@ void MsAdpcmBlockEncoder::KeepIfCloser(std::size_t unit, std::size_t candidate, 
 }
 
 void MsAdpcmBlockEncoder::TrellisOfChoices(
-    std::span<const std::array<std::size_t, 2>, kBlocksAtOnce> picks, bool streamStart) {
-    std::array<std::size_t, kSearchLanes> block{};
+    std::span<const std::array<std::size_t, 2>, kBlocksAtOnce> picks) {
+    const std::size_t mono = format_.channels == 1 ? 1 : 0;
     for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
-        const CoefficientPair& pair = format_.coefficients[candidates_[picks[lane / 2][lane % 2]]];
+        const std::size_t candidate = picks[lane / 2][lane % 2];
+        const CoefficientPair& pair = format_.coefficients[candidates_[candidate]];
         trellis_.pairs.first[lane] = pair.first;
         trellis_.pairs.second[lane] = pair.second;
-        block[lane] = lane / 2;
+        // From the step the trial of this pair settled.
+        trellis_.delta[lane] = trialDelta_[(lane & ~mono) * candidates_.size() + candidate];
         outcome_[lane].error = kNoError;
     }
-    if (quality_ == EncoderQuality::Default) {
-        // The steps the trials of these pairs started from.
-        const std::size_t mono = format_.channels == 1 ? 1 : 0;
-        for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
-            trellis_.delta[lane] =
-                trialDelta_[(lane & ~mono) * candidates_.size() + picks[lane / 2][lane % 2]];
-        }
-    } else {
-        SettleSteps(rows_, trellis_.pairs, streamStart, block, trellis_.delta);
-    }
-    kernels_.trellis(std::span<const SampleRow>(rows_).subspan(kWarmup), trellis_, how_,
+    kernels_.trellis(std::span<const SampleRow>(rows_).subspan(kWarmup), paths_, trellis_, how_,
                      laneCodes_);
     // Mono: the lane whose trellis came closer.
-    const std::size_t mono = format_.channels == 1 ? 1 : 0;
     for (std::size_t lane = 0; lane < kSearchLanes; ++lane) {
         KeepIfCloser(lane & ~mono, picks[lane / 2][lane % 2], lane, trellis_);
     }
@@ -240,32 +204,15 @@ void MsAdpcmBlockEncoder::PrepareTrial(Trial& trial, std::size_t group) const {
         trial.candidate[k] = std::min(candidate, count - 1);
         trial.block[k] = k / 2;
         const CoefficientPair& pair = format_.coefficients[candidates_[trial.candidate[k]]];
-        trial.lanes.pairs.first[k] = pair.first;
-        trial.lanes.pairs.second[k] = pair.second;
+        trial.greedy.pairs.first[k] = pair.first;
+        trial.greedy.pairs.second[k] = pair.second;
     }
 }
 
-void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
+void MsAdpcmBlockEncoder::TryPairs(bool streamStart) {
     const std::size_t count = candidates_.size();
     const std::size_t groups = format_.channels == 2 ? count : (count + 1) / 2;
-    for (auto& o : outcome_) {
-        o.error = kNoError;
-    }
     const auto coded = std::span<const SampleRow>(rows_).subspan(kWarmup);
-    if (trellis) {
-        Trial& t = trials_[0];
-        for (std::size_t group = 0; group < groups; ++group) {
-            PrepareTrial(t, group);
-            SettleSteps(rows_, t.lanes.pairs, streamStart, t.block, t.lanes.delta);
-            kernels_.trellis(coded, t.lanes, how_, laneCodes_);
-            for (std::size_t k = 0; k < kSearchLanes; ++k) {
-                if (t.valid[k]) {
-                    KeepIfCloser(t.unit[k], t.candidate[k], k, t.lanes);
-                }
-            }
-        }
-        return;
-    }
     // Greedy trials two groups at a time, the last three together rather than one alone.
     const auto warmup = std::span<const SampleRow>(rows_).first(kWarmup);
     for (std::size_t group = 0; group < groups;) {
@@ -277,7 +224,6 @@ void MsAdpcmBlockEncoder::TryPairs(bool streamStart, bool trellis) {
         for (std::size_t k = 0; k < many; ++k) {
             Trial& t = trials_[k];
             PrepareTrial(t, group + k);
-            t.greedy.pairs = t.lanes.pairs;
             t.greedy.delta.fill(kMinDelta);
             lanes[k] = &t.greedy;
         }

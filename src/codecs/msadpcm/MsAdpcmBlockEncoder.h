@@ -1,15 +1,14 @@
 // Encodes 16-bit PCM into Microsoft ADPCM blocks, eight blocks side by side through the search
-// kernels. Each block channel's coefficient pair is chosen by how well the pair codes it, then a
-// two-path trellis codes it with that pair:
-// - Fast ranks the searchable pairs of the record by how well they predict each sample of the
-//   block from the two before it (no coding), a stereo block's channels each with its best pair,
-//   a mono block with its best two, the better trellis kept;
-// - Default codes every block channel with every pair greedily (the nearest code each time),
-//   sixteen pair trials side by side, and takes the closest (mono: the closest two);
-// - Best runs the trellis itself with every pair and keeps the closest.
-// A block starts with the step that a greedy coding with its pair reaches over the frames just
-// before it, as if the step had carried on, so that blocks need not wait for each other; a
-// stream's first block starts with the smallest step.
+// kernels. Only the record's pairs whose coefficients are multiples of 256 are searched (of the
+// standard ones {256, 0}, {512, -256} and {0, 0}), where it has any: their predictions are whole
+// numbers, so decoders that divide the prediction by 256 and those that shift it decode the
+// blocks alike. Every block channel is coded with every such pair greedily (the nearest code each
+// time), sixteen pair trials side by side; the closest pair (mono: the closest two, the better
+// kept) is then coded by a trellis that keeps 4 paths at Fast, 8 at Default and 16 at Best.
+// A block's step settles where a greedy coding with its pair reaches over the frames just before
+// it, as if the step had carried on, so that blocks need not wait for each other (a stream's
+// first block from the smallest step); the trellis starts from that step and a few around it,
+// and the header holds the one its best path came from.
 #pragma once
 
 #include <array>
@@ -61,7 +60,6 @@ private:
         std::array<std::size_t, kSearchLanes> candidate{};
         std::array<std::size_t, kSearchLanes> block{}; // of the eight, by lane
         std::array<bool, kSearchLanes> valid{};        // false: a repeat that counts for nothing
-        TrellisLanes lanes;
         GreedyLanes greedy;
     };
 
@@ -70,19 +68,14 @@ private:
     // Every lane's outcome; with streamStart the group's first block is the stream's and
     // starts with the smallest step.
     void Search(bool streamStart);
-    // How badly the candidate predicts the lane's block: the sum over its coded samples of
-    // (256 x[n] - first x x[n - 1] - second x x[n - 2])^2, from the lane's sums.
-    double Residual(std::size_t candidate, std::size_t lane) const;
-    // The candidates of block j's two lanes by prediction: stereo, each channel's best; mono,
-    // the block's best two, the lower index first among equals (with a single pair, that pair
-    // twice).
-    std::array<std::size_t, 2> Choose(std::size_t j) const;
-    // The candidates of block j's two lanes by the greedy trials, in the same shape.
+    // The candidates of block j's two lanes by the greedy trials: stereo, each channel's best;
+    // mono, the block's best two, the lower index first among equals (with a single pair, that
+    // pair twice).
     std::array<std::size_t, 2> ChooseByTrial(std::size_t j) const;
     // Codes every unit (a block channel: every lane when stereo, the even lanes when mono) with
-    // every candidate, a group of trials at a time over rows_: greedily, filling trialError_ and
-    // trialDelta_, or with the trellis, keeping each unit's closest in outcome_ and codes_.
-    void TryPairs(bool streamStart, bool trellis);
+    // every candidate greedily over rows_, a group of trials at a time, filling trialError_ and
+    // trialDelta_.
+    void TryPairs(bool streamStart);
     // Sets up the trials of a group: stereo, candidate `group` on every lane; mono, candidates
     // 2 group and 2 group + 1.
     void PrepareTrial(Trial& trial, std::size_t group) const;
@@ -90,12 +83,9 @@ private:
     // stream, and at most what a header holds.
     static LaneValues StartingSteps(const LaneValues& settled, bool streamStart,
                                     std::span<const std::size_t, kSearchLanes> block);
-    // The starting steps of the lanes of trellis_ or a trial with their pairs.
-    void SettleSteps(const std::vector<SampleRow>& rows, LanePairs pairs, bool streamStart,
-                     std::span<const std::size_t, kSearchLanes> block, LaneValues& delta);
-    // The trellis over rows_ with the lanes' candidates; each unit's closest lane kept.
-    void TrellisOfChoices(std::span<const std::array<std::size_t, 2>, kBlocksAtOnce> picks,
-                          bool streamStart);
+    // The trellis over rows_ with the lanes' candidates, each from the step its trial settled;
+    // each unit's closest lane kept.
+    void TrellisOfChoices(std::span<const std::array<std::size_t, 2>, kBlocksAtOnce> picks);
     // Keeps lane `lane` of the trellis codes as unit's outcome when it is closer.
     void KeepIfCloser(std::size_t unit, std::size_t candidate, std::size_t lane,
                       const TrellisLanes& trellis);
@@ -107,14 +97,13 @@ private:
     MsAdpcmFormat format_;
     const SearchKernels& kernels_;
     EncoderQuality quality_;
+    std::size_t paths_;                        // kept by the trellis
     std::size_t codeCount_;                    // codes per block channel
     std::vector<std::size_t> candidates_;      // indices of the searchable pairs
     std::vector<SampleRow> rows_;              // per frame the lanes' samples, the warm-up first
     std::array<Trial, kMaxGreedySets> trials_; // coded side by side
-    LaneCorrelations sums_;
-    GreedyLanes greedy_;
     TrellisLanes trellis_;
-    std::vector<HowRow> how_;
+    std::vector<HowRow> how_;                     // paths_ rows per code
     std::vector<uint8_t> laneCodes_;              // the trellis codes of each lane in turn
     std::vector<uint64_t> trialError_;            // per unit and candidate
     std::vector<int32_t> trialDelta_;             // the step each trial started from

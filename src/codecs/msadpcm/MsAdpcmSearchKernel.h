@@ -24,31 +24,32 @@ template <class Ops> struct SearchKernel {
     // error's square it stays within 32 bits.
     static constexpr int32_t kDifferenceCap = 11585;
     static constexpr int32_t kFarthestBehind = 1 << 28;
-    // The error of the copy a lane starts with besides its live path: above any of the live
-    // path's first candidates, so that it loses at once.
-    static constexpr int32_t kLosingError = 1 << 27;
+    // Above every candidate's error: a candidate dropped, or none.
+    static constexpr int32_t kNoCandidate = 0x7FFFFFFF;
     // Errors are summed in 32 bits over at most this many samples at a time: 15 squares below
     // 2^27 stay below 2^31.
     static constexpr std::size_t kErrorRun = 15;
+    static constexpr int32_t kBeamDifferenceCap = 23170;
+    static constexpr int32_t kBeamFarthestBehind = 1 << 30;
+    static constexpr std::size_t kBeamErrorRun = 3;
 
     // Constants live in memory, so that registers stay free for the loop-carried values.
     static constexpr V Same(int32_t v) { return Ops::Make({v, v, v, v, v, v, v, v}); }
     static constexpr V k255 = Same(255);
     static constexpr V kLow4 = Same(15);
-    static constexpr V kLow16 = Same(0xFFFF);
     static constexpr V kMinSample = Same(-32768);
     static constexpr V kMaxSample = Same(32767);
     static constexpr V kSeven = Same(7);
     static constexpr V kOne = Same(1);
     static constexpr V kLowestCode = Same(-8);
     static constexpr V kSix = Same(6);
+    static constexpr V kNoCandidates = Same(kNoCandidate);
     static constexpr V kMinDeltas = Same(kMinDelta);
     static constexpr V kMaxDeltas = Same(kMaxDelta);
     static constexpr V kDifferenceCaps = Same(kDifferenceCap);
     static constexpr V kFarthestBehinds = Same(kFarthestBehind);
-    // Where a candidate comes from, in bit 4 of its state: the leading path or the following.
-    static constexpr V kFromLeader = Same(0);
-    static constexpr V kFromFollower = Same(1 << 4);
+    static constexpr V kBeamDifferenceCaps = Same(kBeamDifferenceCap);
+    static constexpr V kBeamFarthestBehinds = Same(kBeamFarthestBehind);
 
     // Lanes 0 to 7 of sixteen, or 8 to 15.
     template <std::size_t Half> static V Load(const std::array<int32_t, kSearchLanes>& row) {
@@ -137,8 +138,9 @@ template <class Ops> struct SearchKernel {
     }
 
     // A trial's step: the prediction's sum is divided by 256 rounding down, where the decoder
-    // truncates toward zero. The sample may then differ from the decoder's by one, which ranks
-    // the pairs and settles a step as well, for less work; the codes kept come from the trellis.
+    // truncates toward zero; for the pairs of multiples of 256 the two agree, and for others the
+    // sample may differ from the decoder's by one, which ranks the pairs and settles a step as
+    // well, for less work. The codes kept come from the trellis.
     static void GreedyStep(Greedy& g, V x) {
         const V p = Ops::MultiplyAddPairs(g.samples, g.coefficients) >> 8;
         const V code = NearestCode(x - p, g.delta);
@@ -186,10 +188,6 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    static void GreedyCode(std::span<const SampleRow> rows, GreedyLanes& lanes) {
-        GreedySets<1>({rows}, {&lanes});
-    }
-
     static void GreedyMany(std::span<const std::span<const SampleRow>> rows,
                            std::span<GreedyLanes* const> lanes) {
         switch (rows.size()) {
@@ -205,75 +203,23 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    // Sums of products of two samples are kept as the sums of each product's low 16 bits and of
-    // the rest, over at most this many samples at a time.
-    static constexpr std::size_t kProductRun = 32767;
-
-    // Out of line, so that the loop keeps the sums in registers.
-    template <std::size_t Half>
-    [[gnu::noinline]] static void AddProducts(V low, V high,
-                                              std::array<int64_t, kSearchLanes>& total) {
-        const auto lows = Ops::Store(low);
-        const auto highs = Ops::Store(high);
-        for (std::size_t l = 0; l < 8; ++l) {
-            total[Half * 8 + l] += int64_t{highs[l]} * 65536 + lows[l];
-        }
-    }
-
-    template <std::size_t Half>
-    static void CorrelateHalf(std::span<const SampleRow> rows, LaneCorrelations& sums) {
-        V zeroLow = Ops::Splat(0);
-        V zeroHigh = zeroLow;
-        V oneLow = zeroLow;
-        V oneHigh = zeroLow;
-        V twoLow = zeroLow;
-        V twoHigh = zeroLow;
-        V before = Load<Half>(rows[0]);
-        V last = Load<Half>(rows[1]);
-        for (std::size_t from = 2; from < rows.size(); from += kProductRun) {
-            const std::size_t to = std::min(rows.size(), from + kProductRun);
-            for (std::size_t n = from; n < to; ++n) {
-                const V x = Load<Half>(rows[n]);
-                const V zero = x * x;
-                const V one = x * last;
-                const V two = x * before;
-                zeroLow += zero & kLow16;
-                zeroHigh += zero >> 16;
-                oneLow += one & kLow16;
-                oneHigh += one >> 16;
-                twoLow += two & kLow16;
-                twoHigh += two >> 16;
-                before = last;
-                last = x;
-            }
-            AddProducts<Half>(zeroLow, zeroHigh, sums.zero);
-            AddProducts<Half>(oneLow, oneHigh, sums.one);
-            AddProducts<Half>(twoLow, twoHigh, sums.two);
-            zeroLow = zeroHigh = oneLow = oneHigh = twoLow = twoHigh = Ops::Splat(0);
-        }
-    }
-
-    static void Correlate(std::span<const SampleRow> rows, LaneCorrelations& sums) {
-        sums = {};
-        CorrelateHalf<0>(rows, sums);
-        CorrelateHalf<1>(rows, sums);
-    }
-
-    // One of the two code paths of eight lanes.
+    // One code path of eight lanes.
     struct Path {
         V samples, delta; // samples: pairs, the newer in the low 16 bits
-        V error;          // relative to the better path of the lane, saturating
+        V error;          // relative to the best path of the lane, saturating
     };
-    struct TrellisState {
+    template <std::size_t Paths> struct Beam {
         V coefficients;
-        Path first, second;
-        V errors; // the better path's errors taken out over the current run
+        std::array<Path, Paths> paths; // the best first
+        V errors;                      // the best path's errors taken out over the current run
     };
-    // A way to go on from a path: the path's error with this sample's, and what it leads to:
-    // the sample from bit 16 up, whether it goes on from the second path in bit 4 and the code
-    // in bits 0 to 3.
-    struct Candidate {
-        V error, state;
+    // Each path tries the two codes either side of its quotient (moved inside -8 to 7 at the
+    // ends): trying a third, beyond the nearer, came no closer.
+    static constexpr std::size_t kTries = 2;
+    // The ways on from every path: the error with this sample's, the path each leads to, and
+    // how: the path it goes on from in bits 4 to 7 and the code in bits 0 to 3.
+    template <std::size_t Paths> struct Candidates {
+        std::array<V, kTries * Paths> error, samples, delta, how;
     };
 
     // The step after a code, from the code in the low four bits of `code`.
@@ -285,100 +231,112 @@ template <class Ops> struct SearchKernel {
         return Ops::Min(Ops::Max((delta * factor) >> 8, kMinDeltas), kMaxDeltas);
     }
 
-    static Candidate MakeCandidate(V x, V unclamped, V code, V error, V parent) {
-        const V r = ClampSample(unclamped);
-        const V difference = Ops::Min(Ops::Abs(x - r), kDifferenceCaps);
-        // The difference fits the low 16 bits, so the pair multiply-add is its square.
-        return {error + Ops::MultiplyAddPairs(difference, difference),
-                (r << 16) | parent | (code & kLow4)};
+    // The candidates of every path. The quotient is taken in single precision, as NearestCode
+    // says; the codes are distinct, so no two candidates of one path are the same.
+    template <std::size_t Paths>
+    static void Extend(const Beam<Paths>& beam, V x, Candidates<Paths>& c) {
+        for (std::size_t i = 0; i < Paths; ++i) {
+            const Path& path = beam.paths[i];
+            const V d = path.delta;
+            const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, beam.coefficients));
+            const V nearest = NearestCode(x - p, d);
+            const V below = (nearest * d) > (x - p);
+            V code = Ops::Min(Ops::Max(nearest + below, kLowestCode), kSix);
+            V unclamped = p + code * d;
+            const V from = Ops::Splat(static_cast<int32_t>(i << 4));
+            const V older = path.samples << 16;
+            for (std::size_t k = 0; k < kTries; ++k) {
+                const std::size_t at = kTries * i + k;
+                const V r = ClampSample(unclamped);
+                const V difference = Ops::Min(Ops::Abs(x - r), kBeamDifferenceCaps);
+                // The difference fits the low 16 bits, so the pair multiply-add is its square.
+                c.error[at] = path.error + Ops::MultiplyAddPairs(difference, difference);
+                c.samples[at] = Ops::CombinePair(older, r);
+                c.delta[at] = NextDeltaOfCode(d, code);
+                c.how[at] = from | (code & kLow4);
+                code += kOne;
+                unclamped += d;
+            }
+        }
     }
 
-    // The leading path's two ways on: the code of |e| / delta rounded down, and the one above it
-    // (below it when the rounded-down code is already the largest). The quotient is taken in
-    // single precision, as NearestCode says.
-    static std::array<Candidate, 2> LeaderCandidates(V coefficients, const Path& path, V x) {
-        const V d = path.delta;
-        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
-        const V e = x - p;
-        const V negative = e >> 31;
-        // The largest magnitude is 7 above zero, 8 below.
-        const V largest = kSeven - negative;
-        const V floor = Ops::Min(Ops::Quotient(Ops::Abs(e), d), largest);
-        // The other code is one magnitude away: down at the largest, else up; `away` is that
-        // direction times the sign of e, as a mask for minus.
-        const V away = negative ^ (floor == largest);
-        const V code = Signed(floor, negative);
-        const V unclamped = p + Signed(floor * d, negative);
-        return {MakeCandidate(x, unclamped, code, path.error, kFromLeader),
-                MakeCandidate(x, unclamped + Signed(d, away), code + (away | kOne), path.error,
-                              kFromLeader)};
+    // The cheapest of the candidates, the earlier among equals; with Drop, first drops those
+    // with the samples and step of the path taken before.
+    template <bool Drop, std::size_t Paths>
+    [[gnu::always_inline]] static Path Cheapest(Candidates<Paths>& c, const Path& taken, V& from) {
+        Path cheapest{c.samples[0], c.delta[0], kNoCandidates};
+        from = c.how[0];
+        for (std::size_t at = 0; at < kTries * Paths; ++at) {
+            V error = c.error[at];
+            if constexpr (Drop) {
+                const V same = (c.samples[at] == taken.samples) & (c.delta[at] == taken.delta);
+                error = error | (same & kNoCandidates);
+                c.error[at] = error;
+            }
+            const V cheaper = cheapest.error > error;
+            cheapest.error = Ops::Min(cheapest.error, error);
+            cheapest.samples = Ops::SelectNegative(cheaper, c.samples[at], cheapest.samples);
+            cheapest.delta = Ops::SelectNegative(cheaper, c.delta[at], cheapest.delta);
+            from = Ops::SelectNegative(cheaper, c.how[at], from);
+        }
+        return cheapest;
     }
 
-    // The following path's one way on: the nearest code.
-    static Candidate FollowerCandidate(V coefficients, const Path& path, V x) {
-        const V d = path.delta;
-        const V p = TruncatedDivide256(Ops::MultiplyAddPairs(path.samples, coefficients));
-        const V code = NearestCode(x - p, d);
-        return MakeCandidate(x, p + code * d, code, path.error, kFromFollower);
+    // The beam goes on with the cheapest candidates, each path once: a candidate with the
+    // samples and step of one already taken is dropped, since it could only follow it. Where
+    // fewer remain than paths, the rest repeat one and lose at once.
+    template <std::size_t Half, std::size_t Paths>
+    [[gnu::always_inline]] static void BeamStep(Beam<Paths>& beam, V x,
+                                                std::span<HowRow, Paths> how) {
+        Candidates<Paths> c;
+        Extend(beam, x, c);
+        V from;
+        Path taken = Cheapest<false>(c, beam.paths[0], from);
+        // The first is the cheapest: its error is the lane's best.
+        const V best = taken.error;
+        beam.errors += best;
+        for (std::size_t s = 0;; ++s) {
+            beam.paths[s] = {taken.samples, taken.delta,
+                             Ops::Min(taken.error - best, kBeamFarthestBehinds)};
+            Ops::StoreLowBytes(from, Part<Half>(how[s]));
+            if (s + 1 == Paths) {
+                return;
+            }
+            taken = Cheapest<true>(c, taken, from);
+        }
     }
 
-    // The path that a chosen candidate makes: from the second path where its state says so.
-    static Path Follow(const Path& first, const Path& second, V state, V error) {
-        const V fromSecond = state << 27;
-        const V samples = Ops::SelectNegative(fromSecond, second.samples, first.samples);
-        const V delta = Ops::SelectNegative(fromSecond, second.delta, first.delta);
-        return {Ops::CombinePair(samples << 16, state >> 16), NextDeltaOfCode(delta, state), error};
+    // The steps a block may start with, in eighths of the settled one, by path: the beam
+    // starts from several, and the block's header holds the one its best path came from.
+    static constexpr std::array<int32_t, kMaxPaths> kStartEighths = {8,  4, 16, 2, 32, 6,  12, 1,
+                                                                     64, 3, 24, 5, 10, 20, 48, 40};
+
+    static int32_t StartingStep(int32_t settled, std::size_t path) {
+        const int32_t step = (settled * kStartEighths[path]) >> 3;
+        return std::clamp(step, kMinDelta, kMaxHeaderDelta);
     }
 
-    // The leading path tries the two codes around its sample, the following path its nearest;
-    // of the three the cheapest leads and the next follows, the earlier among equals (the
-    // leader's rounded-down code, then its other, then the follower's), unless the next only
-    // repeats the leader's samples and step: then the third follows.
-    [[gnu::always_inline]] static void TrellisStep(TrellisState& t, V x,
-                                                   std::span<uint8_t, 8> howFirst,
-                                                   std::span<uint8_t, 8> howSecond) {
-        const auto a = LeaderCandidates(t.coefficients, t.first, x);
-        const Candidate f = FollowerCandidate(t.coefficients, t.second, x);
-        const V aSwap = a[0].error > a[1].error;
-        const V aLowError = Ops::Min(a[0].error, a[1].error);
-        const V aHighError = Ops::Max(a[0].error, a[1].error);
-        const V aLow = Ops::SelectNegative(aSwap, a[1].state, a[0].state);
-        const V aHigh = Ops::SelectNegative(aSwap, a[0].state, a[1].state);
-        const V fLeads = aLowError > f.error;
-        const V fSecond = ~fLeads & (aHighError > f.error);
-        const V firstState = Ops::SelectNegative(fLeads, f.state, aLow);
-        const V firstError = Ops::SelectNegative(fLeads, f.error, aLowError);
-        const V secondState =
-            Ops::SelectNegative(fLeads, aLow, Ops::SelectNegative(fSecond, f.state, aHigh));
-        const V secondError = Ops::SelectNegative(
-            fLeads, aLowError, Ops::SelectNegative(fSecond, f.error, aHighError));
-        const V thirdFromF = ~(fLeads | fSecond);
-        const V thirdState = Ops::SelectNegative(thirdFromF, f.state, aHigh);
-        const V thirdError = Ops::SelectNegative(thirdFromF, f.error, aHighError);
-        const Path first = Follow(t.first, t.second, firstState, firstError);
-        Path second = Follow(t.first, t.second, secondState, secondError);
-        const Path third = Follow(t.first, t.second, thirdState, thirdError);
-        // A second path that repeats the first would follow it for good.
-        const V repeats = (first.samples == second.samples) & (first.delta == second.delta);
-        second.samples = Ops::SelectNegative(repeats, third.samples, second.samples);
-        second.delta = Ops::SelectNegative(repeats, third.delta, second.delta);
-        second.error = Ops::SelectNegative(repeats, third.error, second.error);
-        // The first is the cheaper: its error is the lane's best.
-        t.errors += first.error;
-        t.first = {first.samples, first.delta, Ops::Splat(0)};
-        t.second = {second.samples, second.delta,
-                    Ops::Min(second.error - first.error, kFarthestBehinds)};
-        Ops::StoreLowBytes(firstState, howFirst);
-        Ops::StoreLowBytes(Ops::SelectNegative(repeats, thirdState, secondState), howSecond);
+    template <std::size_t Half, std::size_t Paths>
+    static Beam<Paths> StartBeam(std::span<const SampleRow> rows, const TrellisLanes& lanes) {
+        Beam<Paths> beam{PairsOf<Half>(lanes.pairs), {}, Ops::Splat(0)};
+        const auto settled = Part<Half>(lanes.delta);
+        for (std::size_t s = 0; s < Paths; ++s) {
+            std::array<int32_t, 8> step{};
+            for (std::size_t l = 0; l < 8; ++l) {
+                step[l] = StartingStep(settled[l], s);
+            }
+            beam.paths[s] = {HeaderOf<Half>(rows), Ops::Make(step), Ops::Splat(0)};
+        }
+        return beam;
     }
 
-    template <std::size_t Half>
-    static TrellisState StartTrellis(std::span<const SampleRow> rows, const TrellisLanes& lanes) {
-        // One live path at the start; the other is a copy that can only lose.
-        const V samples = HeaderOf<Half>(rows);
-        const V delta = Load<Half>(lanes.delta);
-        return {PairsOf<Half>(lanes.pairs), Path{samples, delta, Ops::Splat(0)},
-                Path{samples, delta, Ops::Splat(kLosingError)}, Ops::Splat(0)};
+    // The starting step of the path each lane's best path came from.
+    template <std::size_t Half> static void TakeStart(V path, TrellisLanes& lanes) {
+        const auto start = Ops::Store(path);
+        for (std::size_t l = 0; l < 8; ++l) {
+            int32_t& delta = lanes.delta[Half * 8 + l];
+            delta = StartingStep(delta, static_cast<std::size_t>(start[l]));
+        }
     }
 
     template <std::size_t Half> static void TakeErrors(V errors, LaneErrors& sum) {
@@ -388,33 +346,44 @@ template <class Ops> struct SearchKernel {
         }
     }
 
-    // Adds the better path's error at the end to each lane's; returns which path that is,
-    // negative for the second.
-    template <std::size_t Half> static V FinishTrellis(const TrellisState& t, LaneErrors& sum) {
-        const auto error = Ops::Store(Ops::Min(t.first.error, t.second.error));
-        for (std::size_t l = 0; l < 8; ++l) {
-            sum[Half * 8 + l] += static_cast<uint32_t>(error[l]);
+    // Adds the best path's error at the end to each lane's; returns which path that is.
+    template <std::size_t Half, std::size_t Paths>
+    static V FinishBeam(const Beam<Paths>& beam, LaneErrors& sum) {
+        V error = beam.paths[0].error;
+        V which = Ops::Splat(0);
+        for (std::size_t s = 1; s < Paths; ++s) {
+            const V better = error > beam.paths[s].error;
+            error = Ops::Min(error, beam.paths[s].error);
+            which = Ops::SelectNegative(better, Ops::Splat(static_cast<int32_t>(s)), which);
         }
-        return t.first.error > t.second.error;
+        TakeErrors<Half>(error, sum);
+        return which;
     }
 
     // One sample back: the code of the path each lane is on; path becomes the one it came from.
-    template <std::size_t Half> static V TraceStep(const HowRow& how, V& path) {
-        const V choice = Ops::SelectNegative(path, Ops::LoadBytes(Part<Half>(how.second)),
-                                             Ops::LoadBytes(Part<Half>(how.first)));
-        path = choice << 27;
+    template <std::size_t Half, std::size_t Paths>
+    static V TraceStep(std::span<const HowRow, Paths> how, V& path) {
+        V choice = Ops::Splat(0);
+        for (std::size_t s = 0; s < Paths; ++s) {
+            choice = Ops::SelectNegative(path == Ops::Splat(static_cast<int32_t>(s)),
+                                         Ops::LoadBytes(Part<Half>(how[s])), choice);
+        }
+        path = choice >> 4;
         return choice & kLow4;
     }
 
-    // Eight of the lanes traced back through the codes and paths how stored, from the path
-    // the end of the trellis chose: the last samples one by one, then eight at a time, each
-    // lane's codes stored in turn.
-    template <std::size_t Half>
-    static void TraceBack(V path, std::span<const HowRow> how, std::span<uint8_t> codes) {
-        const std::size_t count = how.size();
+    // Eight of the lanes traced back through the codes and paths how stored (Paths rows a
+    // sample), from the path the end of the beam chose: the last samples one by one, then eight
+    // at a time, each lane's codes stored in turn.
+    template <std::size_t Half, std::size_t Paths>
+    static V TraceBack(V path, std::span<const HowRow> how, std::span<uint8_t> codes) {
+        const std::size_t count = how.size() / Paths;
+        const auto at = [&](std::size_t n) {
+            return how.subspan(n * Paths).template first<Paths>();
+        };
         std::size_t n = count;
         for (; n % 8 != 0; --n) {
-            const auto code = Ops::Store(TraceStep<Half>(how[n - 1], path));
+            const auto code = Ops::Store(TraceStep<Half, Paths>(at(n - 1), path));
             for (std::size_t l = 0; l < 8; ++l) {
                 codes[(Half * 8 + l) * count + n - 1] = static_cast<uint8_t>(code[l]);
             }
@@ -422,7 +391,7 @@ template <class Ops> struct SearchKernel {
         std::array<V, 8> eight{};
         for (; n > 0; n -= 8) {
             for (std::size_t k = 8; k-- > 0;) {
-                eight[k] = TraceStep<Half>(how[n - 8 + k], path);
+                eight[k] = TraceStep<Half, Paths>(at(n - 8 + k), path);
             }
             const auto lane = [&](std::size_t l) {
                 return codes.subspan((Half * 8 + l) * count + n - 8).template first<8>();
@@ -430,33 +399,49 @@ template <class Ops> struct SearchKernel {
             Ops::StoreLowBytesByLane(
                 eight, {lane(0), lane(1), lane(2), lane(3), lane(4), lane(5), lane(6), lane(7)});
         }
+        return path;
     }
 
     // Both halves of the lanes side by side, from the first sample to the last and back.
-    static void Trellis(std::span<const SampleRow> rows, TrellisLanes& lanes, std::span<HowRow> how,
-                        std::span<uint8_t> codes) {
+    template <std::size_t Paths>
+    static void BeamSearch(std::span<const SampleRow> rows, TrellisLanes& lanes,
+                           std::span<HowRow> how, std::span<uint8_t> codes) {
         lanes.error.fill(0);
         const std::size_t count = rows.size() - 2;
-        TrellisState a = StartTrellis<0>(rows, lanes);
-        TrellisState b = StartTrellis<1>(rows, lanes);
-        for (std::size_t from = 0; from < count; from += kErrorRun) {
-            const std::size_t to = std::min(count, from + kErrorRun);
+        auto a = StartBeam<0, Paths>(rows, lanes);
+        auto b = StartBeam<1, Paths>(rows, lanes);
+        for (std::size_t from = 0; from < count; from += kBeamErrorRun) {
+            const std::size_t to = std::min(count, from + kBeamErrorRun);
             for (std::size_t n = from; n < to; ++n) {
-                HowRow& h = how[n];
-                TrellisStep(a, Load<0>(rows[n + 2]), Part<0>(h.first), Part<0>(h.second));
-                TrellisStep(b, Load<1>(rows[n + 2]), Part<1>(h.first), Part<1>(h.second));
+                const auto h = how.subspan(n * Paths).template first<Paths>();
+                BeamStep<0>(a, Load<0>(rows[n + 2]), h);
+                BeamStep<1>(b, Load<1>(rows[n + 2]), h);
             }
             TakeErrors<0>(a.errors, lanes.error);
             TakeErrors<1>(b.errors, lanes.error);
             a.errors = b.errors = Ops::Splat(0);
         }
-        const auto used = std::span<const HowRow>(how).first(count);
-        TraceBack<0>(FinishTrellis<0>(a, lanes.error), used, codes);
-        TraceBack<1>(FinishTrellis<1>(b, lanes.error), used, codes);
+        const auto used = std::span<const HowRow>(how).first(count * Paths);
+        TakeStart<0>(TraceBack<0, Paths>(FinishBeam<0>(a, lanes.error), used, codes), lanes);
+        TakeStart<1>(TraceBack<1, Paths>(FinishBeam<1>(b, lanes.error), used, codes), lanes);
     }
 
-    static constexpr SearchKernels kKernels = {&Lay, &Correlate, &GreedyCode, &GreedyMany,
-                                               &Trellis};
+    static void Trellis(std::span<const SampleRow> rows, std::size_t paths, TrellisLanes& lanes,
+                        std::span<HowRow> how, std::span<uint8_t> codes) {
+        switch (paths) {
+        case 4:
+            BeamSearch<4>(rows, lanes, how, codes);
+            return;
+        case 8:
+            BeamSearch<8>(rows, lanes, how, codes);
+            return;
+        default:
+            BeamSearch<kMaxPaths>(rows, lanes, how, codes);
+            return;
+        }
+    }
+
+    static constexpr SearchKernels kKernels = {&Lay, &GreedyMany, &Trellis};
 };
 
 } // namespace sonabrix::msadpcm

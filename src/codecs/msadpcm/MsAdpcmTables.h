@@ -23,6 +23,8 @@ inline constexpr std::array<CoefficientPair, 7> kStandardCoefficients = {
     {{256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}}};
 
 inline constexpr int32_t kMinDelta = 16;
+// The largest step a block header holds.
+inline constexpr int32_t kMaxHeaderDelta = 32767;
 // A step of a stream that keeps growing stops here, so that step x factor stays in 32 bits.
 inline constexpr int32_t kMaxDelta = std::numeric_limits<int32_t>::max() / 768;
 
