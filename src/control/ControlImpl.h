@@ -103,6 +103,9 @@ struct SONABRIX_LOCAL cSonabrix::Impl final : cCallback {
     bool WriteHeader = true; // given to the encoder at every run
     bool Dither = false;     // TPDF dither where a run reduces the bit depth
     EncoderQuality Quality = EncoderQuality::Default; // of the searching encoders
+    // A format was set or chosen since Init: containers of PCM other than WAV take its rate,
+    // channels and bits; until then they store the source's.
+    bool OutputFormatChosen = false;
     std::string ContainerName;         // empty: chosen by the destination's extension
     ContainerSettings WriterSettings;  // given to every run's writer
     bool KeepMetadata = true;          // the source's metadata goes into the outputs

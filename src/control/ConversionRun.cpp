@@ -10,6 +10,7 @@
 #include "control/WindowShaper.h"
 #include "engine/cPCM.h"
 #include "fileio/Destination.h"
+#include "fileio/ForeignChunks.h"
 #include "platform/Numeric.h"
 #include "sources/cSoundInf.h"
 
@@ -77,6 +78,13 @@ bool SameFormat(std::span<const uint8_t> a, std::span<const uint8_t> b) {
            std::equal(a.begin() + kFieldsFrom, a.begin() + kFieldsTo, b.begin() + kFieldsFrom);
 }
 
+// Integer PCM or IEEE float, plain or extensible.
+bool IsPcm(const AudioFormat& format) {
+    constexpr uint16_t kPcm = 1;
+    constexpr uint16_t kFloat = 3;
+    return format.sampleTag == kPcm || format.sampleTag == kFloat;
+}
+
 // The converter's conversion and the writer's after it as one path, each format once: a
 // stage that changes no field (a copy, a record made extensible) adds nothing to it.
 std::vector<std::vector<uint8_t>> JoinedFormats(const std::vector<std::vector<uint8_t>>& first,
@@ -134,6 +142,7 @@ int32_t cSonabrix::Impl::ConvertX() {
         RaiseOutputError(Events, refused);
         return 6;
     }
+    const bool fromFile = !Stream;
     // A stream is read once, by this run, and only from where its data begin.
     if (const auto stream = std::move(Stream)) {
         if (CurrentSource != stream || !stream->AtDataStart()) {
@@ -167,17 +176,56 @@ int32_t cSonabrix::Impl::ConvertX() {
         const std::shared_ptr<ContainerWriter> writer = RunWriter();
         ContainerWriter& encoder = *writer;
         int32_t blockSize = 0;
+        bool keepsFile = false;
+        std::vector<std::vector<uint8_t>> foreignRiff;
         const auto startEncoder = [&](const AudioFormat& pcm) {
             TheEncoder().WriteWAVHeader(WriteHeader);
             encoder.Prepare({.pcm = pcm,
                              .expectedPcmBytes = ExpectedPcmBytes(*run.source, pcm),
                              .metadata = NextRunMetadata(*run.source),
+                             .foreignRiff = keepsFile ? std::move(foreignRiff)
+                                                      : std::vector<std::vector<uint8_t>>{},
                              .settings = WriterSettings,
                              .stream = settings});
             return encoder.Init(Destination, pcm, blockSize) == WriterStatus::Ok && blockSize > 0;
         };
-        bool started = startEncoder(run.converter->Output());
-        if (started && Window) {
+        // Other containers than WAV hold the PCM itself: the one chosen, else the source's.
+        if (writer != Encoder && OutputFormatChosen) {
+            const AudioFormat chosen = AudioFormat::FromRecord(TheEncoder().FormatRecord());
+            if (!IsPcm(chosen)) {
+                guard.Release();
+                RaiseUnopened(Events, ErrorKind::CantInitFormats,
+                              "a ." + encoder.Extension() +
+                                  " file holds PCM, not the format chosen; WAV holds the codecs' "
+                                  "formats (--container wav)");
+                return 6;
+            }
+            if (!SameFormat(chosen.Record(), run.converter->Output().Record())) {
+                run.shaper = WindowShaper::Open(run.converter->Output(), chosen, settings);
+                if (!run.shaper) {
+                    guard.Release();
+                    Events.Error(ErrorKind::CantInitConversion);
+                    return 5;
+                }
+                run.shaped = chosen;
+            }
+        }
+        // The source file's own bytes go along where the output holds them and its samples
+        // whole and as they are, so that the file can be made again from the output.
+        const bool whole = Window ? Window->start == 0 && Window->length == 0
+                                  : ConvertStartFromSec == 0 && ConvertLengthSec == 0;
+        keepsFile = writer != Encoder && fromFile && !run.shaper && whole && KeepMetadata &&
+                    InfoFields.empty() && run.source->Format().sampleTag == 1 &&
+                    SameFormat(run.source->WFXPointer(), run.converter->Output().Record());
+        if (keepsFile) {
+            auto parts = ReadForeignChunks(SourceFile);
+            keepsFile = parts.has_value();
+            foreignRiff = parts ? std::move(*parts) : foreignRiff;
+        }
+        bool started = startEncoder(run.Pcm());
+        if (started && Window && run.shaper) {
+            OpenWindow(run);
+        } else if (started && Window) {
             // What the writer would resample or dither is shaped before the cut instead.
             run.shaped =
                 WindowShaper::ShapeFor(run.converter->Output(), encoder.StreamFormats(), Dither);

@@ -285,6 +285,7 @@ FormatChoiceResult cSonabrix::Impl::ChooseFormat(const FormatRequest& request,
     auto result = Choice(Codecs, suggest, source).Choose(request);
     if (const auto* chosen = std::get_if<ChosenFormat>(&result)) {
         encoder.SetFormat(chosen->format.Record(), chosen->formatName, chosen->tagName);
+        OutputFormatChosen = true;
     }
     return result;
 }

@@ -12,6 +12,7 @@ void cSonabrix::Impl::SetFormat(const std::string& sTag, const std::string& sFor
     // Kept for the contract's callers: empty names mean PCM, 44.1 kHz, 16 bits, stereo.
     TheEncoder().SetFormatACM(Codecs, sTag.empty() ? "PCM" : sTag,
                               sFormat.empty() ? "44.100 kHz, 16 Bit, Stereo" : sFormat);
+    OutputFormatChosen = true;
 }
 
 void cSonabrix::Impl::SetOutputFormat(const AudioFormat& format) {
@@ -25,6 +26,7 @@ void cSonabrix::Impl::SetOutputFormat(const AudioFormat& format) {
     }
     const FormatChoice named = NameRecord(Codecs, record);
     encoder.SetFormat(record, named.formatName, named.tagName);
+    OutputFormatChosen = true;
 }
 
 void cSonabrix::Impl::SetFormatDialog(std::string& sRetTag, std::string& sRetFormat,
@@ -37,6 +39,7 @@ void cSonabrix::Impl::SetFormatDialog(std::string& sRetTag, std::string& sRetFor
                          lChannels == 0 ? int16_t{2} : lChannels,
                          lBitsPerSample == 0 ? int16_t{16} : lBitsPerSample, lhwndOwner,
                          sTitle.empty() ? "ACM WAV Format" : sTitle);
+    OutputFormatChosen = true;
     sRetTag = encoder.FormatTag();
     sRetFormat = encoder.FormatID();
 }

@@ -51,6 +51,7 @@ int32_t cSonabrix::Impl::Init() {
     RefuseDuringRun();
     Encoder = std::make_shared<EncWAV>();
     Encoder->WriteWAVHeader(true);
+    OutputFormatChosen = false;
     for (auto& source : BuiltInSources()) {
         AddSource(std::move(source));
     }

@@ -32,6 +32,10 @@ struct WriterRun {
     // The source's metadata with the fields set for the run; its positions are source frames
     // at metadata.sourceRate, counted from metadata.startFrame.
     RunMetadata metadata;
+    // The source file's RIFF parts beside its audio (fileio/ForeignChunks.h), for a container
+    // that keeps them; given only where the run writes the source's own PCM, whole and
+    // unchanged, with its metadata as the file holds it.
+    std::vector<std::vector<uint8_t>> foreignRiff;
     ContainerSettings settings; // the container's knobs: level, quality, bitrate, application
     StreamSettings stream;      // dither and the codec search, for writers that convert
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "encoders/EncWAV.h"
+#include "encoders/flac/EncFLAC.h"
 #include "encoders/mp3/EncMP3.h"
 #include "encoders/opus/EncOpus.h"
 #include "encoders/vorbis/EncVorbis.h"
@@ -16,8 +17,8 @@ template <typename Writer> std::unique_ptr<ContainerWriter> Make() {
     return std::make_unique<Writer>();
 }
 
-constexpr std::array<std::string_view, 6> kWavExtensions = {"wav",  "wave", "bwf",
-                                                            "rf64", "w64",  "amb"};
+constexpr std::array<std::string_view, 5> kWavExtensions = {"wav", "wave", "bwf", "rf64", "amb"};
+constexpr std::array<std::string_view, 1> kFlacExtensions = {"flac"};
 constexpr std::array<std::string_view, 1> kMp3Extensions = {"mp3"};
 constexpr std::array<std::string_view, 2> kOggExtensions = {"ogg", "oga"};
 constexpr std::array<std::string_view, 1> kOpusExtensions = {"opus"};
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 1> kOpusExtensions = {"opus"};
 // One row per container; the order is the order they are listed in.
 const std::array kContainers = {
     ContainerRow{"wav", kWavExtensions, "WAV (RIFF/WAVE, RF64 past 4 GiB)", &Make<EncWAV>, true},
+    ContainerRow{"flac", kFlacExtensions, "FLAC (Free Lossless Audio Codec)", &Make<EncFLAC>},
     ContainerRow{"mp3", kMp3Extensions, "MP3 (LAME, with ID3v2 tags)", &Make<EncMP3>},
     ContainerRow{"ogg", kOggExtensions, "Ogg Vorbis (libvorbisenc)", &Make<EncVorbis>},
     ContainerRow{"opus", kOpusExtensions, "Ogg Opus (libopusenc)", &Make<EncOpus>},

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "encoders/ContainerWriter.h"
+#include "encoders/VorbisComments.h"
 #include "encoders/lossy/EncodedOutput.h"
 #include "encoders/lossy/OggCoder.h"
 #include "encoders/lossy/PcmFloats.h"
-#include "encoders/lossy/VorbisCommentList.h"
 #include "fileio/WavMetadata.h"
 #include "sonabrix/AudioFormat.h"
 

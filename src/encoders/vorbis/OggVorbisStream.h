@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "encoders/VorbisComments.h"
 #include "encoders/lossy/OggCoder.h"
 #include "encoders/lossy/PcmFloats.h"
-#include "encoders/lossy/VorbisCommentList.h"
 #include "encoders/vorbis/VorbisEncLibrary.h"
 
 namespace sonabrix {
