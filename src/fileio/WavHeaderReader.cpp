@@ -68,6 +68,11 @@ std::optional<WaveForm> FindWaveForm(PositionedReader& in) {
         if (form && in.ReadAt(*at, bytes) && ReadLE32(bytes, 8) == FourCC("WAVE")) {
             return WaveForm{*at + 12, *form};
         }
+        // Bytes that are no chunk (zeros, text, another format) hold no form further on: walking
+        // them 8 bytes at a time would read a whole file that is no WAV.
+        if (!form && !IsChunkId(bytes)) {
+            return std::nullopt;
+        }
         at = in.After(*at, SizeField(bytes, form.value_or(WavForm::Riff)));
     }
     return std::nullopt;

@@ -388,5 +388,31 @@ TEST(WavHeaderReader, ReadsThroughTheFileItIsGivenAndClosesNothing) {
     EXPECT_EQ(fs.closes, 1);
 }
 
+// A file that holds no form is told by its head: zeros or text are no chunks to walk.
+TEST(WavHeaderReader, TellsAFileOfNoFormByItsHead) {
+    TempDir dir;
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    const std::vector<uint8_t> text(1 << 20, uint8_t{'x'});
+    const auto junkThenWave = Concat(Image().Id("JUNK").LE(4, 4).Zeros(4).bytes(),
+                                     test::ReadFile(test::Fixture("pcm_s16_mono_8000.wav")));
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool holds;
+    } cases[] = {
+        {"zeros", zeros, false}, {"text", text, false}, {"junk then wave", junkThenWave, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        test::WriteFile(path, c.bytes);
+        test::FaultyFileSystem fs;
+        platform::ScopedFileSystem scope(fs);
+        FileRef file = OpenFileHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        EXPECT_EQ(HoldsWaveForm(file), c.holds);
+        EXPECT_LT(fs.BytesRead(), 4096);
+        CloseFileHandle(file);
+    }
+}
+
 } // namespace
 } // namespace sonabrix

@@ -128,6 +128,7 @@ public:
 
     int opens = 0;
     int closes = 0;
+    int64_t BytesRead() const { return read_; }
 
 private:
     // Records an injected fault for LastFault; returns `result`.
