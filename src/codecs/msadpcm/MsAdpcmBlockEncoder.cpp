@@ -41,7 +41,7 @@ int16_t SampleAt(std::span<const uint8_t> pcm, std::size_t index) {
 
 MsAdpcmBlockEncoder::MsAdpcmBlockEncoder(MsAdpcmFormat format, const SearchKernels& kernels,
                                          EncoderQuality quality)
-    : format_(std::move(format)), kernels_(kernels), quality_(quality), paths_(PathsAt(quality)),
+    : format_(std::move(format)), kernels_(kernels), paths_(PathsAt(quality)),
       codeCount_(format_.samplesPerBlock - 2u), rows_(kWarmup + format_.samplesPerBlock),
       how_(paths_ * codeCount_), laneCodes_(kSearchLanes * codeCount_),
       codes_(kSearchLanes * codeCount_), before_(kWarmup * format_.channels),

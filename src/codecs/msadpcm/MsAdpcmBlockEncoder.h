@@ -96,7 +96,6 @@ private:
 
     MsAdpcmFormat format_;
     const SearchKernels& kernels_;
-    EncoderQuality quality_;
     std::size_t paths_;                        // kept by the trellis
     std::size_t codeCount_;                    // codes per block channel
     std::vector<std::size_t> candidates_;      // indices of the searchable pairs
