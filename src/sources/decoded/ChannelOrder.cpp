@@ -7,7 +7,7 @@
 namespace sonabrix {
 namespace {
 
-// The Vorbis I specification's orders, read into the WAVE speaker order of the same layout.
+// Vorbis's channel orders for 3 to 8 channels, read into the WAVE speaker order of the same layout.
 constexpr std::array<std::array<int, 8>, 9> kOrders{{
     {},
     {0},
